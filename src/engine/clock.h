@@ -1,0 +1,23 @@
+// The wall clock as whole milliseconds since 1970-01-01 00:00:00 UTC.
+#ifndef KORVANE_ENGINE_CLOCK_H_
+#define KORVANE_ENGINE_CLOCK_H_
+
+#include <cstdint>
+#include <source_location>
+
+namespace korvane::engine {
+
+// Unsigned 128-bit millisecond counts (a GNU extension; __extension__ keeps -Wpedantic quiet).
+__extension__ typedef unsigned __int128 Millis;
+
+// Converts a CLOCK_REALTIME reading (seconds and nanoseconds since the epoch, nanoseconds in
+// 0..999999999) to whole milliseconds, dropping any fraction. A reading before the epoch raises
+// the fault "Time went backwards: ..." that says how far before 1970 the clock reads.
+Millis millis_from_clock(std::int64_t seconds, std::int64_t nanoseconds);
+
+// Reads the system's wall clock (UTC) and converts it with millis_from_clock.
+Millis unix_millis();
+
+}  // namespace korvane::engine
+
+#endif  // KORVANE_ENGINE_CLOCK_H_

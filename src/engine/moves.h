@@ -1,0 +1,37 @@
+// The rules of play: moving the blank, applying a text of letters, the solved check.
+#ifndef KORVANE_ENGINE_MOVES_H_
+#define KORVANE_ENGINE_MOVES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "src/engine/game.h"
+
+namespace korvane::engine {
+
+struct Offset {
+  std::int32_t row;
+  std::int32_t col;
+};
+
+// Offset of the tile that slides into the blank for "U", "D", "L" and "R"; nothing for any
+// other character (lower case included).
+std::optional<Offset> direction_offsets(char32_t ch) noexcept;
+
+// Logs `ch` (as UTF-8) in cmds, then moves the blank one cell in its direction. Returns `ch`
+// when a tile moved, nothing when the move is refused at an edge or `ch` is no direction.
+// REQUIRES: `ch` is a Unicode scalar value.
+std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch);
+
+// Upper-cases `utf8` by the full Unicode mapping, empties cmds, then applies each character
+// with move_tile followed by is_solved, stopping at the first solved state. Returns whether
+// the board became solved. REQUIRES: `utf8` is well-formed UTF-8.
+bool move_sequence(PuzzleCore& game, std::string_view utf8);
+
+// Whether board equals goal; stops at the first differing cell.
+bool is_solved(const PuzzleCore& game);
+
+}  // namespace korvane::engine
+
+#endif  // KORVANE_ENGINE_MOVES_H_
