@@ -1,0 +1,19 @@
+// Decimal text of unsigned 128-bit numbers.
+#ifndef KORVANE_ENGINE_DECIMAL_H_
+#define KORVANE_ENGINE_DECIMAL_H_
+
+#include <string>
+
+#include "src/engine/clock.h"
+
+namespace korvane::engine {
+
+// Plain decimal digits of `value`: no sign, no leading zeros ("0" for zero).
+std::string format_decimal(Millis value);
+
+// Appends the digits of format_decimal(value) to `out`.
+void append_decimal(std::string& out, Millis value);
+
+}  // namespace korvane::engine
+
+#endif  // KORVANE_ENGINE_DECIMAL_H_

@@ -1,0 +1,103 @@
+// xoshiro256** and its per-thread, fork-aware seeding from getrandom(2).
+#include "src/engine/random.h"
+
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "src/engine/fault.h"
+
+namespace korvane::engine {
+namespace {
+
+std::atomic<EntropySource> g_entropy_source{nullptr};
+
+// Bumped in every child right after fork(); a thread's generator seeded under an older value
+// belongs to the parent and is seeded again.
+std::atomic<std::uint64_t> g_fork_generation{0};
+void count_fork_in_child() noexcept { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
+std::once_flag g_fork_handler_once;
+
+struct ThreadGenerator {
+  Random rng{{1, 0, 0, 0}};
+  std::uint64_t generation = 0;
+  bool seeded = false;
+};
+thread_local ThreadGenerator t_generator;
+
+constexpr std::uint64_t rotl(std::uint64_t x, int k) noexcept { return (x << k) | (x >> (64 - k)); }
+
+// Fills `buffer` from the entropy source, retrying on EINTR and after short reads. Faults with
+// the source's error text.
+void fill_from_entropy(void* buffer, std::size_t length) {
+  EntropySource source = g_entropy_source.load(std::memory_order_acquire);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = source != nullptr ? source(bytes + done, length - done, 0)
+                                  : getrandom(bytes + done, length - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      char message[256];
+      const char* reason = strerror_r(errno, message, sizeof message);
+      raise_fault(std::string("cannot initialise the thread's random generator: ") + reason);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::uint64_t Random::next() noexcept {
+  const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+  const std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = rotl(s_[3], 45);
+  return result;
+}
+
+std::uint64_t Random::uniform_below(std::uint64_t bound) noexcept {
+  __extension__ typedef unsigned __int128 Wide;
+  Wide product = static_cast<Wide>(next()) * bound;
+  auto low = static_cast<std::uint64_t>(product);
+  if (low < bound) {
+    const std::uint64_t threshold = (0 - bound) % bound;
+    while (low < threshold) {
+      product = static_cast<Wide>(next()) * bound;
+      low = static_cast<std::uint64_t>(product);
+    }
+  }
+  return static_cast<std::uint64_t>(product >> 64);
+}
+
+Random& thread_random() {
+  ThreadGenerator& local = t_generator;
+  const std::uint64_t generation = g_fork_generation.load(std::memory_order_relaxed);
+  if (!local.seeded || local.generation != generation) [[unlikely]] {
+    // Registered before the first seeding, so any fork after it is counted.
+    std::call_once(g_fork_handler_once,
+                   [] { pthread_atfork(nullptr, nullptr, count_fork_in_child); });
+    std::array<std::uint64_t, 4> seed{};
+    fill_from_entropy(seed.data(), sizeof seed);
+    if ((seed[0] | seed[1] | seed[2] | seed[3]) == 0) seed[0] = 1;  // the one invalid state
+    local.rng = Random(seed);
+    local.generation = g_fork_generation.load(std::memory_order_relaxed);
+    local.seeded = true;
+  }
+  return local.rng;
+}
+
+void set_entropy_source(EntropySource source) noexcept {
+  g_entropy_source.store(source, std::memory_order_release);
+}
+
+}  // namespace korvane::engine
