@@ -1,1 +1,171 @@
+// Moving the blank, applying texts and the solved check.
+#include "src/engine/moves.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "src/engine/utf8.h"
+#include "tests/engine/test_support.h"
+
+namespace korvane::engine {
+namespace {
+
+using testing::solved_game;
+
+PuzzleCore game_with_board(Grid board) {
+  PuzzleCore game = solved_game(board.size());
+  game.board = std::move(board);
+  return game;
+}
+
+TEST(DirectionOffsets, MapsTheFourLettersOnly) {
+  struct Case {
+    char32_t ch;
+    std::int32_t row, col;
+  };
+  for (Case c : {Case{U'U', -1, 0}, Case{U'D', 1, 0}, Case{U'L', 0, -1}, Case{U'R', 0, 1}}) {
+    const std::optional<Offset> offset = direction_offsets(c.ch);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_EQ(offset->row, c.row);
+    EXPECT_EQ(offset->col, c.col);
+  }
+  for (char32_t ch : {U'u', U'd', U'l', U'r', U'x', U' ', U'\0', U'\u00DC', U'\U0001F600'}) {
+    EXPECT_FALSE(direction_offsets(ch).has_value());
+  }
+}
+
+struct MoveCase {
+  const char* name;
+  Grid before;
+  char32_t ch;
+  bool moves;
+  Grid after;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveTile : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveTile, MovesOrRefusesAndAlwaysLogs) {
+  const MoveCase& c = GetParam();
+  PuzzleCore game = game_with_board(c.before);
+  game.cmds = "ab";
+  const std::optional<char32_t> result = move_tile(game, c.ch);
+  EXPECT_EQ(result, c.moves ? std::optional<char32_t>(c.ch) : std::nullopt);
+  EXPECT_EQ(game.board, c.after);
+  std::string logged = "ab";
+  append_utf8(logged, c.ch);
+  EXPECT_EQ(game.cmds, logged);
+}
+
+const Grid kSolved3 = {{1, 2, 3}, {4, 5, 6}, {7, 8, 0}};
+const Grid kBlankTopLeft = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+const Grid kBlankTopRight = {{1, 2, 0}, {3, 4, 5}, {6, 7, 8}};
+const Grid kBlankBottomLeft = {{1, 2, 3}, {4, 5, 6}, {0, 7, 8}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveTile,
+    ::testing::Values(
+        MoveCase{"UpFromSolved", kSolved3, U'U', true, {{1, 2, 3}, {4, 5, 0}, {7, 8, 6}}},
+        MoveCase{"LeftFromSolved", kSolved3, U'L', true, {{1, 2, 3}, {4, 5, 6}, {7, 0, 8}}},
+        MoveCase{"DownAtBottom", kSolved3, U'D', false, kSolved3},
+        MoveCase{"RightAtRightEdge", kSolved3, U'R', false, kSolved3},
+        MoveCase{"UpAtTop", kBlankTopLeft, U'U', false, kBlankTopLeft},
+        MoveCase{"LeftAtLeftEdge", kBlankTopLeft, U'L', false, kBlankTopLeft},
+        MoveCase{"DownFromTop", kBlankTopLeft, U'D', true, {{3, 1, 2}, {0, 4, 5}, {6, 7, 8}}},
+        MoveCase{"RightFromLeft", kBlankTopLeft, U'R', true, {{1, 0, 2}, {3, 4, 5}, {6, 7, 8}}},
+        MoveCase{"RightAtTopRight", kBlankTopRight, U'R', false, kBlankTopRight},
+        MoveCase{"UpAtTopRight", kBlankTopRight, U'U', false, kBlankTopRight},
+        MoveCase{"DownAtBottomLeft", kBlankBottomLeft, U'D', false, kBlankBottomLeft},
+        MoveCase{"LeftAtBottomLeft", kBlankBottomLeft, U'L', false, kBlankBottomLeft},
+        MoveCase{"LowerCaseU", kSolved3, U'u', false, kSolved3},
+        MoveCase{"LowerCaseL", kSolved3, U'l', false, kSolved3},
+        MoveCase{"OtherLetter", kSolved3, U'x', false, kSolved3},
+        MoveCase{"TwoByteChar", kSolved3, U'\u00E9', false, kSolved3},
+        MoveCase{"ThreeByteChar", kSolved3, U'\u20AC', false, kSolved3},
+        MoveCase{"FourByteChar", kSolved3, U'\U0001F600', false, kSolved3},
+        MoveCase{"NulChar", kSolved3, U'\0', false, kSolved3},
+        MoveCase{"SideOne", {{0}}, U'U', false, {{0}}}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+
+TEST(MoveTileThenBack, RestoresTheSolvedLayout) {
+  PuzzleCore game = solved_game(3);
+  EXPECT_EQ(move_tile(game, U'U'), U'U');
+  EXPECT_EQ(game.board, (Grid{{1, 2, 3}, {4, 5, 0}, {7, 8, 6}}));
+  EXPECT_FALSE(is_solved(game));
+  EXPECT_EQ(move_tile(game, U'D'), U'D');
+  EXPECT_TRUE(is_solved(game));
+  EXPECT_EQ(game.cmds, "UD");
+}
+
+TEST(MoveTile, FaultsOnABoardWithoutBlank) {
+  PuzzleCore game = game_with_board({{1, 2}, {3, 4}});
+  EXPECT_EQ(testing::fault_text([&] { move_tile(game, U'U'); }), "the board holds no blank");
+}
+
+struct SequenceCase {
+  const char* name;
+  std::uint64_t mode;
+  const char* setup;  // applied with move_tile to the solved board first
+  const char* text;   // UTF-8
+  bool solved;
+  const char* cmds;   // UTF-8
+};
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(MoveSequence, AppliesUpperCaseUntilSolved) {
+  const SequenceCase& c = GetParam();
+  PuzzleCore game = solved_game(c.mode);
+  for (const char* p = c.setup; *p != '\0'; ++p) move_tile(game, static_cast<char32_t>(*p));
+  game.cmds = "earlier log";
+  EXPECT_EQ(move_sequence(game, c.text), c.solved);
+  EXPECT_EQ(game.cmds, c.cmds);
+
+  // The board is what the logged letters make of the starting board.
+  PuzzleCore replay = solved_game(c.mode);
+  for (const char* p = c.setup; *p != '\0'; ++p) move_tile(replay, static_cast<char32_t>(*p));
+  std::string_view log = game.cmds;
+  for (std::size_t pos = 0; pos < log.size();) move_tile(replay, decode_utf8(log, pos));
+  EXPECT_EQ(game.board, replay.board);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveSequence,
+    ::testing::Values(
+        SequenceCase{"EmptyTextOnSolvedBoard", 3, "", "", false, ""},
+        SequenceCase{"EmptyTextOnUnsolvedBoard", 3, "U", "", false, ""},
+        SequenceCase{"RefusedLetterFindsSolved", 3, "", "DU", true, "D"},
+        SequenceCase{"SolvedAgainAfterTwo", 3, "", "UD", true, "UD"},
+        SequenceCase{"SolvedAtThirdOfMany", 3, "ULU", "DRDLLLUU", true, "DRD"},
+        SequenceCase{"NeverSolved", 3, "", "ULUR", false, "ULUR"},
+        SequenceCase{"LowerCaseIsUpperCased", 3, "", "ul", false, "UL"},
+        SequenceCase{"LowerCaseSolves", 3, "UL", "rdx", true, "RD"},
+        SequenceCase{"SharpSBecomesTwoCapitalS", 3, "U", "\u00DF", false, "SS"},
+        SequenceCase{"SharpSThenMoves", 3, "U", "\u00DFd", true, "SSD"},
+        SequenceCase{"ExpansionStopsMidCharacter", 3, "", "\uFB00", true, "F"},
+        SequenceCase{"ApostropheN", 3, "U", "\u0149", false, "\u02BCN"},
+        SequenceCase{"GreekWithIota", 3, "U", "\u1FB3", false, "\u0391\u0399"},
+        SequenceCase{"DotlessIAndI", 3, "U", "i\u0131", false, "II"},
+        SequenceCase{"OtherCharacters", 3, "U", "1\u00E9\u4E00\U0001F600", false,
+                     "1\u00C9\u4E00\U0001F600"},
+        SequenceCase{"SideOneSolvedAfterFirst", 1, "", "xyz", true, "X"},
+        SequenceCase{"SideOneEmptyText", 1, "", "", false, ""}),
+    [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+
+TEST(IsSolved, ComparesEveryCell) {
+  PuzzleCore game = solved_game(4);
+  EXPECT_TRUE(is_solved(game));
+  game.board[3][3] = 15;  // last cell differs only
+  game.board[3][2] = 0;
+  EXPECT_FALSE(is_solved(game));
+  game = solved_game(4);
+  std::swap(game.board[0][0], game.board[0][1]);  // first cells differ only
+  EXPECT_FALSE(is_solved(game));
+}
+
+}  // namespace
+}  // namespace korvane::engine

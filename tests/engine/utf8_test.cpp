@@ -1,1 +1,59 @@
+// UTF-8 encoding and decoding of single code points.
+#include "src/engine/utf8.h"
+
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace korvane::engine {
+namespace {
+
+struct Encoding {
+  char32_t cp;
+  const char* utf8;
+};
+void PrintTo(const Encoding& e, std::ostream* os) {
+  *os << "U+" << std::hex << static_cast<std::uint32_t>(e.cp);
+}
+
+class Utf8 : public ::testing::TestWithParam<Encoding> {};
+
+TEST_P(Utf8, EncodesAndDecodes) {
+  std::string out = "x";
+  append_utf8(out, GetParam().cp);
+  EXPECT_EQ(out, std::string("x") + GetParam().utf8);
+  std::size_t pos = 1;
+  EXPECT_EQ(decode_utf8(out, pos), GetParam().cp);
+  EXPECT_EQ(pos, out.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePoints, Utf8,
+    ::testing::Values(Encoding{U'A', "A"}, Encoding{0x7F, "\x7F"}, Encoding{0x80, "\xC2\x80"},
+                      Encoding{0xDF, "\xC3\x9F"}, Encoding{0x7FF, "\xDF\xBF"},
+                      Encoding{0x800, "\xE0\xA0\x80"}, Encoding{0xFFFD, "\xEF\xBF\xBD"},
+                      Encoding{0xFFFF, "\xEF\xBF\xBF"}, Encoding{0x10000, "\xF0\x90\x80\x80"},
+                      Encoding{0x1F600, "\xF0\x9F\x98\x80"},
+                      Encoding{0x10FFFF, "\xF4\x8F\xBF\xBF"}));
+
+TEST(DecodeUtf8, NulIsOneCharacter) {
+  const std::string text("\0A", 2);
+  std::size_t pos = 0;
+  EXPECT_EQ(decode_utf8(text, pos), U'\0');
+  EXPECT_EQ(decode_utf8(text, pos), U'A');
+  EXPECT_EQ(pos, 2u);
+}
+
+TEST(DecodeUtf8, NeverReadsPastAMalformedEnd) {
+  // Outside the contract, but a truncated or stray byte must not read out of bounds.
+  for (const char* bad : {"\xF0\x9F\x98", "\xE2\x82", "\xC3", "\x80", "\xBF"}) {
+    const std::string text(bad);
+    std::size_t pos = 0;
+    EXPECT_EQ(decode_utf8(text, pos), U'\uFFFD');
+    EXPECT_EQ(pos, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::engine
