@@ -1,0 +1,142 @@
+// The six PuzzleCore methods: bind, check the receiver, borrow, convert, run, convert back.
+#include "src/binding/methods.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/binding/arguments.h"
+#include "src/binding/borrow.h"
+#include "src/binding/errors.h"
+#include "src/binding/guard.h"
+#include "src/binding/outcome.h"
+#include "src/binding/puzzle_type.h"
+#include "src/binding/ref.h"
+#include "src/engine/elapsed.h"
+#include "src/engine/game.h"
+#include "src/engine/moves.h"
+
+namespace korvane::binding {
+namespace {
+
+constexpr std::array<std::string_view, 1> kSequenceNames = {"sequence"};
+constexpr std::array<std::string_view, 1> kDirectionNames = {"direction"};
+
+const ArgumentSpec kMoveSequenceSpec = {
+    .class_name = "PuzzleCore",
+    .function_name = "move_sequence",
+    .positional = kSequenceNames,
+    .positional_only = 0,
+    .required_positional = 1,
+    .keyword_only = {},
+};
+const ArgumentSpec kMoveTileSpec = {
+    .class_name = "PuzzleCore",
+    .function_name = "move_tile",
+    .positional = kDirectionNames,
+    .positional_only = 0,
+    .required_positional = 1,
+    .keyword_only = {},
+};
+
+Ref text_to_python(std::string_view utf8) {
+  return made(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));
+}
+
+}  // namespace
+
+PyObject* move_sequence_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    std::array<PyObject*, 1> slots = {nullptr};
+    if (auto bound = bind_arguments(kMoveSequenceSpec, args, nargs, kwnames, slots);
+        !bound.ok()) {
+      return bound.take_error();
+    }
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = ExclusiveBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    auto sequence = to_text(slots[0]);
+    if (!sequence.ok()) return argument_error("sequence", sequence.take_error());
+    const bool solved = engine::move_sequence(borrow.value().record(), sequence.value());
+    return Ref::borrow(solved ? Py_True : Py_False);
+  });
+}
+
+PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    std::array<PyObject*, 1> slots = {nullptr};
+    if (auto bound = bind_arguments(kMoveTileSpec, args, nargs, kwnames, slots); !bound.ok()) {
+      return bound.take_error();
+    }
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = ExclusiveBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    auto direction = to_direction(slots[0]);
+    if (!direction.ok()) return argument_error("direction", direction.take_error());
+    const std::optional<char32_t> moved =
+        engine::move_tile(borrow.value().record(), direction.value());
+    if (!moved) return Ref::borrow(Py_None);
+    // A str of exactly that one character; the interpreter caches the Latin-1 ones.
+    return made(PyUnicode_FromOrdinal(static_cast<int>(*moved)));
+  });
+}
+
+PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = SharedBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    // Read in place: the shared borrow keeps the board unchanged while the lists are built.
+    const engine::Grid& board = borrow.value().record().board;
+    Ref rows = made(PyList_New(static_cast<Py_ssize_t>(board.size())));
+    for (std::size_t r = 0; r < board.size(); ++r) {
+      const engine::Row& row = board[r];
+      Ref cells = made(PyList_New(static_cast<Py_ssize_t>(row.size())));
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        Ref tile = made(PyLong_FromLong(row[c]));
+        PyList_SET_ITEM(cells.get(), static_cast<Py_ssize_t>(c), tile.release());  // steals
+      }
+      PyList_SET_ITEM(rows.get(), static_cast<Py_ssize_t>(r), cells.release());  // steals
+    }
+    return rows;
+  });
+}
+
+PyObject* duration_entry(PyObject* self, PyObject*) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = SharedBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    return text_to_python(engine::duration(borrow.value().record()));
+  });
+}
+
+PyObject* get_cmds_str_entry(PyObject* self, PyObject*) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = SharedBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    // Straight from the log under the shared borrow; the str is the copy.
+    return text_to_python(borrow.value().record().cmds);
+  });
+}
+
+PyObject* get_mode_entry(PyObject* self, PyObject*) noexcept {
+  return call_guard([&]() -> Outcome<Ref> {
+    auto receiver = as_receiver(self);
+    if (!receiver.ok()) return receiver.take_error();
+    auto borrow = SharedBorrow::take(receiver.value());
+    if (!borrow.ok()) return borrow.take_error();
+    return made(PyLong_FromUnsignedLongLong(engine::get_mode(borrow.value().record())));
+  });
+}
+
+}  // namespace korvane::binding
