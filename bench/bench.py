@@ -1,0 +1,348 @@
+#!/usr/bin/env python3.12
+"""Benchmarks of the installed korvane module, run by hand: `python3.12 bench/bench.py [--quick]`.
+
+Measured side by side in one run:
+  * the per-call cost of every method at mode 4, against the cost floor of a do-nothing C
+    method with the same calling convention (bench/floor/floor.c, compiled here at start) and
+    against the same class written in plain Python (bench/reference.py);
+  * move_sequence throughput on a 100,000-character text at modes 3, 4, 8, 32 and 128;
+  * construction time at the same modes;
+  * the memory of one game at modes 4 and 128.
+Targets are ratios measured in the same run. The script prints PASS or MISS for each and
+always exits 0 unless the benchmark itself could not run: a missed target is a finding.
+"""
+
+from __future__ import annotations
+
+import argparse
+import ctypes
+import gc
+import importlib.util
+import os
+import platform
+import random
+import shlex
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import time
+import timeit
+import tracemalloc
+from collections.abc import Callable
+from dataclasses import dataclass
+from pathlib import Path
+from types import ModuleType
+from typing import Any
+
+import korvane
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import reference  # noqa: E402
+
+MODES = (3, 4, 8, 32, 128)
+TEXT_LENGTH = 100_000
+
+
+@dataclass
+class Row:
+    what: str
+    ours: str
+    other: str
+    ratio: float | None
+    target: str
+    passed: bool | None
+
+    def status(self) -> str:
+        if self.passed is None:
+            return ""
+        return "PASS" if self.passed else "MISS"
+
+
+@dataclass
+class Settings:
+    repeat: int
+    call_seconds: float  # time aimed at for one timing repeat of a per-call measurement
+    reference_text: int  # characters of the throughput text given to the pure-Python class
+    memory_games: dict[int, int]
+
+
+def build_floor(workdir: Path) -> ModuleType:
+    """Compiles bench/floor/floor.c into workdir and imports it."""
+    cc = shlex.split(os.environ.get("CC", "gcc"))
+    suffix = sysconfig.get_config_var("EXT_SUFFIX") or ".so"
+    target = workdir / f"floor{suffix}"
+    include = sysconfig.get_paths()["include"]
+    command = [*cc, "-O2", "-fPIC", "-shared", "-fvisibility=hidden", "-fno-strict-aliasing",
+               "-Wall", "-Wextra", "-Werror", f"-I{include}", str(HERE / "floor" / "floor.c"),
+               "-o", str(target)]
+    subprocess.run(command, check=True)
+    spec = importlib.util.spec_from_file_location("floor", target)
+    assert spec is not None and spec.loader is not None
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def compiler_version() -> str:
+    cc = shlex.split(os.environ.get("CC", "gcc"))
+    out = subprocess.run([*cc, "--version"], capture_output=True, text=True, check=False)
+    return out.stdout.splitlines()[0] if out.stdout else " ".join(cc)
+
+
+def per_call(stmt: str, namespace: dict[str, Any], settings: Settings, setup: str = "pass",
+             unroll: int = 10) -> float:
+    """Best seconds per call of `stmt`, written `unroll` times per loop to amortise the loop."""
+    body = "\n".join([stmt] * unroll)
+    timer = timeit.Timer(body, setup=setup, globals=namespace)
+    number, elapsed = 1, 0.0
+    while elapsed < settings.call_seconds / 4:  # calibrate the loop count
+        number *= 2
+        elapsed = timer.timeit(number)
+    number = max(1, int(number * settings.call_seconds / max(elapsed, 1e-9) / 4))
+    best = min(timer.repeat(repeat=settings.repeat, number=number))
+    return best / (number * unroll)
+
+
+def best_of(repeat: int, run: Callable[[], float]) -> float:
+    return min(run() for _ in range(repeat))
+
+
+def ns(seconds: float) -> str:
+    return f"{seconds * 1e9:,.1f} ns"
+
+
+def us(seconds: float) -> str:
+    return f"{seconds * 1e6:,.1f} µs" if seconds < 1e-3 else f"{seconds * 1e3:,.2f} ms"
+
+
+def random_text(length: int, seed: int) -> str:
+    return "".join(random.Random(seed).choices("UDLR", k=length))
+
+
+def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
+    """Per-call cost of every method at mode 4 against the floor and against plain Python."""
+    rows: list[Row] = []
+    base = floor.Floor()
+    ns_floor = {"f": base}
+    noargs_floor = per_call("f.noargs()", ns_floor, settings)
+    onestr_floor = per_call("f.onestr('U')", ns_floor, settings)
+    rows.append(Row("floor: METH_NOARGS no-op", ns(noargs_floor), "", None, "", None))
+    rows.append(Row("floor: METH_FASTCALL|KEYWORDS, one str", ns(onestr_floor), "", None, "",
+                    None))
+
+    # A move_tile loop logs every character; emptying the log between repeats keeps it short.
+    reset = "g.move_sequence('')"
+    calls = {
+        "move_sequence": ("g.move_sequence('UDLR')", reset),
+        "get_puzzle": ("g.get_puzzle()", "pass"),
+        "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset),
+        "duration": ("g.duration()", "pass"),
+        "get_cmds_str": ("g.get_cmds_str()", "pass"),
+        "get_mode": ("g.get_mode()", "pass"),
+    }
+    for name, (stmt, setup) in calls.items():
+        per = 2 if ";" in stmt else 1
+        ours = per_call(stmt, {"g": korvane.PuzzleCore(4)}, settings, setup) / per
+        theirs = per_call(stmt, {"g": reference.PuzzleCore(4)}, settings, setup) / per
+        ratio = theirs / ours
+        if name == "move_sequence":
+            rows.append(Row(f"{name}('UDLR') vs pure Python", ns(ours), ns(theirs), ratio,
+                            "(see throughput)", None))
+        else:
+            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio, ">= 3x",
+                            ratio >= 3.0))
+        if name == "move_tile":
+            rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(onestr_floor),
+                            ours / onestr_floor, "<= 1.5x floor", ours <= 1.5 * onestr_floor))
+        if name == "get_mode":
+            rows.append(Row("get_mode vs NOARGS floor", ns(ours), ns(noargs_floor),
+                            ours / noargs_floor, "<= 1.3x floor", ours <= 1.3 * noargs_floor))
+    return rows
+
+
+def sequence_rate(make: Callable[[int], Any], mode: int, text: str, repeat: int) -> float:
+    """Best characters per second that move_sequence applies to `text` on a game of `mode`.
+
+    A random text can solve a small board before its end, and move_sequence then stops; the
+    rate counts the characters actually applied (the log), on a fresh game when a run stopped
+    within its first thousand characters.
+    """
+    best = 0.0
+    for _ in range(repeat):
+        for _attempt in range(20):
+            game = make(mode)
+            start = time.perf_counter()
+            game.move_sequence(text)
+            elapsed = time.perf_counter() - start
+            applied = len(game.get_cmds_str())
+            if applied >= min(1000, len(text)):
+                break
+        best = max(best, applied / elapsed)
+    return best
+
+
+def throughput(settings: Settings) -> list[Row]:
+    rows = []
+    text = random_text(TEXT_LENGTH, 1)
+    for mode in MODES:
+        ours = sequence_rate(korvane.PuzzleCore, mode, text, settings.repeat)
+        theirs = sequence_rate(reference.PuzzleCore, mode, text[: settings.reference_text],
+                               max(1, settings.repeat // 2))
+        ratio = ours / theirs
+        target, passed = (">= 100x", ratio >= 100.0) if mode == 4 else ("", None)
+        rows.append(Row(f"move_sequence chars/s, mode {mode}", f"{ours:,.0f}/s",
+                        f"{theirs:,.0f}/s", ratio, target, passed))
+    return rows
+
+
+def construction(settings: Settings) -> list[Row]:
+    rows = []
+    for mode in MODES:
+        ours = per_call(f"K({mode})", {"K": korvane.PuzzleCore}, settings, unroll=1)
+        theirs = per_call(f"P({mode})", {"P": reference.PuzzleCore}, settings, unroll=1)
+        ratio = theirs / ours
+        target, passed = (">= 50x", ratio >= 50.0) if mode == 4 else ("", None)
+        rows.append(Row(f"construction, mode {mode}", us(ours), us(theirs), ratio, target,
+                        passed))
+    return rows
+
+
+class _Mallinfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
+
+
+def _native_heap_in_use() -> int | None:
+    """Bytes the C allocator has handed out (glibc mallinfo2), or None without it."""
+    try:
+        libc = ctypes.CDLL(None)
+        fn = libc.mallinfo2
+    except (OSError, AttributeError):
+        return None
+    fn.restype = _Mallinfo2
+    info = fn()
+    return int(info.uordblks + info.hblkhd)
+
+
+def _rss() -> int:
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def memory(settings: Settings) -> list[Row]:
+    """Memory of one game.
+
+    korvane's game lives in native memory that tracemalloc cannot see. Its size is the growth
+    of the C allocator's in-use bytes (mallinfo2) over N games, divided by N, plus the Python
+    object itself (sys.getsizeof, the type's basic size); the growth of the resident set over
+    the same N games, divided by N, is shown as a cross-check. The pure-Python game is
+    measured with tracemalloc over N games, divided by N.
+    """
+    rows = []
+    for mode, count in settings.memory_games.items():
+        gc.collect()
+        games: list[Any] = [None] * count
+        heap0, rss0 = _native_heap_in_use(), _rss()
+        for i in range(count):
+            games[i] = korvane.PuzzleCore(mode)
+        heap1, rss1 = _native_heap_in_use(), _rss()
+        obj = sys.getsizeof(games[0])
+        rss_per = (rss1 - rss0) / count
+        if heap0 is not None and heap1 is not None:
+            ours = (heap1 - heap0) / count + obj
+            ours_text = f"{ours / 1024:,.1f} KiB (RSS {rss_per / 1024:,.1f} KiB)"
+        else:
+            ours_text = f"RSS {rss_per / 1024:,.1f} KiB"
+            ours = rss_per
+        del games
+
+        gc.collect()
+        tracemalloc.start()
+        games = [None] * count
+        before = tracemalloc.get_traced_memory()[0]
+        for i in range(count):
+            games[i] = reference.PuzzleCore(mode)
+        after = tracemalloc.get_traced_memory()[0]
+        tracemalloc.stop()
+        del games
+        theirs = (after - before) / count
+        rows.append(Row(f"memory per game, mode {mode} (N={count})", ours_text,
+                        f"{theirs / 1024:,.1f} KiB", theirs / ours, "", None))
+    return rows
+
+
+def print_table(title: str, rows: list[Row]) -> None:
+    print(f"\n{title}")
+    header = ("measure", "korvane", "other", "ratio", "target", "")
+    widths = [max(len(header[0]), *(len(r.what) for r in rows)),
+              max(len(header[1]), *(len(r.ours) for r in rows)),
+              max(len(header[2]), *(len(r.other) for r in rows)), 9,
+              max(len(header[4]), *(len(r.target) for r in rows)), 4]
+    line = "  ".join(h.ljust(w) for h, w in zip(header, widths))
+    print(line.rstrip())
+    print("-" * len(line.rstrip()))
+    for r in rows:
+        ratio = f"{r.ratio:,.2f}x" if r.ratio is not None else ""
+        cells = (r.what, r.ours, r.other, ratio, r.target, r.status())
+        print("  ".join(c.ljust(w) if i != 3 else c.rjust(w)
+                        for i, (c, w) in enumerate(zip(cells, widths))).rstrip())
+
+
+def machine() -> str:
+    model = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{model}, {os.cpu_count()} logical cores"
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true",
+                        help="fewer and shorter repeats (under a minute); numbers are noisier")
+    args = parser.parse_args(argv)
+    if args.quick:
+        settings = Settings(repeat=3, call_seconds=0.05, reference_text=5_000,
+                            memory_games={4: 5_000, 128: 40})
+    else:
+        settings = Settings(repeat=7, call_seconds=0.4, reference_text=TEXT_LENGTH,
+                            memory_games={4: 50_000, 128: 300})
+
+    started = time.perf_counter()
+    print(f"korvane benchmark{' (quick)' if args.quick else ''}")
+    print(f"machine: {machine()}")
+    print(f"python:  {sys.version.split()[0]} ({sys.executable})")
+    print(f"floor:   {compiler_version()}, -O2")
+    print("ratio:   how many times faster korvane is than the other column, except for the")
+    print("         floor rows, where it is korvane's cost in units of the floor's")
+    with tempfile.TemporaryDirectory(prefix="korvane-floor-") as tmp:
+        floor = build_floor(Path(tmp))
+        rows = call_costs(floor, settings)
+    print_table("Per-call cost at mode 4 (best of repeats)", rows)
+    rows_t = throughput(settings)
+    text_note = "" if settings.reference_text == TEXT_LENGTH else (
+        f"; pure Python given the first {settings.reference_text:,}")
+    print_table(f"move_sequence on a {TEXT_LENGTH:,}-character text{text_note}", rows_t)
+    rows_c = construction(settings)
+    print_table("Construction (new game: build, clock, 1000 scramble moves)", rows_c)
+    rows_m = memory(settings)
+    print_table("Memory of one game (korvane: C heap growth / N + object; other: tracemalloc)",
+                rows_m)
+    all_rows = rows + rows_t + rows_c + rows_m
+    misses = [r.what for r in all_rows if r.passed is False]
+    print(f"\n{sum(r.passed is True for r in all_rows)} targets met, {len(misses)} missed"
+          f"{': ' + '; '.join(misses) if misses else ''}")
+    print(f"elapsed: {time.perf_counter() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

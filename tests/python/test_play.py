@@ -1,0 +1,216 @@
+"""The example game examples/play.py, driven through a pseudo-terminal.
+
+The screen is rebuilt from the game's output by a terminal emulator, and the board is read
+back from the drawn grid, so the tests see what a player sees.
+"""
+
+from __future__ import annotations
+
+import collections
+import os
+import re
+import subprocess
+import sys
+import time
+from collections.abc import Callable
+from pathlib import Path
+from typing import TypeVar
+
+import pytest
+
+pexpect = pytest.importorskip("pexpect")
+pyte = pytest.importorskip("pyte")
+
+PLAY = Path(__file__).resolve().parents[2] / "examples" / "play.py"
+T = TypeVar("T")
+Board = tuple[tuple[int, ...], ...]
+
+# Where the blank goes for each letter (row, column offsets).
+OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+# Keys name where a tile goes; the value is the blank's letter.
+KEYS = {
+    "a": "R", "h": "R", "\x1bOD": "R",
+    "d": "L", "l": "L", "\x1bOC": "L",
+    "w": "D", "k": "D", "\x1bOA": "D",
+    "s": "U", "j": "U", "\x1bOB": "U",
+    "U": "U", "D": "D", "L": "L", "R": "R",
+}
+
+
+def slide(board: Board, letter: str) -> Board | None:
+    """The board after moving the blank by `letter`, or None if the move is refused."""
+    side = len(board)
+    r, c = next((r, row.index(0)) for r, row in enumerate(board) if 0 in row)
+    dr, dc = OFFSETS[letter]
+    sr, sc = r + dr, c + dc
+    if not (0 <= sr < side and 0 <= sc < side):
+        return None
+    cells = [list(row) for row in board]
+    cells[r][c], cells[sr][sc] = cells[sr][sc], 0
+    return tuple(tuple(row) for row in cells)
+
+
+def goal(side: int) -> Board:
+    cells = [[r * side + c + 1 for c in range(side)] for r in range(side)]
+    cells[-1][-1] = 0
+    return tuple(tuple(row) for row in cells)
+
+
+def solution(board: Board) -> str:
+    """Shortest letter sequence that solves `board` (breadth-first; small boards only)."""
+    target = goal(len(board))
+    seen = {board: ""}
+    queue = collections.deque([board])
+    while queue:
+        state = queue.popleft()
+        if state == target:
+            return seen[state]
+        for letter in "UDLR":
+            nxt = slide(state, letter)
+            if nxt is not None and nxt not in seen:
+                seen[nxt] = seen[state] + letter
+                queue.append(nxt)
+    raise AssertionError(f"unsolvable board {board}")
+
+
+class Terminal:
+    """play.py in a pseudo-terminal, its output rendered into an emulated screen."""
+
+    def __init__(self, *args: str, rows: int = 24, cols: int = 80) -> None:
+        self.screen = pyte.Screen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        self.child = pexpect.spawn(sys.executable, [str(PLAY), *args], env=env,
+                                   dimensions=(rows, cols), timeout=10)
+
+    def text(self) -> str:
+        return "\n".join(self.screen.display)
+
+    def wait_for(self, found: Callable[[], T | None], what: str, timeout: float = 10) -> T:
+        deadline = time.monotonic() + timeout
+        while True:
+            value = found()
+            if value is not None and value is not False:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; screen:\n{self.text()}")
+            try:
+                self.stream.feed(self.child.read_nonblocking(65536, timeout=0.1))
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                if found() in (None, False):
+                    raise AssertionError(f"game ended before {what}; screen:\n{self.text()}")
+
+    def board(self) -> Board | None:
+        rows = [line.strip() for line in self.screen.display if line.startswith("|")]
+        if not rows:
+            return None
+        cells = [[cell.strip() for cell in row.strip("|").split("|")] for row in rows]
+        if any(len(row) != len(rows) for row in cells):
+            return None
+        return tuple(tuple(int(cell) if cell else 0 for cell in row) for row in cells)
+
+    def moves(self) -> int | None:
+        match = re.search(r"Moves: (\d+)", self.text())
+        return int(match.group(1)) if match else None
+
+    def state(self) -> tuple[Board, int] | None:
+        board, moves = self.board(), self.moves()
+        return None if board is None or moves is None else (board, moves)
+
+    def quit(self) -> int:
+        self.child.send("q")
+        self.child.expect(pexpect.EOF)
+        self.child.close()
+        return self.child.exitstatus
+
+
+@pytest.fixture
+def start() -> Callable[..., Terminal]:
+    started: list[Terminal] = []
+
+    def make(*args: str, rows: int = 24, cols: int = 80) -> Terminal:
+        term = Terminal(*args, rows=rows, cols=cols)
+        started.append(term)
+        return term
+
+    yield make
+    for term in started:
+        if term.child.isalive():
+            term.child.terminate(force=True)
+
+
+def test_keys_slide_tiles_and_count_only_real_moves(start: Callable[..., Terminal]) -> None:
+    term = start("3")
+    board, moves = term.wait_for(term.state, "the board")
+    assert moves == 0
+    assert sorted(sum(board, ())) == list(range(9))
+    for key in list(KEYS) * 2:
+        after = slide(board, KEYS[key])
+        if after is not None:
+            board, moves = after, moves + 1
+        term.child.send(key)
+        term.wait_for(lambda: term.state() == (board, moves), f"{board} after {key!r}")
+    # The clock refreshes on its own, without a key.
+    term.wait_for(lambda: re.search(r"Time: 0:0:[1-9]", term.text()), "the clock to advance")
+    assert term.quit() == 0
+
+
+def test_refused_move_changes_nothing(start: Callable[..., Terminal]) -> None:
+    term = start("3")
+    board, _ = term.wait_for(term.state, "the board")
+    # Drive the blank to the top row, then push it further up: refused, not counted.
+    moves = 0
+    while 0 not in board[0]:
+        board, moves = slide(board, "U"), moves + 1
+        term.child.send("s")
+    term.child.send("s")
+    sideways = "L" if slide(board, "L") is not None else "R"
+    board, moves = slide(board, sideways), moves + 1
+    term.child.send(sideways)
+    term.wait_for(lambda: term.state() == (board, moves), f"{board} after {moves} moves")
+    assert term.quit() == 0
+
+
+def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Terminal]) -> None:
+    term = start("2")
+    board, _ = term.wait_for(term.state, "the board")
+    path = solution(board)
+    assert board != goal(2) and path
+    term.child.send(path)
+    shown = term.wait_for(
+        lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) moves!", term.text()),
+        "the solved message")
+    assert int(shown.group(1)) == len(path)
+    assert term.board() == goal(2)
+    # Moves after solving are ignored until a new game.
+    term.child.send("UL")
+    term.child.send("n")
+    board, moves = term.wait_for(term.state, "a new game")
+    assert moves == 0 and board != goal(2)
+    assert "Solved" not in term.text()
+    assert term.quit() == 0
+
+
+def test_terminal_too_small_for_the_board(start: Callable[..., Terminal]) -> None:
+    term = start("8", rows=8, cols=30)
+    notice = "Terminal too small for a 8x8 board: it needs 41x21, this one is 30x8."
+    term.wait_for(lambda: notice in " ".join(line.strip() for line in term.screen.display),
+                  "the size notice")
+    assert term.board() is None
+    assert term.quit() == 0
+
+
+@pytest.mark.parametrize("args", [["x"], ["1"], ["51"], ["-4"], ["2.5"], [""], ["3", "4"]])
+def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
+    result = subprocess.run([sys.executable, str(PLAY), *args], capture_output=True, text=True,
+                            timeout=30, stdin=subprocess.DEVNULL)
+    assert result.returncode == 2
+    assert result.stdout == ""
+    last = result.stderr.strip().splitlines()[-1]
+    if len(args) == 1:
+        assert last == (f"play.py: error: argument side: invalid board side {args[0]!r}: "
+                        "expected a whole number from 2 to 50")
+    else:
+        assert last == "play.py: error: unrecognized arguments: 4"
