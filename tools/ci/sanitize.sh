@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Second build of the engine tests and of the module with AddressSanitizer and
+# UndefinedBehaviorSanitizer, run over the GoogleTest suite and the whole pytest suite.
+# Any sanitizer report, in the test process or in a child it starts, fails the script.
+# Usage: tools/ci/sanitize.sh [python3.12]   (default: build/venv's python, else python3.12)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$PWD
+jobs=$(nproc 2>/dev/null || echo 2)
+py312=${1:-}
+if [ -z "$py312" ]; then
+  if [ -x build/venv/bin/python ]; then py312=build/venv/bin/python; else py312=python3.12; fi
+fi
+
+logs=$root/build/sanitize-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+# Reports go to files as well as stderr, so that a report from a forked child or a
+# subprocess that a test expected to fail is still seen.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
+san_common="abort_on_error=1:verify_asan_link_order=0:log_path=$logs/asan"
+
+fail_on_reports() {
+  if compgen -G "$logs/*" >/dev/null; then
+    echo "sanitize: sanitizer reports after $1:" >&2
+    for f in "$logs"/*; do echo "--- $f" >&2; head -n 80 "$f" >&2; done
+    exit 1
+  fi
+}
+
+echo "== sanitize: engine GoogleTest suite"
+cmake -S . -B build/sanitize-engine -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_MODULE=OFF \
+  -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/sanitize-engine -j "$jobs"
+# The engine's own binaries are fully instrumented: leaks are reported too.
+ASAN_OPTIONS="detect_leaks=1:$san_common" \
+  ctest --test-dir build/sanitize-engine --output-on-failure -j "$jobs"
+fail_on_reports "the engine tests"
+
+echo "== sanitize: module build"
+venv=$root/build/venv-asan
+[ -x "$venv/bin/python" ] || "$py312" -m venv "$venv"
+"$venv/bin/python" -m pip install -q --disable-pip-version-check -r tests/requirements.txt
+"$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
+  --force-reinstall --no-deps \
+  -C cmake.define.KORVANE_SANITIZE=ON -C cmake.build-type=RelWithDebInfo \
+  -C build-dir="$root/build/sanitize-module" .
+
+echo "== sanitize: pytest suite against the instrumented module"
+libasan=$(g++ -print-file-name=libasan.so)
+libubsan=$(g++ -print-file-name=libubsan.so)
+# The interpreter is not instrumented: the runtimes are preloaded, Python's own allocator is
+# replaced by malloc so ASan sees every block, and leak checking is off since the
+# interpreter keeps much of what it allocates until exit by design.
+set +e
+(
+  cd "$root/build"  # not the source tree: the tests must import the installed module
+  LD_PRELOAD="$libasan:$libubsan" PYTHONMALLOC=malloc \
+    ASAN_OPTIONS="detect_leaks=0:$san_common" \
+    KORVANE_HYPOTHESIS_PROFILE=sanitize KORVANE_SANITIZED=1 \
+    PYTHONPATH="$root/tools/ci${PYTHONPATH:+:$PYTHONPATH}" \
+    "$venv/bin/python" -m pytest -q -p sanitize_profile -p no:cacheprovider \
+      --rootdir="$root" -c "$root/pyproject.toml" "$root/tests/python"
+)
+status=$?
+set -e
+fail_on_reports "the pytest suite"
+if [ "$status" -ne 0 ]; then
+  echo "sanitize: pytest failed with status $status" >&2
+  exit "$status"
+fi
+echo "sanitize: clean"
