@@ -1,0 +1,83 @@
+"""Shared fixtures for the tests of the installed korvane module."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+from collections.abc import Callable
+from pathlib import Path
+
+import korvane
+import pytest
+
+# The tests exercise the installed extension, never a build inside the source tree.
+if "site-packages" not in Path(korvane.__file__).parts:
+    raise pytest.UsageError(f"korvane must be the installed module, found {korvane.__file__}")
+
+_OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+_INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
+
+
+def pytest_report_header() -> str:
+    return f"korvane: {korvane.__file__}"
+
+
+def goal_of(mode: int) -> list[list[int]]:
+    rows = [[r * mode + c + 1 for c in range(mode)] for r in range(mode)]
+    rows[-1][-1] = 0
+    return rows
+
+
+def replay_moves(mode: int, cmds: str) -> tuple[list[list[int]], str]:
+    """Plays `cmds` on the solved layout; gives the board and the letters that moved a tile."""
+    board = goal_of(mode)
+    moved = []
+    for ch in cmds:
+        r, c = next((r, c) for r in range(mode) for c in range(mode) if board[r][c] == 0)
+        if ch not in _OFFSETS:
+            continue
+        dr, dc = _OFFSETS[ch]
+        if not (0 <= r + dr < mode and 0 <= c + dc < mode):
+            continue
+        board[r][c], board[r + dr][c + dc] = board[r + dr][c + dc], 0
+        moved.append(ch)
+    return board, "".join(moved)
+
+
+@pytest.fixture
+def replay() -> Callable[[int, str], list[list[int]]]:
+    """The board that `cmds` gives when played on the solved layout of side `mode`."""
+    return lambda mode, cmds: replay_moves(mode, cmds)[0]
+
+
+@pytest.fixture
+def solved() -> Callable[[int], korvane.PuzzleCore]:
+    """Makes a fresh game of side `mode` and walks its board back to the solved layout."""
+
+    def make(mode: int) -> korvane.PuzzleCore:
+        game = korvane.PuzzleCore(mode)
+        _, moved = replay_moves(mode, game.get_cmds_str())
+        game.move_sequence("".join(_INVERSE[ch] for ch in reversed(moved)))
+        assert game.get_puzzle() == goal_of(mode)
+        return game
+
+    return make
+
+
+@pytest.fixture
+def run_python() -> Callable[..., subprocess.CompletedProcess[str]]:
+    """Runs `code` in a fresh interpreter (optionally behind a `prefix` command such as
+    faketime) and returns the finished process with its stdout and stderr."""
+
+    def run(code: str, *, prefix: tuple[str, ...] = (), env: dict[str, str] | None = None,
+            check: bool = True) -> subprocess.CompletedProcess[str]:
+        child_env = {k: v for k, v in os.environ.items() if k != "KORVANE_BACKTRACE"}
+        child_env.update(env or {})
+        done = subprocess.run([*prefix, sys.executable, "-c", code], capture_output=True,
+                              text=True, env=child_env, timeout=120)
+        if check:
+            assert done.returncode == 0, done.stderr
+        return done
+
+    return run
