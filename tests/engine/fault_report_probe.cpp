@@ -38,7 +38,12 @@ int fork_while_reporting() {
   dup2(null_fd, STDERR_FILENO);
   std::atomic<bool> stop{false};
   std::thread noisy([&] {
-    while (!stop.load()) fault_here("noise", std::source_location::current());
+    while (!stop.load()) {
+      try {
+        raise_fault("noise");
+      } catch (const Fault&) {
+      }
+    }
   });
   alarm(60);  // a deadlocked child shows as this process killed by SIGALRM
   int failures = 0;
