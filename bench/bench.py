@@ -18,6 +18,7 @@ import argparse
 import ctypes
 import gc
 import importlib.util
+import json
 import os
 import platform
 import random
@@ -134,25 +135,27 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
 
     # A move_tile loop logs every character; emptying the log between repeats keeps it short.
     reset = "g.move_sequence('')"
+    # name: (statement, setup, calls per statement, floor of its calling convention)
     calls = {
-        "move_sequence": ("g.move_sequence('UDLR')", reset),
-        "get_puzzle": ("g.get_puzzle()", "pass"),
-        "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset),
-        "duration": ("g.duration()", "pass"),
-        "get_cmds_str": ("g.get_cmds_str()", "pass"),
-        "get_mode": ("g.get_mode()", "pass"),
+        "move_sequence": ("g.move_sequence('UDLR')", reset, 1, onestr_floor),
+        "get_puzzle": ("g.get_puzzle()", "pass", 1, noargs_floor),
+        "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset, 2, onestr_floor),
+        "duration": ("g.duration()", "pass", 1, noargs_floor),
+        "get_cmds_str": ("g.get_cmds_str()", "pass", 1, noargs_floor),
+        "get_mode": ("g.get_mode()", "pass", 1, noargs_floor),
     }
-    for name, (stmt, setup) in calls.items():
-        per = 2 if ";" in stmt else 1
+    for name, (stmt, setup, per, floor_cost) in calls.items():
         ours = per_call(stmt, {"g": korvane.PuzzleCore(4)}, settings, setup) / per
         theirs = per_call(stmt, {"g": reference.PuzzleCore(4)}, settings, setup) / per
         ratio = theirs / ours
+        bound = theirs / floor_cost
         if name == "move_sequence":
             rows.append(Row(f"{name}('UDLR') vs pure Python", ns(ours), ns(theirs), ratio,
                             "(see throughput)", None))
         else:
-            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio, ">= 3x",
-                            ratio >= 3.0))
+            # No method can beat the floor: pure Python / floor bounds the reachable ratio.
+            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
+                            f">= 3x (floor {bound:,.1f}x)", ratio >= 3.0))
         if name == "move_tile":
             rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(onestr_floor),
                             ours / onestr_floor, "<= 1.5x floor", ours <= 1.5 * onestr_floor))
@@ -232,45 +235,54 @@ def _rss() -> int:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def memory(settings: Settings) -> list[Row]:
-    """Memory of one game.
-
-    korvane's game lives in native memory that tracemalloc cannot see. Its size is the growth
-    of the C allocator's in-use bytes (mallinfo2) over N games, divided by N, plus the Python
-    object itself (sys.getsizeof, the type's basic size); the growth of the resident set over
-    the same N games, divided by N, is shown as a cross-check. The pure-Python game is
-    measured with tracemalloc over N games, divided by N.
-    """
-    rows = []
-    for mode, count in settings.memory_games.items():
-        gc.collect()
-        games: list[Any] = [None] * count
-        heap0, rss0 = _native_heap_in_use(), _rss()
-        for i in range(count):
-            games[i] = korvane.PuzzleCore(mode)
-        heap1, rss1 = _native_heap_in_use(), _rss()
-        obj = sys.getsizeof(games[0])
-        rss_per = (rss1 - rss0) / count
-        if heap0 is not None and heap1 is not None:
-            ours = (heap1 - heap0) / count + obj
-            ours_text = f"{ours / 1024:,.1f} KiB (RSS {rss_per / 1024:,.1f} KiB)"
-        else:
-            ours_text = f"RSS {rss_per / 1024:,.1f} KiB"
-            ours = rss_per
-        del games
-
-        gc.collect()
+def measure_memory(kind: str, mode: int, count: int) -> dict[str, float]:
+    """Bytes per game of `kind` ("korvane" or "python") at `mode`, over `count` games."""
+    gc.collect()
+    games: list[Any] = [None] * count
+    if kind == "python":
         tracemalloc.start()
-        games = [None] * count
         before = tracemalloc.get_traced_memory()[0]
         for i in range(count):
             games[i] = reference.PuzzleCore(mode)
         after = tracemalloc.get_traced_memory()[0]
         tracemalloc.stop()
-        del games
-        theirs = (after - before) / count
-        rows.append(Row(f"memory per game, mode {mode} (N={count})", ours_text,
-                        f"{theirs / 1024:,.1f} KiB", theirs / ours, "", None))
+        return {"bytes": (after - before) / count}
+    heap0, rss0 = _native_heap_in_use(), _rss()
+    for i in range(count):
+        games[i] = korvane.PuzzleCore(mode)
+    heap1, rss1 = _native_heap_in_use(), _rss()
+    result = {"rss": (rss1 - rss0) / count, "object": float(sys.getsizeof(games[0]))}
+    if heap0 is not None and heap1 is not None:
+        result["bytes"] = (heap1 - heap0) / count + result["object"]
+    return result
+
+
+def memory(settings: Settings) -> list[Row]:
+    """Memory of one game, each figure measured in a fresh interpreter.
+
+    korvane's game lives in native memory that tracemalloc cannot see. Its size is the growth
+    of the C allocator's in-use bytes (glibc mallinfo2) over N games, divided by N, plus the
+    Python object itself (sys.getsizeof: the type's basic size); the growth of the resident
+    set over the same N games, divided by N, is shown beside it as a cross-check (it counts
+    whole pages, and allocator slack). The pure-Python game is measured with tracemalloc over
+    N games, divided by N.
+    """
+    def child(kind: str, mode: int, count: int) -> dict[str, float]:
+        out = subprocess.run([sys.executable, __file__, "--memory-child", kind, str(mode),
+                              str(count)], capture_output=True, text=True, check=True)
+        return json.loads(out.stdout)
+
+    rows = []
+    for mode, count in settings.memory_games.items():
+        ours = child("korvane", mode, count)
+        theirs = child("python", mode, count)["bytes"]
+        rss = f"RSS {ours['rss'] / 1024:,.1f} KiB"
+        if "bytes" in ours:
+            size, text = ours["bytes"], f"{ours['bytes'] / 1024:,.1f} KiB ({rss})"
+        else:
+            size, text = ours["rss"], rss
+        rows.append(Row(f"memory per game, mode {mode} (N={count})", text,
+                        f"{theirs / 1024:,.1f} KiB", theirs / size, "", None))
     return rows
 
 
@@ -308,7 +320,13 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true",
                         help="fewer and shorter repeats (under a minute); numbers are noisier")
+    parser.add_argument("--memory-child", nargs=3, metavar=("KIND", "MODE", "N"),
+                        help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
+    if args.memory_child:
+        kind, mode, count = args.memory_child
+        print(json.dumps(measure_memory(kind, int(mode), int(count))))
+        return 0
     if args.quick:
         settings = Settings(repeat=3, call_seconds=0.05, reference_text=5_000,
                             memory_games={4: 5_000, 128: 40})
