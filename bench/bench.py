@@ -270,7 +270,8 @@ def memory(settings: Settings) -> list[Row]:
     def child(kind: str, mode: int, count: int) -> dict[str, float]:
         out = subprocess.run([sys.executable, __file__, "--memory-child", kind, str(mode),
                               str(count)], capture_output=True, text=True, check=True)
-        return json.loads(out.stdout)
+        result: dict[str, float] = json.loads(out.stdout)
+        return result
 
     rows = []
     for mode, count in settings.memory_games.items():
