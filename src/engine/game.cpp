@@ -21,6 +21,9 @@ void check_fits_in_memory(std::uint64_t mode) {
   const Wide per_grid = static_cast<Wide>(mode) * (static_cast<Wide>(mode) * sizeof(Cell) +
                                                    sizeof(Row));
   const Wide needed = 2 * per_grid;
+  // Small boards skip the query of the machine's memory (a system call).
+  constexpr Wide kAlwaysFits = Wide{16} << 20;
+  if (needed <= kAlwaysFits) return;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages > 0 && page_size > 0 &&
@@ -47,7 +50,7 @@ Grid numbered_grid(std::uint64_t mode) {
 void shuffle(PuzzleCore& game) {
   Random& rng = thread_random();
   for (int i = 0; i < kShuffleMoves; ++i) {
-    move_tile(game, shuffle_directions[rng.uniform_below(shuffle_directions.size())]);
+    move_tile_step(game, shuffle_directions[rng.uniform_below(shuffle_directions.size())]);
   }
 }
 

@@ -1,7 +1,11 @@
 // Moving the blank, applying a text of letters, and the solved check.
 #include "src/engine/moves.h"
 
-#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "src/engine/upper.h"
 #include "src/engine/utf8.h"
@@ -14,52 +18,103 @@ struct Position {
   std::uint64_t col;
 };
 
+// Index of the first 0 in cells[0, n), or n. On x86-64 sixteen cells are tested per step with
+// SSE2 (part of the base instruction set), which makes large boards several times faster to
+// scan than a cell-by-cell loop.
+std::size_t find_zero(const Cell* cells, std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(cells + i);
+    const __m128i any = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), zero),
+                     _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), zero)),
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), zero),
+                     _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), zero)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; i + 4 <= n; i += 4) {
+    const int mask = _mm_movemask_epi8(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i)), zero));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 4;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (cells[i] == 0) return i;
+  }
+  return n;
+}
+
+// Whether a[0, n) equals b[0, n), four cells per step on x86-64.
+bool equal_cells(const Cell* a, const Cell* b, std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The first cell holding 0, scanning row by row from the top left.
 Position find_blank(const Grid& board) {
   for (std::size_t r = 0; r < board.size(); ++r) {
     const Row& row = board[r];
-    auto it = std::find(row.begin(), row.end(), Cell{0});
-    if (it != row.end()) return {r, static_cast<std::uint64_t>(it - row.begin())};
+    const std::size_t c = find_zero(row.data(), row.size());
+    if (c != row.size()) return {r, c};
   }
   raise_fault("the board holds no blank");
+}
+
+// The offsets of "U", "D", "L" and "R"; {0, 0} for every other character. Computed without
+// branches: the letters of a random text would mispredict a switch.
+constexpr Offset offset_of(char32_t ch) noexcept {
+  return {static_cast<std::int32_t>(ch == U'D') - static_cast<std::int32_t>(ch == U'U'),
+          static_cast<std::int32_t>(ch == U'R') - static_cast<std::int32_t>(ch == U'L')};
 }
 
 }  // namespace
 
 std::optional<Offset> direction_offsets(char32_t ch) noexcept {
-  switch (ch) {
-    case U'U':
-      return Offset{-1, 0};
-    case U'D':
-      return Offset{1, 0};
-    case U'L':
-      return Offset{0, -1};
-    case U'R':
-      return Offset{0, 1};
-    default:
-      return std::nullopt;
+  const Offset offset = offset_of(ch);
+  if (offset.row == 0 && offset.col == 0) return std::nullopt;
+  return offset;
+}
+
+bool move_tile_step(PuzzleCore& game, char32_t ch) {
+  if (ch < 0x80) {
+    game.cmds.push_back(static_cast<char>(ch));
+  } else {
+    append_utf8(game.cmds, ch);
   }
+  const Position blank = find_blank(game.board);
+  const Offset offset = offset_of(ch);
+  if ((offset.row | offset.col) == 0) return false;  // no direction letter
+  // The neighbour in the letter's direction, modulo 2^64: off the board (refused at an edge)
+  // exactly when a coordinate reaches mode, because 0-1 wraps to 2^64-1 and mode < 2^61.
+  const std::uint64_t src_row = blank.row + static_cast<std::uint64_t>(std::int64_t{offset.row});
+  const std::uint64_t src_col = blank.col + static_cast<std::uint64_t>(std::int64_t{offset.col});
+  const bool refused = (src_row >= game.mode) | (src_col >= game.mode);
+  // A refused move "swaps" the blank with itself, so random letters cost no mispredicted
+  // branch; the checked access still guards every index.
+  Row& source_row = row_at(game.board, refused ? blank.row : src_row);
+  Cell& source = cell_at(source_row, refused ? blank.col : src_col);
+  Cell& hole = cell_at(row_at(game.board, blank.row), blank.col);
+  const Cell tile = source;
+  source = 0;
+  hole = tile;
+  return !refused;
 }
 
 std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch) {
-  append_utf8(game.cmds, ch);
-  const Position blank = find_blank(game.board);
-  const std::uint64_t last = game.mode - 1;
-  if ((ch == U'U' && blank.row == 0) || (ch == U'D' && blank.row == last) ||
-      (ch == U'L' && blank.col == 0) || (ch == U'R' && blank.col == last)) {
-    return std::nullopt;
-  }
-  const std::optional<Offset> offset = direction_offsets(ch);
-  if (!offset) return std::nullopt;
-  // Offsets are -1, 0 or +1; adding them modulo 2^64 steps to the neighbour, which the edge
-  // checks above keep inside the board (and the checked access would catch if not).
-  const std::uint64_t src_row = blank.row + static_cast<std::uint64_t>(std::int64_t{offset->row});
-  const std::uint64_t src_col = blank.col + static_cast<std::uint64_t>(std::int64_t{offset->col});
-  Cell& source = cell_at(row_at(game.board, src_row), src_col);
-  Cell& hole = cell_at(row_at(game.board, blank.row), blank.col);
-  hole = source;
-  source = 0;
-  return ch;
+  if (move_tile_step(game, ch)) return ch;
+  return std::nullopt;
 }
 
 bool move_sequence(PuzzleCore& game, std::string_view utf8) {
@@ -67,9 +122,18 @@ bool move_sequence(PuzzleCore& game, std::string_view utf8) {
   game.cmds.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte < 0x80) {
+      // ASCII: a-z to A-Z, everything else unchanged.
+      ++pos;
+      const char32_t upper = byte - (static_cast<unsigned>(byte - 'a') < 26u ? 0x20 : 0);
+      move_tile_step(game, upper);
+      if (is_solved(game)) return true;
+      continue;
+    }
     const UpperCase upper = to_upper(decode_utf8(utf8, pos));
     for (std::size_t i = 0; i < upper.size; ++i) {
-      move_tile(game, upper.cps[i]);
+      move_tile_step(game, upper.cps[i]);
       if (is_solved(game)) return true;
     }
   }
@@ -77,9 +141,15 @@ bool move_sequence(PuzzleCore& game, std::string_view utf8) {
 }
 
 bool is_solved(const PuzzleCore& game) {
-  // Row-wise comparison of contiguous int rows compiles to memcmp; stops at the first
-  // differing row, and within it at the first differing bytes.
-  return game.board == game.goal;
+  const Grid& board = game.board;
+  const Grid& goal = game.goal;
+  if (board.size() != goal.size()) return false;
+  for (std::size_t r = 0; r < board.size(); ++r) {
+    const Row& b = board[r];
+    const Row& g = goal[r];
+    if (b.size() != g.size() || !equal_cells(b.data(), g.data(), b.size())) return false;
+  }
+  return true;
 }
 
 }  // namespace korvane::engine

@@ -24,6 +24,10 @@ std::optional<Offset> direction_offsets(char32_t ch) noexcept;
 // REQUIRES: `ch` is a Unicode scalar value.
 std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch);
 
+// move_tile with a plain flag for "a tile moved", for the engine's loops over many letters
+// (an optional result makes a round trip through memory on every call).
+bool move_tile_step(PuzzleCore& game, char32_t ch);
+
 // Upper-cases `utf8` by the full Unicode mapping, empties cmds, then applies each character
 // with move_tile followed by is_solved, stopping at the first solved state. Returns whether
 // the board became solved. REQUIRES: `utf8` is well-formed UTF-8.

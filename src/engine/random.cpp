@@ -1,4 +1,4 @@
-// xoshiro256** and its per-thread, fork-aware seeding from getrandom(2).
+// The per-thread generator, fork-aware seeding from getrandom(2).
 #include "src/engine/random.h"
 
 #include <pthread.h>
@@ -30,8 +30,6 @@ struct ThreadGenerator {
 };
 thread_local ThreadGenerator t_generator;
 
-constexpr std::uint64_t rotl(std::uint64_t x, int k) noexcept { return (x << k) | (x >> (64 - k)); }
-
 // Fills `buffer` from the entropy source, retrying on EINTR and after short reads. Faults with
 // the source's error text.
 void fill_from_entropy(void* buffer, std::size_t length) {
@@ -52,32 +50,6 @@ void fill_from_entropy(void* buffer, std::size_t length) {
 }
 
 }  // namespace
-
-std::uint64_t Random::next() noexcept {
-  const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-  const std::uint64_t t = s_[1] << 17;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = rotl(s_[3], 45);
-  return result;
-}
-
-std::uint64_t Random::uniform_below(std::uint64_t bound) noexcept {
-  __extension__ typedef unsigned __int128 Wide;
-  Wide product = static_cast<Wide>(next()) * bound;
-  auto low = static_cast<std::uint64_t>(product);
-  if (low < bound) {
-    const std::uint64_t threshold = (0 - bound) % bound;
-    while (low < threshold) {
-      product = static_cast<Wide>(next()) * bound;
-      low = static_cast<std::uint64_t>(product);
-    }
-  }
-  return static_cast<std::uint64_t>(product >> 64);
-}
 
 Random& thread_random() {
   ThreadGenerator& local = t_generator;

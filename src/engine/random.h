@@ -17,14 +17,40 @@ class Random {
   // REQUIRES: `seed` is not all zero.
   explicit Random(const std::array<std::uint64_t, 4>& seed) noexcept : s_(seed) {}
 
-  std::uint64_t next() noexcept;
+  std::uint64_t next() noexcept {
+    const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+    const std::uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 45);
+    return result;
+  }
 
   // Uniform in [0, bound) without modulo bias (multiply-shift with rejection). For a power of
   // two such as 4 nothing is ever rejected and the draw is the top bits of one output.
   // REQUIRES: bound > 0.
-  std::uint64_t uniform_below(std::uint64_t bound) noexcept;
+  std::uint64_t uniform_below(std::uint64_t bound) noexcept {
+    __extension__ typedef unsigned __int128 Wide;
+    Wide product = static_cast<Wide>(next()) * bound;
+    auto low = static_cast<std::uint64_t>(product);
+    if (low < bound) [[unlikely]] {
+      const std::uint64_t threshold = (0 - bound) % bound;
+      while (low < threshold) {
+        product = static_cast<Wide>(next()) * bound;
+        low = static_cast<std::uint64_t>(product);
+      }
+    }
+    return static_cast<std::uint64_t>(product >> 64);
+  }
 
  private:
+  static constexpr std::uint64_t rotl(std::uint64_t x, int k) noexcept {
+    return (x << k) | (x >> (64 - k));
+  }
+
   std::array<std::uint64_t, 4> s_;
 };
 
