@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -90,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"SideOne", {{0}}, U'U', false, {{0}}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
+// The blank is found wherever it is: at every cell of boards whose rows are not whole blocks
+// of the vectorised scan, "L" slides the cell's left neighbour into it.
+class BlankAnywhere : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(BlankAnywhere, IsFoundByTheScan) {
+  const std::uint64_t mode = GetParam();
+  for (std::uint64_t r = 0; r < mode; ++r) {
+    for (std::uint64_t c = 0; c < mode; ++c) {
+      PuzzleCore game = solved_game(mode);
+      std::swap(game.board[r][c], game.board[mode - 1][mode - 1]);
+      Grid expected = game.board;
+      if (c > 0) std::swap(expected[r][c], expected[r][c - 1]);
+      EXPECT_EQ(move_tile(game, U'L').has_value(), c > 0) << r << "," << c;
+      ASSERT_EQ(game.board, expected) << r << "," << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, BlankAnywhere, ::testing::Values(2, 5, 17, 33));
+
 TEST(MoveTileThenBack, RestoresTheSolvedLayout) {
   PuzzleCore game = solved_game(3);
   EXPECT_EQ(move_tile(game, U'U'), U'U');
@@ -155,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"SideOneSolvedAfterFirst", 1, "", "xyz", true, "X"},
         SequenceCase{"SideOneEmptyText", 1, "", "", false, ""}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+
+TEST(IsSolved, SeesADifferenceInAnyCell) {
+  for (std::uint64_t mode : {3u, 6u, 19u}) {
+    for (std::uint64_t r = 0; r < mode; ++r) {
+      for (std::uint64_t c = 0; c < mode; ++c) {
+        PuzzleCore game = solved_game(mode);
+        game.board[r][c] = -7;
+        EXPECT_FALSE(is_solved(game)) << mode << ": " << r << "," << c;
+      }
+    }
+  }
+}
 
 TEST(IsSolved, ComparesEveryCell) {
   PuzzleCore game = solved_game(4);
