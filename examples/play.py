@@ -40,8 +40,8 @@ KEYS: Final[dict[int, str]] = {
 }
 
 HELP: Final = (
-    "Arrows/WASD/hjkl slide a tile: Left=R Right=L Up=D Down=U",
-    "U D L R move the gap itself   n: new game   q: quit",
+    "Arrows, WASD, hjkl: slide a tile into the gap   n: new game   q: quit",
+    "U D L R: move the gap (Left arrow = R, Right = L, Up = D, Down = U)",
 )
 
 
@@ -78,11 +78,11 @@ class Session:
 
 def board_lines(board: list[list[int]], side: int) -> list[str]:
     """The board as text: a grid of boxed cells, the gap left empty."""
-    width = len(str(side * side - 1)) + 2
-    rule = "+" + "+".join(["-" * width] * side) + "+"
+    digits = len(str(side * side - 1))
+    rule = "+" + "+".join(["-" * (digits + 2)] * side) + "+"
     lines = [rule]
     for row in board:
-        cells = [(str(tile) if tile else "").center(width) for tile in row]
+        cells = [f" {tile if tile else '':>{digits}} " for tile in row]
         lines.append("|" + "|".join(cells) + "|")
         lines.append(rule)
     return lines
