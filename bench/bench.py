@@ -66,7 +66,7 @@ class Settings:
     repeat: int
     call_seconds: float  # time aimed at for one timing repeat of a per-call measurement
     reference_text: int  # characters of the throughput text given to the pure-Python class
-    memory_games: dict[int, int]
+    memory_games: dict[int, tuple[int, int]]  # mode: (korvane games, pure-Python games)
 
 
 def build_floor(workdir: Path) -> ModuleType:
@@ -274,15 +274,15 @@ def memory(settings: Settings) -> list[Row]:
         return result
 
     rows = []
-    for mode, count in settings.memory_games.items():
+    for mode, (count, python_count) in settings.memory_games.items():
         ours = child("korvane", mode, count)
-        theirs = child("python", mode, count)["bytes"]
+        theirs = child("python", mode, python_count)["bytes"]
         rss = f"RSS {ours['rss'] / 1024:,.1f} KiB"
         if "bytes" in ours:
             size, text = ours["bytes"], f"{ours['bytes'] / 1024:,.1f} KiB ({rss})"
         else:
             size, text = ours["rss"], rss
-        rows.append(Row(f"memory per game, mode {mode} (N={count})", text,
+        rows.append(Row(f"memory per game, mode {mode} (N={count}/{python_count})", text,
                         f"{theirs / 1024:,.1f} KiB", theirs / size, "", None))
     return rows
 
@@ -330,10 +330,10 @@ def main(argv: list[str] | None = None) -> int:
         return 0
     if args.quick:
         settings = Settings(repeat=3, call_seconds=0.05, reference_text=5_000,
-                            memory_games={4: 5_000, 128: 40})
+                            memory_games={4: (5_000, 200), 128: (40, 10)})
     else:
         settings = Settings(repeat=7, call_seconds=0.4, reference_text=TEXT_LENGTH,
-                            memory_games={4: 50_000, 128: 300})
+                            memory_games={4: (50_000, 1_000), 128: (300, 30)})
 
     started = time.perf_counter()
     print(f"korvane benchmark{' (quick)' if args.quick else ''}")
