@@ -8,65 +8,65 @@
 
 #include <Python.h>
 
-#include <utility>
-
 #include "src/binding/errors.h"
 #include "src/binding/outcome.h"
 #include "src/binding/puzzle_type.h"
 
 namespace korvane::binding {
 
-// Any number of readers at a time, never together with a writer.
+// Any number of readers at a time, never together with a writer. Check taken() after
+// construction: a refused borrow changes neither the flag nor the reference count.
 class SharedBorrow {
  public:
-  // Fails with RuntimeError "Already mutably borrowed" while an exclusive borrow is held.
-  static Outcome<SharedBorrow> take(PuzzleCoreObject* self) {
-    if (self->borrow_flag == -1) [[unlikely]] {
-      return BoundaryError::runtime_error("Already mutably borrowed");
-    }
-    ++self->borrow_flag;
-    Py_INCREF(&self->ob_base);
-    return SharedBorrow(self);
+  explicit SharedBorrow(PuzzleCoreObject* self) noexcept
+      : self_(self->borrow_flag == -1 ? nullptr : self) {
+    if (self_ == nullptr) [[unlikely]] return;
+    ++self_->borrow_flag;
+    Py_INCREF(&self_->ob_base);
   }
-  SharedBorrow(SharedBorrow&& other) noexcept : self_(std::exchange(other.self_, nullptr)) {}
-  SharedBorrow& operator=(SharedBorrow&&) = delete;
+  SharedBorrow(const SharedBorrow&) = delete;
+  SharedBorrow& operator=(const SharedBorrow&) = delete;
   ~SharedBorrow() {
     if (self_ == nullptr) return;
     --self_->borrow_flag;
     Py_DECREF(&self_->ob_base);
   }
 
+  bool taken() const noexcept { return self_ != nullptr; }
+  // The error of a refused shared borrow.
+  static BoundaryError refusal() { return BoundaryError::runtime_error("Already mutably borrowed"); }
+  // REQUIRES: taken().
   const engine::PuzzleCore& record() const noexcept { return self_->record; }
 
  private:
-  explicit SharedBorrow(PuzzleCoreObject* self) noexcept : self_(self) {}
-  PuzzleCoreObject* self_;
+  PuzzleCoreObject* const self_;
 };
 
-// One writer at a time, with no readers.
+// One writer at a time, with no readers. Check taken() after construction.
 class ExclusiveBorrow {
  public:
-  // Fails with RuntimeError "Already borrowed" while any borrow is held.
-  static Outcome<ExclusiveBorrow> take(PuzzleCoreObject* self) {
-    if (self->borrow_flag != 0) [[unlikely]] return BoundaryError::runtime_error("Already borrowed");
-    self->borrow_flag = -1;
-    Py_INCREF(&self->ob_base);
-    return ExclusiveBorrow(self);
+  explicit ExclusiveBorrow(PuzzleCoreObject* self) noexcept
+      : self_(self->borrow_flag != 0 ? nullptr : self) {
+    if (self_ == nullptr) [[unlikely]] return;
+    self_->borrow_flag = -1;
+    Py_INCREF(&self_->ob_base);
   }
-  ExclusiveBorrow(ExclusiveBorrow&& other) noexcept
-      : self_(std::exchange(other.self_, nullptr)) {}
-  ExclusiveBorrow& operator=(ExclusiveBorrow&&) = delete;
+  ExclusiveBorrow(const ExclusiveBorrow&) = delete;
+  ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
   ~ExclusiveBorrow() {
     if (self_ == nullptr) return;
     self_->borrow_flag = 0;
     Py_DECREF(&self_->ob_base);
   }
 
+  bool taken() const noexcept { return self_ != nullptr; }
+  // The error of a refused exclusive borrow.
+  static BoundaryError refusal() { return BoundaryError::runtime_error("Already borrowed"); }
+  // REQUIRES: taken().
   engine::PuzzleCore& record() const noexcept { return self_->record; }
 
  private:
-  explicit ExclusiveBorrow(PuzzleCoreObject* self) noexcept : self_(self) {}
-  PuzzleCoreObject* self_;
+  PuzzleCoreObject* const self_;
 };
 
 }  // namespace korvane::binding

@@ -2,6 +2,7 @@
 #include "src/binding/methods.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,17 @@ const ArgumentSpec kMoveTileSpec = {
     .keyword_only = {},
 };
 
+// get_mode results for the common sides, made once so the usual call needs no interpreter
+// call; 0 to 256 are the interpreter's own shared small ints. Never released.
+std::array<PyObject*, 257> small_modes = {};
+
+Ref mode_to_python(std::uint64_t mode) {
+  if (mode >= small_modes.size()) return made(PyLong_FromUnsignedLongLong(mode));
+  PyObject*& cached = small_modes[static_cast<std::size_t>(mode)];
+  if (cached == nullptr) [[unlikely]] cached = made(PyLong_FromUnsignedLongLong(mode)).release();
+  return Ref::borrow(cached);
+}
+
 Ref text_to_python(std::string_view utf8) {
   return made(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));
 }
@@ -54,13 +66,13 @@ PyObject* move_sequence_entry(PyObject* self, PyObject* const* args, Py_ssize_t 
         !bound.ok()) {
       return bound.take_error();
     }
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = ExclusiveBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    ExclusiveBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
     auto sequence = to_text(slots[0]);
     if (!sequence.ok()) return argument_error("sequence", sequence.take_error());
-    const bool solved = engine::move_sequence(borrow.value().record(), sequence.value());
+    const bool solved = engine::move_sequence(borrow.record(), sequence.value());
     return Ref::borrow(solved ? Py_True : Py_False);
   });
 }
@@ -72,14 +84,14 @@ PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t narg
     if (auto bound = bind_arguments(kMoveTileSpec, args, nargs, kwnames, slots); !bound.ok()) {
       return bound.take_error();
     }
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = ExclusiveBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    ExclusiveBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
     auto direction = to_direction(slots[0]);
     if (!direction.ok()) return argument_error("direction", direction.take_error());
     const std::optional<char32_t> moved =
-        engine::move_tile(borrow.value().record(), direction.value());
+        engine::move_tile(borrow.record(), direction.value());
     if (!moved) return Ref::borrow(Py_None);
     // A str of exactly that one character; the interpreter caches the Latin-1 ones.
     return made(PyUnicode_FromOrdinal(static_cast<int>(*moved)));
@@ -88,12 +100,12 @@ PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = SharedBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    SharedBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
     // Read in place: the shared borrow keeps the board unchanged while the lists are built.
-    const engine::Grid& board = borrow.value().record().board;
+    const engine::Grid& board = borrow.record().board;
     Ref rows = made(PyList_New(static_cast<Py_ssize_t>(board.size())));
     for (std::size_t r = 0; r < board.size(); ++r) {
       const engine::Row& row = board[r];
@@ -110,32 +122,32 @@ PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
 
 PyObject* duration_entry(PyObject* self, PyObject*) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = SharedBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
-    return text_to_python(engine::duration(borrow.value().record()));
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    SharedBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
+    return text_to_python(engine::duration(borrow.record()));
   });
 }
 
 PyObject* get_cmds_str_entry(PyObject* self, PyObject*) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = SharedBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    SharedBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
     // Straight from the log under the shared borrow; the str is the copy.
-    return text_to_python(borrow.value().record().cmds);
+    return text_to_python(borrow.record().cmds);
   });
 }
 
 PyObject* get_mode_entry(PyObject* self, PyObject*) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
-    auto receiver = as_receiver(self);
-    if (!receiver.ok()) return receiver.take_error();
-    auto borrow = SharedBorrow::take(receiver.value());
-    if (!borrow.ok()) return borrow.take_error();
-    return made(PyLong_FromUnsignedLongLong(engine::get_mode(borrow.value().record())));
+    PuzzleCoreObject* game = receiver_of(self);
+    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    SharedBorrow borrow(game);
+    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
+    return mode_to_python(engine::get_mode(borrow.record()));
   });
 }
 

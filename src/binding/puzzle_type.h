@@ -40,14 +40,18 @@ inline Outcome<PyTypeObject*> puzzle_core_type() {
   return detail::create_puzzle_core_type();
 }
 
-// `self` as a PuzzleCore instance, or the conversion failure naming "PuzzleCore".
-inline Outcome<PuzzleCoreObject*> as_receiver(PyObject* self) {
+// `self` as a PuzzleCore instance, or null if it is none (then see receiver_error).
+inline PuzzleCoreObject* receiver_of(PyObject* self) noexcept {
   PyTypeObject* type = detail::type_object_cell;
-  if (type != nullptr) [[likely]] {
-    if (Py_IS_TYPE(self, type) || PyType_IsSubtype(Py_TYPE(self), type)) [[likely]] {
-      return as_puzzle(self);
-    }
+  if (type == nullptr) [[unlikely]] return nullptr;
+  if (Py_IS_TYPE(self, type) || PyType_IsSubtype(Py_TYPE(self), type)) [[likely]] {
+    return as_puzzle(self);
   }
+  return nullptr;
+}
+
+// The conversion failure for a receiver that is no PuzzleCore.
+inline BoundaryError receiver_error(PyObject* self) {
   return BoundaryError::conversion_failure(Py_TYPE(self), "PuzzleCore");
 }
 

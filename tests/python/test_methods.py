@@ -111,3 +111,19 @@ def test_get_mode(mode) -> None:
 def test_duration_of_a_fresh_game() -> None:
     text = PuzzleCore(2).duration()
     assert type(text) is str and text == "0:0:0"
+
+
+def test_forked_child_scrambles_differently(run_python) -> None:
+    done = run_python(
+        "import os, korvane\n"
+        "korvane.PuzzleCore(3)\n"  # the parent's generator is in use before the fork
+        "r, w = os.pipe()\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    os.write(w, korvane.PuzzleCore(3).get_cmds_str().encode())\n"
+        "    os._exit(0)\n"
+        "os.close(w)\n"
+        "os.waitpid(pid, 0)\n"
+        "child = os.read(r, 4096).decode()\n"
+        "print(len(child), child != korvane.PuzzleCore(3).get_cmds_str())\n")
+    assert done.stdout.split() == ["1000", "True"]
