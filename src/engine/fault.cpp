@@ -19,8 +19,12 @@ namespace {
 // Serialises reports. Held across fork() by the handlers below, so a child never inherits it
 // locked by a thread that does not exist in the child.
 pthread_mutex_t g_report_lock = PTHREAD_MUTEX_INITIALIZER;
-void lock_report_before_fork() noexcept { pthread_mutex_lock(&g_report_lock); }
-void unlock_report_after_fork() noexcept { pthread_mutex_unlock(&g_report_lock); }
+void lock_report_before_fork() noexcept {
+  pthread_mutex_lock(&g_report_lock);
+}
+void unlock_report_after_fork() noexcept {
+  pthread_mutex_unlock(&g_report_lock);
+}
 [[maybe_unused]] const int g_report_fork_handlers =
     pthread_atfork(lock_report_before_fork, unlock_report_after_fork, unlock_report_after_fork);
 
@@ -110,10 +114,10 @@ void write_report(std::string_view text, const std::source_location& where) noex
   char thread[80];
   current_thread_name(thread, sizeof thread);
   char head[1024];
-  int head_len = std::snprintf(head, sizeof head, "korvane: internal fault in thread '%s' at %s:%u:%u\n",
-                               thread, project_relative(where.file_name()),
-                               static_cast<unsigned>(where.line()),
-                               static_cast<unsigned>(where.column()));
+  int head_len =
+      std::snprintf(head, sizeof head, "korvane: internal fault in thread '%s' at %s:%u:%u\n",
+                    thread, project_relative(where.file_name()),
+                    static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column()));
   if (head_len < 0) head_len = 0;
   if (static_cast<std::size_t>(head_len) >= sizeof head) head_len = sizeof head - 1;
 

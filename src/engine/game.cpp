@@ -18,8 +18,8 @@ constexpr int kShuffleMoves = 1000;
 // the machine's physical memory: allocating them would only end in the OOM killer.
 void check_fits_in_memory(std::uint64_t mode) {
   __extension__ typedef unsigned __int128 Wide;
-  const Wide per_grid = static_cast<Wide>(mode) * (static_cast<Wide>(mode) * sizeof(Cell) +
-                                                   sizeof(Row));
+  const Wide per_grid =
+      static_cast<Wide>(mode) * (static_cast<Wide>(mode) * sizeof(Cell) + sizeof(Row));
   const Wide needed = 2 * per_grid;
   // Small boards skip the query of the machine's memory (a system call).
   constexpr Wide kAlwaysFits = Wide{16} << 20;
@@ -73,8 +73,12 @@ PuzzleCore new_game(std::uint64_t mode) {
   return game;
 }
 
-Grid get_puzzle(const PuzzleCore& game) { return game.board; }
+Grid get_puzzle(const PuzzleCore& game) {
+  return game.board;
+}
 
-std::string get_cmds_str(const PuzzleCore& game) { return game.cmds; }
+std::string get_cmds_str(const PuzzleCore& game) {
+  return game.cmds;
+}
 
 }  // namespace korvane::engine

@@ -27,17 +27,18 @@ std::size_t find_zero(const Cell* cells, std::size_t n) noexcept {
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const auto* p = reinterpret_cast<const __m128i*>(cells + i);
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), zero),
-                     _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), zero)),
-        _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), zero),
-                     _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), zero)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), zero),
+                                                  _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), zero)),
+                                     _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), zero),
+                                                  _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), zero)));
     if (_mm_movemask_epi8(any) != 0) break;
   }
   for (; i + 4 <= n; i += 4) {
     const int mask = _mm_movemask_epi8(
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i)), zero));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 4;
+    if (mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 4;
+    }
   }
 #endif
   for (; i < n; ++i) {

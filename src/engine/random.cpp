@@ -20,7 +20,9 @@ std::atomic<EntropySource> g_entropy_source{nullptr};
 // Bumped in every child right after fork(); a thread's generator seeded under an older value
 // belongs to the parent and is seeded again.
 std::atomic<std::uint64_t> g_fork_generation{0};
-void count_fork_in_child() noexcept { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
+void count_fork_in_child() noexcept {
+  g_fork_generation.fetch_add(1, std::memory_order_relaxed);
+}
 std::once_flag g_fork_handler_once;
 
 struct ThreadGenerator {

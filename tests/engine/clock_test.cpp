@@ -36,8 +36,8 @@ TEST_P(MillisFromClock, DropsTheFractionOfAMillisecond) {
 INSTANTIATE_TEST_SUITE_P(
     Readings, MillisFromClock,
     ::testing::Values(Reading{0, 0, 0}, Reading{0, 999'999, 0}, Reading{0, 1'000'000, 1},
-                      Reading{1, 999'999'999, 1'999}, Reading{1'700'000'000, 123'456'789,
-                                                              Millis{1'700'000'000'123}},
+                      Reading{1, 999'999'999, 1'999},
+                      Reading{1'700'000'000, 123'456'789, Millis{1'700'000'000'123}},
                       Reading{std::numeric_limits<std::int64_t>::max(), 999'999'999,
                               Millis{std::numeric_limits<std::int64_t>::max()} * 1000 + 999}));
 
@@ -59,14 +59,14 @@ TEST_P(MillisFromClockBefore1970, FaultsWithTheDistance) {
                 " before 1970-01-01 00:00:00 UTC");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, MillisFromClockBefore1970,
-    ::testing::Values(EarlyReading{-1, 0, "1 s"}, EarlyReading{-2, 500'000'000, "1.5 s"},
-                      EarlyReading{-1, 999'999'999, "0.000000001 s"},
-                      EarlyReading{-1, 1, "0.999999999 s"},
-                      EarlyReading{-86'400, 0, "86400 s"},
-                      EarlyReading{std::numeric_limits<std::int64_t>::min(), 0,
-                                   "9223372036854775808 s"}));
+INSTANTIATE_TEST_SUITE_P(Readings, MillisFromClockBefore1970,
+                         ::testing::Values(EarlyReading{-1, 0, "1 s"},
+                                           EarlyReading{-2, 500'000'000, "1.5 s"},
+                                           EarlyReading{-1, 999'999'999, "0.000000001 s"},
+                                           EarlyReading{-1, 1, "0.999999999 s"},
+                                           EarlyReading{-86'400, 0, "86400 s"},
+                                           EarlyReading{std::numeric_limits<std::int64_t>::min(), 0,
+                                                        "9223372036854775808 s"}));
 
 TEST(MillisFromClock, FaultsOnNanosecondsOutOfRange) {
   for (std::int64_t ns : {std::int64_t{-1}, std::int64_t{1'000'000'000}}) {

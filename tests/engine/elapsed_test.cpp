@@ -15,7 +15,9 @@ struct ElapsedCase {
   Millis elapsed;
   const char* text;
 };
-void PrintTo(const ElapsedCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const ElapsedCase& c, std::ostream* os) {
+  *os << c.text;
+}
 
 class FormatElapsed : public ::testing::TestWithParam<ElapsedCase> {};
 

@@ -1,10 +1,10 @@
 // Raises faults in the situations named by argv[1], in a process of its own so the report's
 // once-per-process state starts fresh. Prints to stdout the source position of each fault, as
 // "line:column", in the order raised; the reports go to stderr.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
       fault_here("in a named thread", std::source_location::current());
     }).join();
   } else if (scenario == "unnamed-thread") {
-    std::thread([] { fault_here("in an unnamed thread", std::source_location::current()); })
-        .join();
+    std::thread([] { fault_here("in an unnamed thread", std::source_location::current()); }).join();
   } else if (scenario == "fork-while-reporting") {
     return fork_while_reporting();
   } else {

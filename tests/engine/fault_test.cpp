@@ -115,7 +115,9 @@ std::string report_head(const std::string& thread, const std::string& position) 
          "' at tests/engine/fault_report_probe.cpp:" + position + "\n";
 }
 
-bool exited_cleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool exited_cleanly(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 TEST(FaultReport, TwoFaultsWriteTwoReportsWithTheHintOnce) {
   const ProbeRun run = run_probe("two-faults");
@@ -130,7 +132,9 @@ struct ThreadCase {
   const char* thread;
   const char* text;
 };
-void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.scenario; }
+void PrintTo(const ThreadCase& c, std::ostream* os) {
+  *os << c.scenario;
+}
 
 class FaultReportThread : public ::testing::TestWithParam<ThreadCase> {};
 
@@ -138,8 +142,8 @@ TEST_P(FaultReportThread, NamesTheThread) {
   const ProbeRun run = run_probe(GetParam().scenario);
   ASSERT_TRUE(exited_cleanly(run.status)) << run.report;
   ASSERT_EQ(run.positions.size(), 1u);
-  EXPECT_EQ(run.report, report_head(GetParam().thread, run.positions[0]) + GetParam().text +
-                            "\n" + kHint);
+  EXPECT_EQ(run.report,
+            report_head(GetParam().thread, run.positions[0]) + GetParam().text + "\n" + kHint);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,10 +155,10 @@ TEST(FaultReport, BacktraceReplacesTheHint) {
   const ProbeRun run = run_probe("two-faults", /*backtrace=*/true);
   ASSERT_TRUE(exited_cleanly(run.status)) << run.report;
   ASSERT_EQ(run.positions.size(), 2u);
-  const std::string first = report_head("main", run.positions[0]) + "first fault\n" +
-                            "stack backtrace:\n";
-  const std::string second = report_head("main", run.positions[1]) + "second fault\n" +
-                             "stack backtrace:\n";
+  const std::string first =
+      report_head("main", run.positions[0]) + "first fault\n" + "stack backtrace:\n";
+  const std::string second =
+      report_head("main", run.positions[1]) + "second fault\n" + "stack backtrace:\n";
   EXPECT_EQ(run.report.find(kHint), std::string::npos) << run.report;
   ASSERT_EQ(run.report.rfind(first, 0), 0u) << run.report;
   const std::size_t second_at = run.report.find(second);

@@ -84,7 +84,9 @@ struct RefusedSide {
   std::uint64_t mode;
   const char* message;
 };
-void PrintTo(const RefusedSide& side, std::ostream* os) { *os << "mode " << side.mode; }
+void PrintTo(const RefusedSide& side, std::ostream* os) {
+  *os << "mode " << side.mode;
+}
 
 class NewGameFault : public ::testing::TestWithParam<RefusedSide> {};
 
@@ -102,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Sides whose two grids exceed physical memory fail at once, before any allocation.
 class NewGameTooLarge : public ::testing::TestWithParam<std::uint64_t> {};
 
-TEST_P(NewGameTooLarge, ThrowsBadAlloc) { EXPECT_THROW(new_game(GetParam()), std::bad_alloc); }
+TEST_P(NewGameTooLarge, ThrowsBadAlloc) {
+  EXPECT_THROW(new_game(GetParam()), std::bad_alloc);
+}
 
 INSTANTIATE_TEST_SUITE_P(Sides, NewGameTooLarge,
                          ::testing::Values(1'000'000, std::uint64_t{1} << 32,

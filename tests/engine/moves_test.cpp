@@ -45,7 +45,9 @@ struct MoveCase {
   bool moves;
   Grid after;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MoveTile : public ::testing::TestWithParam<MoveCase> {};
 
@@ -132,9 +134,11 @@ struct SequenceCase {
   const char* setup;  // applied with move_tile to the solved board first
   const char* text;   // UTF-8
   bool solved;
-  const char* cmds;   // UTF-8
+  const char* cmds;  // UTF-8
 };
-void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MoveSequence : public ::testing::TestWithParam<SequenceCase> {};
 
@@ -156,25 +160,24 @@ TEST_P(MoveSequence, AppliesUpperCaseUntilSolved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveSequence,
-    ::testing::Values(
-        SequenceCase{"EmptyTextOnSolvedBoard", 3, "", "", false, ""},
-        SequenceCase{"EmptyTextOnUnsolvedBoard", 3, "U", "", false, ""},
-        SequenceCase{"RefusedLetterFindsSolved", 3, "", "DU", true, "D"},
-        SequenceCase{"SolvedAgainAfterTwo", 3, "", "UD", true, "UD"},
-        SequenceCase{"SolvedAtThirdOfMany", 3, "ULU", "DRDLLLUU", true, "DRD"},
-        SequenceCase{"NeverSolved", 3, "", "ULUR", false, "ULUR"},
-        SequenceCase{"LowerCaseIsUpperCased", 3, "", "ul", false, "UL"},
-        SequenceCase{"LowerCaseSolves", 3, "UL", "rdx", true, "RD"},
-        SequenceCase{"SharpSBecomesTwoCapitalS", 3, "U", "\u00DF", false, "SS"},
-        SequenceCase{"SharpSThenMoves", 3, "U", "\u00DFd", true, "SSD"},
-        SequenceCase{"ExpansionStopsMidCharacter", 3, "", "\uFB00", true, "F"},
-        SequenceCase{"ApostropheN", 3, "U", "\u0149", false, "\u02BCN"},
-        SequenceCase{"GreekWithIota", 3, "U", "\u1FB3", false, "\u0391\u0399"},
-        SequenceCase{"DotlessIAndI", 3, "U", "i\u0131", false, "II"},
-        SequenceCase{"OtherCharacters", 3, "U", "1\u00E9\u4E00\U0001F600", false,
-                     "1\u00C9\u4E00\U0001F600"},
-        SequenceCase{"SideOneSolvedAfterFirst", 1, "", "xyz", true, "X"},
-        SequenceCase{"SideOneEmptyText", 1, "", "", false, ""}),
+    ::testing::Values(SequenceCase{"EmptyTextOnSolvedBoard", 3, "", "", false, ""},
+                      SequenceCase{"EmptyTextOnUnsolvedBoard", 3, "U", "", false, ""},
+                      SequenceCase{"RefusedLetterFindsSolved", 3, "", "DU", true, "D"},
+                      SequenceCase{"SolvedAgainAfterTwo", 3, "", "UD", true, "UD"},
+                      SequenceCase{"SolvedAtThirdOfMany", 3, "ULU", "DRDLLLUU", true, "DRD"},
+                      SequenceCase{"NeverSolved", 3, "", "ULUR", false, "ULUR"},
+                      SequenceCase{"LowerCaseIsUpperCased", 3, "", "ul", false, "UL"},
+                      SequenceCase{"LowerCaseSolves", 3, "UL", "rdx", true, "RD"},
+                      SequenceCase{"SharpSBecomesTwoCapitalS", 3, "U", "\u00DF", false, "SS"},
+                      SequenceCase{"SharpSThenMoves", 3, "U", "\u00DFd", true, "SSD"},
+                      SequenceCase{"ExpansionStopsMidCharacter", 3, "", "\uFB00", true, "F"},
+                      SequenceCase{"ApostropheN", 3, "U", "\u0149", false, "\u02BCN"},
+                      SequenceCase{"GreekWithIota", 3, "U", "\u1FB3", false, "\u0391\u0399"},
+                      SequenceCase{"DotlessIAndI", 3, "U", "i\u0131", false, "II"},
+                      SequenceCase{"OtherCharacters", 3, "U", "1\u00E9\u4E00\U0001F600", false,
+                                   "1\u00C9\u4E00\U0001F600"},
+                      SequenceCase{"SideOneSolvedAfterFirst", 1, "", "xyz", true, "X"},
+                      SequenceCase{"SideOneEmptyText", 1, "", "", false, ""}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 TEST(IsSolved, SeesADifferenceInAnyCell) {
