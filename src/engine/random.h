@@ -15,7 +15,7 @@ namespace korvane::engine {
 class Random {
  public:
   // REQUIRES: `seed` is not all zero.
-  explicit Random(const std::array<std::uint64_t, 4>& seed) noexcept : s_(seed) {}
+  explicit constexpr Random(const std::array<std::uint64_t, 4>& seed) noexcept : s_(seed) {}
 
   std::uint64_t next() noexcept {
     const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
