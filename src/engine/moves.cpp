@@ -119,6 +119,10 @@ std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch) {
 }
 
 bool move_sequence(PuzzleCore& game, std::string_view utf8) {
+  if (game.cmds.capacity() / 4 > utf8.size() + 4096) {
+    // Give back the buffer of a much longer earlier text instead of keeping it for good.
+    std::string().swap(game.cmds);
+  }
   game.cmds.clear();
   game.cmds.reserve(utf8.size());
   std::size_t pos = 0;

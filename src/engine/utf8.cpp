@@ -44,7 +44,7 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) noexcept {
     cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   }
   pos += n;
-  return cp;
+  return cp <= 0x10FFFF ? cp : U'\uFFFD';
 }
 
 }  // namespace korvane::engine

@@ -180,6 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"SideOneEmptyText", 1, "", "", false, ""}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
+TEST(MoveSequence, LongTextThenShortOne) {
+  PuzzleCore game = solved_game(3);
+  EXPECT_FALSE(move_sequence(game, std::string(100'000, 'U') + "L"));
+  EXPECT_EQ(game.cmds.size(), 100'001u);
+  EXPECT_EQ(game.board, (Grid{{1, 0, 2}, {4, 5, 3}, {7, 8, 6}}));
+  EXPECT_TRUE(move_sequence(game, "RDD"));
+  EXPECT_EQ(game.cmds, "RDD");
+  EXPECT_LT(game.cmds.capacity(), 100'000u) << "the long text's buffer is given back";
+  EXPECT_TRUE(is_solved(game));
+}
+
 TEST(IsSolved, SeesADifferenceInAnyCell) {
   for (std::uint64_t mode : {3u, 6u, 19u}) {
     for (std::uint64_t r = 0; r < mode; ++r) {

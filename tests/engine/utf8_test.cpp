@@ -47,12 +47,21 @@ TEST(DecodeUtf8, NulIsOneCharacter) {
 
 TEST(DecodeUtf8, NeverReadsPastAMalformedEnd) {
   // Outside the contract, but a truncated or stray byte must not read out of bounds.
-  for (const char* bad : {"\xF0\x9F\x98", "\xE2\x82", "\xC3", "\x80", "\xBF"}) {
+  for (const char* bad : {"\xF0\x9F\x98", "\xE2\x82", "\xC3", "\x80", "\xBF", "\xFF"}) {
     const std::string text(bad);
     std::size_t pos = 0;
     EXPECT_EQ(decode_utf8(text, pos), U'\uFFFD');
     EXPECT_EQ(pos, 1u);
   }
+}
+
+TEST(DecodeUtf8, BeyondTheLastCodePointIsReplaced) {
+  const std::string text(
+      "\xF7\xBF\xBF\xBF"
+      "A");
+  std::size_t pos = 0;
+  EXPECT_EQ(decode_utf8(text, pos), U'\uFFFD');
+  EXPECT_EQ(pos, 4u);
 }
 
 }  // namespace
