@@ -119,7 +119,10 @@ void write_report(std::string_view text, const std::source_location& where) noex
                     thread, project_relative(where.file_name()),
                     static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column()));
   if (head_len < 0) head_len = 0;
-  if (static_cast<std::size_t>(head_len) >= sizeof head) head_len = sizeof head - 1;
+  if (static_cast<std::size_t>(head_len) >= sizeof head) {  // cut short, but keep the line end
+    head_len = sizeof head - 1;
+    head[head_len - 1] = '\n';
+  }
 
   bool with_backtrace = backtrace_requested();
   void* frames[64];
