@@ -287,7 +287,16 @@ def memory(settings: Settings) -> list[Row]:
     return rows
 
 
-def print_table(title: str, rows: list[Row]) -> None:
+def print_table(title: str, rows: list[Row], markdown: bool = False) -> None:
+    if markdown:
+        print(f"\n{title}\n")
+        print("| measure | korvane | other | ratio | target | |")
+        print("|---|---:|---:|---:|---|---|")
+        for r in rows:
+            ratio = f"{r.ratio:,.2f}x" if r.ratio is not None else ""
+            cells = (r.what, r.ours, r.other, ratio, r.target, r.status())
+            print("| " + " | ".join(c.replace("|", "\\|") for c in cells) + " |")
+        return
     print(f"\n{title}")
     header = ("measure", "korvane", "other", "ratio", "target", "")
     widths = [max(len(header[0]), *(len(r.what) for r in rows)),
@@ -321,6 +330,7 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true",
                         help="fewer and shorter repeats (under a minute); numbers are noisier")
+    parser.add_argument("--markdown", action="store_true", help="print the tables as Markdown")
     parser.add_argument("--memory-child", nargs=3, metavar=("KIND", "MODE", "N"),
                         help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
@@ -345,16 +355,17 @@ def main(argv: list[str] | None = None) -> int:
     with tempfile.TemporaryDirectory(prefix="korvane-floor-") as tmp:
         floor = build_floor(Path(tmp))
         rows = call_costs(floor, settings)
-    print_table("Per-call cost at mode 4 (best of repeats)", rows)
+    md = args.markdown
+    print_table("Per-call cost at mode 4 (best of repeats)", rows, md)
     rows_t = throughput(settings)
     text_note = "" if settings.reference_text == TEXT_LENGTH else (
         f"; pure Python given the first {settings.reference_text:,}")
-    print_table(f"move_sequence on a {TEXT_LENGTH:,}-character text{text_note}", rows_t)
+    print_table(f"move_sequence on a {TEXT_LENGTH:,}-character text{text_note}", rows_t, md)
     rows_c = construction(settings)
-    print_table("Construction (new game: build, clock, 1000 scramble moves)", rows_c)
+    print_table("Construction (new game: build, clock, 1000 scramble moves)", rows_c, md)
     rows_m = memory(settings)
     print_table("Memory of one game (korvane: C heap growth / N + object; other: tracemalloc)",
-                rows_m)
+                rows_m, md)
     all_rows = rows + rows_t + rows_c + rows_m
     misses = [r.what for r in all_rows if r.passed is False]
     print(f"\n{sum(r.passed is True for r in all_rows)} targets met, {len(misses)} missed"
