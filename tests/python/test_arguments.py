@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 from collections.abc import Callable
 from typing import Any, NamedTuple
 
@@ -32,6 +33,26 @@ class StrSub(str):
 class Outer:
     class Inner:
         pass
+
+
+def _internal_fault_class() -> type[BaseException]:
+    """The InternalFault class, reachable only through a caught instance."""
+    saved = os.dup(2)
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 2)  # keep this probe's fault report out of the test output
+    try:
+        PuzzleCore(0)
+    except BaseException as error:  # noqa: B036 - InternalFault derives from BaseException
+        return type(error)
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        os.close(null)
+    raise AssertionError("PuzzleCore(0) did not fault")
+
+
+INTERNAL_FAULT = _internal_fault_class()
+HUGE = "U" * 10**6
 
 
 class BadCall(NamedTuple):
@@ -137,6 +158,74 @@ BAD_CALLS: dict[str, BadCall] = {
     # Methods without parameters: the interpreter refuses arguments itself.
     "mode-with-argument": BadCall(lambda g: g.get_mode(1), TypeError,
                                   "PuzzleCore.get_mode() takes no arguments (1 given)"),
+    "puzzle-with-argument": BadCall(lambda g: g.get_puzzle(None), TypeError,
+                                    "PuzzleCore.get_puzzle() takes no arguments (1 given)"),
+    "duration-two-arguments": BadCall(lambda g: g.duration(1, 2), TypeError,
+                                      "PuzzleCore.duration() takes no arguments (2 given)"),
+    "cmds-with-keyword": BadCall(lambda g: g.get_cmds_str(x=1), TypeError,
+                                 "PuzzleCore.get_cmds_str() takes no keyword arguments"),
+    "mode-keyword-before-count": BadCall(lambda g: g.get_mode(1, x=1), TypeError,
+                                         "PuzzleCore.get_mode() takes no keyword arguments"),
+    # A receiver that is no PuzzleCore: the method descriptor refuses it first.
+    "tile-wrong-receiver": BadCall(
+        lambda g: PuzzleCore.move_tile(5, "U"), TypeError,
+        "descriptor 'move_tile' for 'builtins.PuzzleCore' objects doesn't apply to a 'int' object"),
+    "puzzle-wrong-receiver": BadCall(
+        lambda g: PuzzleCore.get_puzzle("g"), TypeError,
+        "descriptor 'get_puzzle' for 'builtins.PuzzleCore' objects doesn't apply to a 'str' "
+        "object"),
+    # Constructor: internal faults of the engine and boards too large for the machine.
+    "new-mode-zero": BadCall(
+        lambda g: PuzzleCore(0), INTERNAL_FAULT,
+        "index out of bounds: the len is 0 but the index is 18446744073709551615"),
+    "new-mode-false": BadCall(
+        lambda g: PuzzleCore(mode=False), INTERNAL_FAULT,
+        "index out of bounds: the len is 0 but the index is 18446744073709551615"),
+    "new-mode-2**61": BadCall(lambda g: PuzzleCore(2**61), INTERNAL_FAULT, "capacity overflow"),
+    "new-mode-2**64-1": BadCall(lambda g: PuzzleCore(2**64 - 1), INTERNAL_FAULT,
+                                "capacity overflow"),
+    "new-mode-10**6": BadCall(lambda g: PuzzleCore(10**6), MemoryError, ""),
+    "new-mode-2**40": BadCall(lambda g: PuzzleCore(IntSub(2**40)), MemoryError, ""),
+    "mode-index-internal-fault": BadCall(
+        lambda g: PuzzleCore(Index(INTERNAL_FAULT("raised by __index__"))), INTERNAL_FAULT,
+        "raised by __index__"),
+    "mode-bytes": BadCall(lambda g: PuzzleCore(b"3"), TypeError, NOT_INT.format("bytes")),
+    "new-surrogate-keyword": BadCall(
+        lambda g: PuzzleCore(**{"\ud800": 3}), TypeError,
+        f"{NEW} got an unexpected keyword argument '\ufffd\ufffd\ufffd'"),
+    # move_tile: refused before anything moves, whatever comes after a good argument.
+    "tile-unknown-after-direction": BadCall(lambda g: g.move_tile(direction="U", extra=1),
+                                            TypeError,
+                                            f"{TILE} got an unexpected keyword argument 'extra'"),
+    "tile-three-positional": BadCall(lambda g: g.move_tile("U", "D", "L"), TypeError,
+                                     f"{TILE} takes 1 positional arguments but 3 were given"),
+    "tile-none": BadCall(lambda g: g.move_tile(None), TypeError,
+                         NOT_STR.format("direction", "NoneType")),
+    "tile-float": BadCall(lambda g: g.move_tile(3.0), TypeError,
+                          NOT_STR.format("direction", "float")),
+    "tile-bytearray": BadCall(lambda g: g.move_tile(bytearray(b"U")), TypeError,
+                              NOT_STR.format("direction", "bytearray")),
+    "tile-huge-text": BadCall(lambda g: g.move_tile(HUGE), ValueError, LENGTH),
+    "tile-huge-surrogate": BadCall(lambda g: g.move_tile(HUGE + "\ud800"), UnicodeEncodeError,
+                                   SURROGATE.format(10**6)),
+    # move_sequence: a refused text leaves the log as it was (it is not emptied first).
+    "seq-twice": BadCall(lambda g: g.move_sequence("U", sequence="D"), TypeError,
+                         f"{SEQ} got multiple values for argument 'sequence'"),
+    "seq-unknown-after-sequence": BadCall(lambda g: g.move_sequence(sequence="U", extra=1),
+                                          TypeError,
+                                          f"{SEQ} got an unexpected keyword argument 'extra'"),
+    "seq-count-before-keyword": BadCall(lambda g: g.move_sequence("U", "D", text="L"),
+                                        TypeError,
+                                        f"{SEQ} takes 1 positional arguments but 2 were given"),
+    "seq-surrogate-keyword": BadCall(
+        lambda g: g.move_sequence(**{"\udcff": "U"}), TypeError,
+        f"{SEQ} got an unexpected keyword argument '\ufffd\ufffd\ufffd'"),
+    "seq-none": BadCall(lambda g: g.move_sequence(None), TypeError,
+                        NOT_STR.format("sequence", "NoneType")),
+    "seq-int": BadCall(lambda g: g.move_sequence(sequence=1), TypeError,
+                       NOT_STR.format("sequence", "int")),
+    "seq-huge-surrogate": BadCall(lambda g: g.move_sequence(HUGE + "\ud800"),
+                                  UnicodeEncodeError, SURROGATE.format(10**6)),
 }
 
 
