@@ -193,12 +193,17 @@ def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Termina
     assert term.quit() == 0
 
 
-def test_terminal_too_small_for_the_board(start: Callable[..., Terminal]) -> None:
+def test_terminal_too_small_then_enlarged(start: Callable[..., Terminal]) -> None:
     term = start("8", rows=8, cols=30)
     notice = "Terminal too small for a 8x8 board: it needs 41x21, this one is 30x8."
     term.wait_for(lambda: notice in " ".join(line.strip() for line in term.screen.display),
                   "the size notice")
     assert term.board() is None
+    term.child.send("a")  # ignored while the board cannot be seen
+    term.screen.resize(24, 80)
+    term.child.setwinsize(24, 80)
+    board, moves = term.wait_for(term.state, "the board after enlarging")
+    assert len(board) == 8 and moves == 0
     assert term.quit() == 0
 
 
