@@ -52,17 +52,27 @@ void bench_new_game(std::uint64_t mode, int games) {
               static_cast<unsigned long long>(mode), ns);
 }
 
+// Cost per applied character: each call starts from the same scrambled game, and calls
+// repeat until `length` characters were applied in all (a call ends early when it solves).
 void bench_sequence(std::uint64_t mode, std::size_t length, bool lower) {
   const std::string text = random_letters(length, lower);
-  PuzzleCore game = korvane::engine::new_game(mode);
-  std::size_t applied = 0;
-  const double ns = best_ns(5, length, [&] {
-    keep(korvane::engine::move_sequence(game, text));
-    applied = game.cmds.size();
-  });
-  std::printf("move_sequence mode %-5llu %s   %12.2f ns/char (%zu of %zu applied)\n",
-              static_cast<unsigned long long>(mode), lower ? "lower" : "upper", ns, applied,
-              length);
+  const PuzzleCore start = korvane::engine::new_game(mode);
+  double best = 1e300;
+  for (int repetition = 0; repetition < 3; ++repetition) {
+    double spent_ns = 0;
+    std::size_t applied = 0;
+    while (applied < length) {
+      PuzzleCore game = start;
+      const auto t0 = Clock::now();
+      keep(korvane::engine::move_sequence(game, text));
+      const std::chrono::duration<double, std::nano> spent = Clock::now() - t0;
+      spent_ns += spent.count();
+      applied += game.cmds.size();
+    }
+    best = std::min(best, spent_ns / static_cast<double>(applied));
+  }
+  std::printf("move_sequence mode %-5llu %s   %12.2f ns/char\n",
+              static_cast<unsigned long long>(mode), lower ? "lower" : "upper", best);
 }
 
 void bench_move_tile(std::uint64_t mode, int moves) {
@@ -91,7 +101,7 @@ int main() {
   for (std::uint64_t mode : {1, 2, 3, 4, 8, 16, 64, 256}) {
     bench_new_game(mode, mode <= 16 ? 20'000 : mode <= 64 ? 500 : 20);
   }
-  for (std::uint64_t mode : {2, 3, 4, 8, 16, 64, 256}) {
+  for (std::uint64_t mode : {1, 2, 3, 4, 8, 16, 64, 256}) {
     const std::size_t length = mode <= 16 ? 1'000'000 : mode <= 64 ? 100'000 : 10'000;
     bench_sequence(mode, length, false);
     if (mode == 4) bench_sequence(mode, length, true);
