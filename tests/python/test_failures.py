@@ -3,6 +3,7 @@ InternalFault raised by Python code, memory exhaustion, and references after fai
 
 from __future__ import annotations
 
+import os
 import shutil
 import subprocess
 import sys
@@ -175,8 +176,10 @@ def test_clock_before_1970(run_python, tmp_path) -> None:
         pytest.skip("faketime is not installed")
     # The faking library re-reads the stamp file on every clock read, so the child can move its
     # clock; the faketime command only tells where that library is.
+    clean = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     preload = subprocess.run([faketime, "2020-06-01 12:00:00", "printenv", "LD_PRELOAD"],
-                             capture_output=True, text=True, check=True).stdout.strip()
+                             capture_output=True, text=True, check=True, env=clean,
+                             timeout=60).stdout.strip()
     stamp = tmp_path / "clock"
     stamp.write_text("@2020-06-01 12:00:00\n")
     done = run_python(FAKETIME_PLAY.format(stamp=str(stamp)),
