@@ -54,7 +54,9 @@ Millis millis_from_clock(std::int64_t seconds, std::int64_t nanoseconds) {
 Millis unix_millis() {
   timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-    raise_fault(std::string("cannot read the wall clock: ") + std::strerror(errno));
+    char message[256];
+    raise_fault(std::string("cannot read the wall clock: ") +
+                strerror_r(errno, message, sizeof message));
   }
   return millis_from_clock(static_cast<std::int64_t>(now.tv_sec),
                            static_cast<std::int64_t>(now.tv_nsec));

@@ -51,6 +51,7 @@ void write_all(iovec* iov, int count) noexcept {
       --count;
     }
     if (count > 0) {
+      if (n == 0) return;  // no progress: give up rather than spin
       iov->iov_base = static_cast<char*>(iov->iov_base) + left;
       iov->iov_len -= left;
     }

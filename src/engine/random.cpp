@@ -1,4 +1,4 @@
-// The per-thread generator, fork-aware seeding from getrandom(2).
+// The per-thread generator and its fork-aware seeding from getrandom(2).
 #include "src/engine/random.h"
 
 #include <pthread.h>

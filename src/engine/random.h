@@ -11,7 +11,9 @@
 namespace korvane::engine {
 
 // xoshiro256**: a small, fast 64-bit generator of good statistical quality whose high bits are
-// its strongest; 256 bits of state seeded from the OS entropy source.
+// its strongest. Chosen over std::mt19937_64 for its 32-byte state, which one getrandom(2)
+// call seeds completely (a Mersenne Twister's 2.5 KB would be seeded from far fewer bits),
+// and for its speed.
 class Random {
  public:
   // REQUIRES: `seed` is not all zero.
