@@ -1,6 +1,7 @@
 // Raises faults in the situations named by argv[1], in a process of its own so the report's
 // once-per-process state starts fresh. Prints to stdout the source position of each fault, as
-// "line:column", in the order raised; the reports go to stderr.
+// "line:column", in the order raised (preceded by the file name for "unmapped-file"); the
+// reports go to stderr.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "src/engine/fault.h"
+
+void fault_from_unmapped_file();  // fault_report_unmapped.cpp
 
 namespace {
 
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
     }).join();
   } else if (scenario == "unnamed-thread") {
     std::thread([] { fault_here("in an unnamed thread", std::source_location::current()); }).join();
+  } else if (scenario == "unmapped-file") {
+    fault_from_unmapped_file();
   } else if (scenario == "fork-while-reporting") {
     return fork_while_reporting();
   } else {

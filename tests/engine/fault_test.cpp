@@ -177,6 +177,17 @@ TEST(FaultReport, TracedFirstReportStillUsesUpTheHint) {
   EXPECT_EQ(run.report.substr(run.report.size() - plain.size()), plain) << run.report;
 }
 
+TEST(FaultReport, NamesFilesRelativeToTheProjectRoot) {
+  const ProbeRun run = run_probe("unmapped-file");
+  ASSERT_TRUE(exited_cleanly(run.status)) << run.report;
+  ASSERT_EQ(run.positions.size(), 2u);
+  ASSERT_EQ(run.positions[0].rfind('/', 0), 0u) << "the file name should be absolute here";
+  EXPECT_EQ(run.report,
+            "korvane: internal fault in thread 'main' at "
+            "tests/engine/fault_report_unmapped.cpp:" +
+                run.positions[1] + "\nfrom an unmapped file\n" + kHint);
+}
+
 TEST(FaultReport, ChildForkedDuringAReportCanReport) {
   const ProbeRun run = run_probe("fork-while-reporting");
   EXPECT_TRUE(exited_cleanly(run.status))
