@@ -2,7 +2,9 @@
 
 from __future__ import annotations
 
+import copy
 import gc
+import pickle
 import sys
 import weakref
 
@@ -53,6 +55,19 @@ def test_instances_have_no_dict_and_no_weakrefs() -> None:
     with pytest.raises(TypeError):
         weakref.ref(game)
     assert not gc.is_tracked(game)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [lambda g: object.__new__(PuzzleCore), lambda g: PuzzleCore.__new__(int, 3),
+     lambda g: copy.copy(g), lambda g: copy.deepcopy(g), lambda g: pickle.dumps(g),
+     lambda g: pickle.dumps(g, 0)],
+    ids=["object-new", "new-other-type", "copy", "deepcopy", "pickle", "pickle-0"],
+)
+def test_no_instance_without_a_game(make) -> None:
+    # Every instance holds a game built by the constructor; nothing else can make one.
+    with pytest.raises(TypeError):
+        make(PuzzleCore(2))
 
 
 def test_type_attributes_can_be_set() -> None:
