@@ -71,8 +71,13 @@ inline Outcome<std::string_view> to_text(PyObject* object) {
   if (!PyUnicode_Check(object)) [[unlikely]] {
     return BoundaryError::conversion_failure(Py_TYPE(object), kStrTarget);
   }
+  if (PyUnicode_IS_COMPACT_ASCII(object)) [[likely]] {
+    // ASCII text is its own UTF-8 form, stored inline in the object.
+    return std::string_view(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(object)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)));
+  }
   Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(object, &size);
+  const char* data = PyUnicode_AsUTF8AndSize(object, &size);  // cached in the str object
   if (data == nullptr) [[unlikely]] return fetch_current();
   return std::string_view(data, static_cast<std::size_t>(size));
 }
