@@ -47,8 +47,10 @@ std::size_t find_zero(const Cell* cells, std::size_t n) noexcept {
   return n;
 }
 
-// Whether a[0, n) equals b[0, n), four cells per step on x86-64.
+// Whether a[0, n) equals b[0, n): short rows four cells per step on x86-64 (no call), long
+// ones through the C library's wide-vector memcmp.
 bool equal_cells(const Cell* a, const Cell* b, std::size_t n) noexcept {
+  if (n >= 64) return std::memcmp(a, b, n * sizeof(Cell)) == 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
