@@ -192,14 +192,17 @@ TEST(MoveSequence, LongTextThenShortOne) {
 }
 
 TEST(IsSolved, SeesADifferenceInAnyCell) {
-  for (std::uint64_t mode : {3u, 6u, 19u}) {
+  for (std::uint64_t mode : {3u, 6u, 19u, 70u}) {  // short rows and rows compared by memcmp
+    PuzzleCore game = solved_game(mode);
     for (std::uint64_t r = 0; r < mode; ++r) {
       for (std::uint64_t c = 0; c < mode; ++c) {
-        PuzzleCore game = solved_game(mode);
+        const Cell kept = game.board[r][c];
         game.board[r][c] = -7;
         EXPECT_FALSE(is_solved(game)) << mode << ": " << r << "," << c;
+        game.board[r][c] = kept;
       }
     }
+    EXPECT_TRUE(is_solved(game));
   }
 }
 
