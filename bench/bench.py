@@ -349,6 +349,7 @@ def main(argv: list[str] | None = None) -> int:
     print(f"korvane benchmark{' (quick)' if args.quick else ''}")
     print(f"machine: {machine()}")
     print(f"python:  {sys.version.split()[0]} ({sys.executable})")
+    print(f"korvane: {korvane.__file__}")
     print(f"floor:   {compiler_version()}, -O2")
     print("ratio:   how many times faster korvane is than the other column, except for the")
     print("         floor rows, where it is korvane's cost in units of the floor's")
