@@ -294,6 +294,10 @@ PyObject* internal_fault_type() {
   return internal_fault_class;
 }
 
+namespace detail {
+void forget_internal_fault_type() noexcept { internal_fault_class = nullptr; }
+}  // namespace detail
+
 std::string object_text(PyObject* object, TextForm form) {
   Ref text = Ref::steal(form == TextForm::kStr ? PyObject_Str(object) : PyObject_Repr(object));
   if (text) return lossy_utf8(text.get());

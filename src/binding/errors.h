@@ -100,6 +100,11 @@ BoundaryError from_fault(const engine::Fault& fault);
 // The InternalFault class, borrowed; created on first need and never released.
 PyObject* internal_fault_type();
 
+namespace detail {
+// Forgets the class once the interpreter that made it has been finalized.
+void forget_internal_fault_type() noexcept;
+}  // namespace detail
+
 enum class TextForm { kStr, kRepr };
 
 // The str (or repr) of `object` as UTF-8, lossy for unpaired surrogates. Never fails: an object

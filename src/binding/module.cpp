@@ -36,6 +36,16 @@ PyModuleDef module_definition = {
     nullptr,    // m_free
 };
 
+// Runs at the very end of interpreter finalization, when every object above is gone with the
+// interpreter: an embedding application that initializes Python again starts from scratch.
+void forget_process_objects() noexcept {
+  module_cache = nullptr;
+  all_key = nullptr;
+  detail::type_object_cell = nullptr;
+  detail::forget_internal_fault_type();
+  owner_interpreter.store(-1, std::memory_order_seq_cst);
+}
+
 PyObject* all_name() {
   if (all_key == nullptr) {
     Ref key = made(PyUnicode_FromStringAndSize("__all__", 7));
@@ -97,7 +107,10 @@ Outcome<Ref> init_module() {
   if (auto populated = populate_module(module.get()); !populated.ok()) {
     return populated.take_error();
   }
-  if (module_cache == nullptr) module_cache = module.release();
+  if (module_cache == nullptr) {
+    module_cache = module.release();
+    static_cast<void>(Py_AtExit(forget_process_objects));  // a full table only loses the reset
+  }
   return Ref::borrow(module_cache);
 }
 

@@ -3,9 +3,12 @@
 from __future__ import annotations
 
 import importlib
+import os
 import shutil
 import subprocess
 import sys
+import sysconfig
+from pathlib import Path
 
 import korvane
 import pytest
@@ -55,3 +58,38 @@ def test_sub_interpreter_is_refused(run_python) -> None:
         "print(g.get_mode(), korvane.__all__)\n")
     assert done.stdout.splitlines() == ["-1", "3 ['PuzzleCore']"]
     assert "ImportError: korvane does not support sub-interpreters" in done.stderr
+
+
+EMBED = r"""
+#include <Python.h>
+int main(void) {
+  for (int round = 0; round < 2; ++round) {
+    Py_Initialize();
+    int rc = PyRun_SimpleString(
+        "import korvane\n"
+        "g = korvane.PuzzleCore(3)\n"
+        "print(g.get_mode(), korvane.__all__, type(g).__name__)\n");
+    if (rc != 0 || Py_FinalizeEx() != 0) return 1;
+  }
+  return 0;
+}
+"""
+
+
+def test_module_works_again_after_the_interpreter_is_reinitialized(tmp_path) -> None:
+    version = sysconfig.get_python_version()
+    config = Path(sysconfig.get_config_var("BINDIR") or "") / f"python{version}-config"
+    compiler = shutil.which("gcc")
+    if compiler is None or not config.exists():
+        pytest.skip("needs gcc and python3.12-config to build an embedding program")
+    flags = subprocess.run([config, "--cflags", "--ldflags", "--embed"], capture_output=True,
+                           text=True, check=True).stdout.split()
+    source, program = tmp_path / "embed.c", tmp_path / "embed"
+    source.write_text(EMBED)
+    libdir = sysconfig.get_config_var("LIBDIR")
+    subprocess.run([compiler, str(source), "-o", str(program), *flags, f"-Wl,-rpath,{libdir}"],
+                   check=True, capture_output=True, timeout=120)
+    env = dict(os.environ, PYTHONPATH=str(Path(korvane.__file__).parent))
+    done = subprocess.run([program], capture_output=True, text=True, env=env, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["3 ['PuzzleCore'] PuzzleCore"] * 2
