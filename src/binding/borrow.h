@@ -34,7 +34,9 @@ class SharedBorrow {
 
   bool taken() const noexcept { return self_ != nullptr; }
   // The error of a refused shared borrow.
-  static BoundaryError refusal() { return BoundaryError::runtime_error("Already mutably borrowed"); }
+  static BoundaryError refusal() {
+    return BoundaryError::runtime_error("Already mutably borrowed");
+  }
   // REQUIRES: taken().
   const engine::PuzzleCore& record() const noexcept { return self_->record; }
 

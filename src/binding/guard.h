@@ -9,8 +9,6 @@
 
 #include <cassert>
 #include <new>
-#include <optional>
-#include <utility>
 
 #include "src/binding/errors.h"
 #include "src/binding/outcome.h"
