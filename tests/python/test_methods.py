@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import re
+import sys
+import threading
 
 import pytest
 from korvane import PuzzleCore
@@ -127,3 +129,32 @@ def test_forked_child_scrambles_differently(run_python) -> None:
         "child = os.read(r, 4096).decode()\n"
         "print(len(child), child != korvane.PuzzleCore(3).get_cmds_str())\n")
     assert done.stdout.split() == ["1000", "True"]
+
+
+def test_threads_sharing_a_game_never_meet_a_borrow() -> None:
+    # Thread switches fall between calls, never inside one, so no borrow is ever refused.
+    game = PuzzleCore(3)
+    game.move_sequence("")
+    errors: list[BaseException] = []
+
+    def play() -> None:
+        try:
+            for _ in range(2000):
+                game.move_tile("U")
+                game.get_puzzle()
+                game.get_cmds_str()
+        except BaseException as error:  # noqa: BLE001
+            errors.append(error)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        threads = [threading.Thread(target=play) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert errors == []
+    assert game.get_cmds_str() == "U" * 8000
