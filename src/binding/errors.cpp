@@ -264,10 +264,10 @@ BoundaryError from_fault(const engine::Fault& fault) {
 PyObject* internal_fault_type() {
   if (internal_fault_class != nullptr) [[likely]] return internal_fault_class;
   Ref base = Ref::borrow(PyExc_BaseException);
-  PyObject* created =
-      PyErr_NewExceptionWithDoc(kInternalFaultName, kInternalFaultDoc, base.get(), nullptr);
+  Ref created = Ref::steal(
+      PyErr_NewExceptionWithDoc(kInternalFaultName, kInternalFaultDoc, base.get(), nullptr));
   base = Ref();
-  if (created == nullptr) {
+  if (!created) {
     // Taken directly: take_current would look for the class that could not be made.
     Ref error = Ref::steal(PyErr_GetRaisedException());
     std::string text = "Failed to initialize new exception type.: ";
@@ -286,11 +286,8 @@ PyObject* internal_fault_type() {
     }
     engine::raise_fault(text);
   }
-  if (internal_fault_class != nullptr) {
-    Py_DECREF(created);
-  } else {
-    internal_fault_class = created;
-  }
+  // Another creation may have finished meanwhile: the first class stored stays.
+  if (internal_fault_class == nullptr) internal_fault_class = created.release();
   return internal_fault_class;
 }
 

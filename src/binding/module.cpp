@@ -48,14 +48,10 @@ void forget_process_objects() noexcept {
 
 PyObject* all_name() {
   if (all_key == nullptr) {
-    Ref key = made(PyUnicode_FromStringAndSize("__all__", 7));
-    PyObject* interned = key.release();
-    PyUnicode_InternInPlace(&interned);  // replaces the reference with the interned one
-    if (all_key == nullptr) {
-      all_key = interned;
-    } else {
-      Py_DECREF(interned);
-    }
+    PyObject* key = made(PyUnicode_FromStringAndSize("__all__", 7)).release();
+    PyUnicode_InternInPlace(&key);  // swaps our reference for one to the interned str
+    Ref interned = Ref::steal(key);
+    if (all_key == nullptr) all_key = interned.release();
   }
   return all_key;
 }

@@ -105,8 +105,8 @@ PyType_Spec type_spec = {
 namespace detail {
 
 Outcome<PyTypeObject*> create_puzzle_core_type() {
-  PyObject* created = PyType_FromSpec(&type_spec);  // new reference, or null
-  if (created == nullptr) {
+  Ref created = Ref::steal(PyType_FromSpec(&type_spec));
+  if (!created) {
     BoundaryError cause = fetch_current();
     BoundaryError error =
         BoundaryError::runtime_error("An error occurred while initializing class PuzzleCore");
@@ -114,10 +114,9 @@ Outcome<PyTypeObject*> create_puzzle_core_type() {
     PyException_SetCause(exception, Py_NewRef(normalize(cause)));  // steals the new reference
     return error;
   }
-  if (type_object_cell != nullptr) {
-    Py_DECREF(created);
-  } else {
-    type_object_cell = reinterpret_cast<PyTypeObject*>(created);
+  // Another creation may have finished meanwhile: the first type stored stays.
+  if (type_object_cell == nullptr) {
+    type_object_cell = reinterpret_cast<PyTypeObject*>(created.release());
   }
   return type_object_cell;
 }
