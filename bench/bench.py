@@ -129,16 +129,19 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
     ns_floor = {"f": base}
     noargs_floor = per_call("f.noargs()", ns_floor, settings)
     onestr_floor = per_call("f.onestr('U')", ns_floor, settings)
+    grid_floor = per_call("f.grid4()", ns_floor, settings)
     rows.append(Row("floor: METH_NOARGS no-op", ns(noargs_floor), "", None, "", None))
     rows.append(Row("floor: METH_FASTCALL|KEYWORDS, one str", ns(onestr_floor), "", None, "",
                     None))
+    rows.append(Row("floor: METH_NOARGS making a 4x4 list of lists", ns(grid_floor), "", None,
+                    "", None))
 
     # A move_tile loop logs every character; emptying the log between repeats keeps it short.
     reset = "g.move_sequence('')"
     # name: (statement, setup, calls per statement, floor of its calling convention)
     calls = {
         "move_sequence": ("g.move_sequence('UDLR')", reset, 1, onestr_floor),
-        "get_puzzle": ("g.get_puzzle()", "pass", 1, noargs_floor),
+        "get_puzzle": ("g.get_puzzle()", "pass", 1, grid_floor),
         "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset, 2, onestr_floor),
         "duration": ("g.duration()", "pass", 1, noargs_floor),
         "get_cmds_str": ("g.get_cmds_str()", "pass", 1, noargs_floor),
@@ -159,6 +162,9 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
         if name == "move_tile":
             rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(onestr_floor),
                             ours / onestr_floor, "<= 1.5x floor", ours <= 1.5 * onestr_floor))
+        if name == "get_puzzle":
+            rows.append(Row("get_puzzle vs list-making floor", ns(ours), ns(grid_floor),
+                            ours / grid_floor, "", None))
         if name == "get_mode":
             rows.append(Row("get_mode vs NOARGS floor", ns(ours), ns(noargs_floor),
                             ours / noargs_floor, "<= 1.3x floor", ours <= 1.3 * noargs_floor))

@@ -34,8 +34,39 @@ static PyObject *floor_onestr(PyObject *self, PyObject *const *args, Py_ssize_t 
   Py_RETURN_NONE;
 }
 
+/* METH_NOARGS building what get_puzzle returns at mode 4: a new 4x4 list of lists of ints,
+ * from a fixed board. It is the least any get_puzzle can cost there. */
+static PyObject *floor_grid4(PyObject *self, PyObject *unused) {
+  (void)self;
+  (void)unused;
+  static const long cells[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 0}};
+  PyObject *rows = PyList_New(4);
+  if (rows == NULL) {
+    return NULL;
+  }
+  for (Py_ssize_t r = 0; r < 4; ++r) {
+    PyObject *row = PyList_New(4);
+    if (row == NULL) {
+      Py_DECREF(rows);
+      return NULL;
+    }
+    for (Py_ssize_t c = 0; c < 4; ++c) {
+      PyObject *cell = PyLong_FromLong(cells[r][c]);
+      if (cell == NULL) {
+        Py_DECREF(row);
+        Py_DECREF(rows);
+        return NULL;
+      }
+      PyList_SET_ITEM(row, c, cell);
+    }
+    PyList_SET_ITEM(rows, r, row);
+  }
+  return rows;
+}
+
 static PyMethodDef floor_methods[] = {
     {"noargs", floor_noargs, METH_NOARGS, NULL},
+    {"grid4", floor_grid4, METH_NOARGS, NULL},
     {"onestr", (PyCFunction)(void (*)(void))floor_onestr, METH_FASTCALL | METH_KEYWORDS, NULL},
     {NULL, NULL, 0, NULL},
 };
