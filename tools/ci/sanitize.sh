@@ -28,13 +28,20 @@ fail_on_reports() {
   fi
 }
 
+# GCC's flow analysis gives false -Wmaybe-uninitialized reports on instrumented code (ASan's
+# redzones defeat it), so that one warning is not an error in these builds.
+san_flags=-Wno-error=maybe-uninitialized
+
 echo "== sanitize: engine GoogleTest suite"
 cmake -S . -B build/sanitize-engine -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_MODULE=OFF \
-  -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$san_flags" >/dev/null
 cmake --build build/sanitize-engine -j "$jobs"
-# The engine's own binaries are fully instrumented: leaks are reported too.
+# The engine's own binaries are fully instrumented: leaks are reported too. One test is left to
+# the plain build: it forks while another thread allocates, and this ASan runtime's allocator
+# is not fork-safe (the child can inherit its lock held and hang inside malloc).
 ASAN_OPTIONS="detect_leaks=1:$san_common" \
-  ctest --test-dir build/sanitize-engine --output-on-failure -j "$jobs"
+  ctest --test-dir build/sanitize-engine --output-on-failure -j "$jobs" \
+  -E '^FaultReport\.ChildForkedDuringAReportCanReport$'
 fail_on_reports "the engine tests"
 
 echo "== sanitize: module build"
@@ -44,6 +51,7 @@ venv=$root/build/venv-asan
 "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
   --force-reinstall --no-deps \
   -C cmake.define.KORVANE_SANITIZE=ON -C cmake.build-type=RelWithDebInfo \
+  -C cmake.define.CMAKE_CXX_FLAGS="$san_flags" \
   -C build-dir="$root/build/sanitize-module" .
 
 echo "== sanitize: pytest suite against the instrumented module"
