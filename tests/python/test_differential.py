@@ -98,6 +98,9 @@ def _calls(parameter: str, value: st.SearchStrategy) -> st.SearchStrategy:
         st.tuples(v, w).map(lambda t: ((), {parameter: t[0], "extra": t[1]})),
         st.tuples(v, w).map(lambda t: ((), {"extra": t[1], parameter: t[0]})),
         st.tuples(v).map(lambda t: ((), {"\ud800": t[0]})),
+        # Keyword names that are str subclasses: matched by their text, shown by their str().
+        st.tuples(v).map(lambda t: ((), {Text(parameter): t[0]})),
+        st.tuples(v).map(lambda t: ((), {Text("dir"): t[0]})),
     )
 
 
