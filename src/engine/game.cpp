@@ -47,11 +47,16 @@ Grid numbered_grid(std::uint64_t mode) {
   return grid;
 }
 
+// Draws the 1000 letters first, then applies them in order: the same moves as drawing before
+// each one, in a tighter loop.
 void shuffle(PuzzleCore& game) {
-  Random& rng = thread_random();
+  std::uint8_t draws[kShuffleMoves];
+  thread_random().fill_below_4(draws, kShuffleMoves);
+  char letters[kShuffleMoves];
   for (int i = 0; i < kShuffleMoves; ++i) {
-    move_tile_step(game, shuffle_directions[rng.uniform_below(shuffle_directions.size())]);
+    letters[i] = static_cast<char>(shuffle_directions[draws[i]]);
   }
+  move_tiles(game, std::string_view(letters, kShuffleMoves));
 }
 
 }  // namespace

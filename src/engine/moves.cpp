@@ -1,12 +1,14 @@
 // Moving the blank, applying a text of letters, and the solved check.
 #include "src/engine/moves.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "src/engine/packed_board.h"
 #include "src/engine/upper.h"
 #include "src/engine/utf8.h"
 
@@ -82,6 +84,27 @@ constexpr Offset offset_of(char32_t ch) noexcept {
           static_cast<std::int32_t>(ch == U'R') - static_cast<std::int32_t>(ch == U'L')};
 }
 
+// The upper case of an ASCII character: a-z to A-Z, everything else unchanged.
+constexpr char32_t ascii_upper(unsigned char byte) noexcept {
+  return byte - (static_cast<unsigned>(byte - 'a') < 26u ? 0x20 : 0);
+}
+
+// The end of the run of ASCII bytes that starts at `pos`, looking at most kRunWindow bytes
+// ahead: a text that solves the board early is not read to its end.
+std::size_t ascii_run_end(std::string_view text, std::size_t pos) noexcept {
+  constexpr std::size_t kRunWindow = 4096;
+  constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
+  text = text.substr(0, pos + std::min(kRunWindow, text.size() - pos));
+  while (pos + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    pos += 8;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 }  // namespace
 
 std::optional<Offset> direction_offsets(char32_t ch) noexcept {
@@ -120,6 +143,47 @@ std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch) {
   return std::nullopt;
 }
 
+namespace {
+
+// move_sequence's steps for a run of ASCII characters; whether the board became solved. Runs
+// on the packed board when the game fits one.
+bool apply_ascii_run(PuzzleCore& game, std::string_view run) {
+  std::optional<PackedBoard> packed = PackedBoard::pack(game);
+  if (!packed) {
+    for (const char byte : run) {
+      move_tile_step(game, ascii_upper(static_cast<unsigned char>(byte)));
+      if (is_solved(game)) return true;
+    }
+    return false;
+  }
+  // The log is sized for the whole run, then cut to the letters applied; the board stays in a
+  // register (a local that no store can alias).
+  std::string& cmds = game.cmds;
+  const std::size_t base = cmds.size();
+  cmds.resize(base + run.size());
+  char* const log = cmds.data() + base;
+  const std::uint64_t goal = packed->goal();
+  std::uint64_t board = packed->board();
+  std::size_t applied = 0;
+  bool solved = false;
+  while (applied < run.size()) {
+    const auto upper =
+        static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(run[applied])));
+    log[applied++] = static_cast<char>(upper);
+    board = packed->after_move(board, upper);
+    if (board == goal) {
+      solved = true;
+      break;
+    }
+  }
+  cmds.resize(base + applied);
+  packed->set_board(board);
+  packed->unpack(game);
+  return solved;
+}
+
+}  // namespace
+
 bool move_sequence(PuzzleCore& game, std::string_view utf8) {
   if (game.cmds.capacity() / 4 > utf8.size() + 4096) {
     // Give back the buffer of a much longer earlier text instead of keeping it for good.
@@ -129,13 +193,10 @@ bool move_sequence(PuzzleCore& game, std::string_view utf8) {
   game.cmds.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const auto byte = static_cast<unsigned char>(utf8[pos]);
-    if (byte < 0x80) {
-      // ASCII: a-z to A-Z, everything else unchanged.
-      ++pos;
-      const char32_t upper = byte - (static_cast<unsigned>(byte - 'a') < 26u ? 0x20 : 0);
-      move_tile_step(game, upper);
-      if (is_solved(game)) return true;
+    const std::size_t end = ascii_run_end(utf8, pos);
+    if (end > pos) {
+      if (apply_ascii_run(game, utf8.substr(pos, end - pos))) return true;
+      pos = end;
       continue;
     }
     const UpperCase upper = to_upper(decode_utf8(utf8, pos));
@@ -145,6 +206,20 @@ bool move_sequence(PuzzleCore& game, std::string_view utf8) {
     }
   }
   return false;
+}
+
+void move_tiles(PuzzleCore& game, std::string_view letters) {
+  if (std::optional<PackedBoard> packed = PackedBoard::pack(game)) {
+    game.cmds.append(letters);  // the log comes first, as in move_tile; it may throw
+    std::uint64_t board = packed->board();
+    for (const char letter : letters) {
+      board = packed->after_move(board, static_cast<unsigned char>(letter));
+    }
+    packed->set_board(board);
+    packed->unpack(game);
+    return;
+  }
+  for (const char letter : letters) move_tile_step(game, static_cast<unsigned char>(letter));
 }
 
 bool is_solved(const PuzzleCore& game) {

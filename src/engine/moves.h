@@ -28,6 +28,10 @@ std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch);
 // (an optional result makes a round trip through memory on every call).
 bool move_tile_step(PuzzleCore& game, char32_t ch);
 
+// move_tile for each character of `letters`, results ignored: the scramble's loop.
+// REQUIRES: `letters` is ASCII.
+void move_tiles(PuzzleCore& game, std::string_view letters);
+
 // Upper-cases `utf8` by the full Unicode mapping, empties cmds, then applies each character
 // with move_tile followed by is_solved, stopping at the first solved state. Returns whether
 // the board became solved. REQUIRES: `utf8` is well-formed UTF-8.

@@ -48,6 +48,22 @@ class Random {
     return static_cast<std::uint64_t>(product >> 64);
   }
 
+  // `count` draws uniform over 0 to 3 into `out`, 32 from each output: every 2-bit field of a
+  // xoshiro256** output is uniform and independent of the others (its weak point, a linear
+  // dependency in the lowest bits, belongs to its "+" sibling, not to "**").
+  void fill_below_4(std::uint8_t* out, std::size_t count) noexcept {
+    while (count > 0) {
+      std::uint64_t bits = next();
+      const std::size_t n = count < 32 ? count : 32;
+      for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(bits >> 62);
+        bits <<= 2;
+      }
+      out += n;
+      count -= n;
+    }
+  }
+
  private:
   static constexpr std::uint64_t rotl(std::uint64_t x, int k) noexcept {
     return (x << k) | (x >> (64 - k));

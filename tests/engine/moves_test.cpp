@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "src/engine/random.h"
+#include "src/engine/upper.h"
 #include "src/engine/utf8.h"
 #include "tests/engine/test_support.h"
 
@@ -189,6 +191,50 @@ TEST(MoveSequence, LongTextThenShortOne) {
   EXPECT_EQ(game.cmds, "RDD");
   EXPECT_LT(game.cmds.capacity(), 100'000u) << "the long text's buffer is given back";
   EXPECT_TRUE(is_solved(game));
+}
+
+// move_sequence against its definition, one move_tile and one is_solved per upper-case
+// character, on random texts (lower and upper case, other ASCII, characters that expand, runs
+// longer than the engine's ASCII window) and scrambled boards, including boards whose cells
+// the small-board fast path cannot hold.
+TEST(MoveSequence, AgreesWithMoveTileThenIsSolved) {
+  Random rng({21, 22, 23, 24});
+  const char* const pieces[] = {"U", "D", "L", "R",      "u",      "d",      "l",
+                                "r", "x", " ", "\u00DF", "\u00E9", "\uFB00", "\U0001F600"};
+  for (int round = 0; round < 300; ++round) {
+    const std::uint64_t mode = 1 + rng.uniform_below(6);
+    PuzzleCore game = new_game(mode);
+    if (round % 5 == 4 && mode <= 4) {
+      for (Row& row : game.board) {
+        for (Cell& cell : row) cell = cell == 0 ? 0 : cell + 100;  // beyond 4-bit cells
+      }
+      for (Row& row : game.goal) {
+        for (Cell& cell : row) cell = cell == 0 ? 0 : cell + 100;
+      }
+    }
+    std::string text;
+    const std::size_t length = round % 50 == 0 ? 9000 : rng.uniform_below(40);
+    const bool ascii_only = round % 3 == 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += pieces[rng.uniform_below(ascii_only ? 10 : std::size(pieces))];
+    }
+    // Start solved now and then, so that texts stop early.
+    if (round % 4 == 1) game.board = game.goal;
+
+    PuzzleCore expected = game;
+    expected.cmds.clear();
+    bool expected_solved = false;
+    for (std::size_t pos = 0; pos < text.size() && !expected_solved;) {
+      const UpperCase upper = to_upper(decode_utf8(text, pos));
+      for (std::size_t i = 0; i < upper.size && !expected_solved; ++i) {
+        move_tile(expected, upper.cps[i]);
+        expected_solved = is_solved(expected);
+      }
+    }
+    ASSERT_EQ(move_sequence(game, text), expected_solved) << round << ": " << text;
+    ASSERT_EQ(game.cmds, expected.cmds) << round;
+    ASSERT_EQ(game.board, expected.board) << round;
+  }
 }
 
 TEST(IsSolved, SeesADifferenceInAnyCell) {

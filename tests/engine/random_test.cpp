@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/engine/game.h"
 #include "tests/engine/test_support.h"
@@ -34,6 +35,20 @@ TEST(Random, QuarterDrawsAreTheTopTwoBits) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.uniform_below(4), b.next() >> 62);
 }
 
+TEST(Random, FillBelowFourTakesTwoBitsAtATimeFromTheTop) {
+  Random rng({5, 6, 7, 8});
+  Random replay({5, 6, 7, 8});
+  std::array<std::uint8_t, 70> draws{};
+  rng.fill_below_4(draws.data(), draws.size());
+  std::uint64_t output = 0;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    if (i % 32 == 0) output = replay.next();
+    ASSERT_EQ(draws[i], output >> 62) << i;
+    output <<= 2;
+  }
+  EXPECT_EQ(rng.next(), replay.next()) << "three outputs make 70 draws";
+}
+
 TEST(Random, DrawsStayInRangeAndCoverIt) {
   Random rng({9, 10, 11, 12});
   for (std::uint64_t bound : {1ull, 2ull, 3ull, 4ull, 7ull, 1000ull, (1ull << 63) + 1}) {
@@ -52,9 +67,16 @@ TEST(Random, DrawsStayInRangeAndCoverIt) {
 TEST(Random, QuarterDrawsAreEvenlySpread) {
   Random rng({13, 14, 15, 16});
   std::array<int, 4> counts{};
+  std::array<int, 4> filled{};
   constexpr int kDraws = 400'000;
   for (int i = 0; i < kDraws; ++i) ++counts[rng.uniform_below(4)];
-  for (int count : counts) EXPECT_NEAR(count, kDraws / 4, kDraws / 100);  // ~ 12 sigma
+  std::vector<std::uint8_t> draws(kDraws);
+  rng.fill_below_4(draws.data(), draws.size());
+  for (std::uint8_t draw : draws) ++filled[draw];
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(counts[i], kDraws / 4, kDraws / 100);  // ~ 12 sigma
+    EXPECT_NEAR(filled[i], kDraws / 4, kDraws / 100);
+  }
 }
 
 TEST(ThreadRandom, IsPerThread) {
