@@ -1,10 +1,11 @@
 // Coverage-guided fuzzing of the engine's text paths: move_tile with any Unicode scalar value,
-// move_sequence with any well-formed UTF-8 text (upper-casing, logging, stop on solve), and
-// the UTF-8 decoder and encoder. Every operation is checked against a small independent model
+// move_sequence with any well-formed UTF-8 text (upper-casing, logging, stop on solve), the
+// letter loops of the scramble, and the UTF-8 decoder and encoder. Every operation is checked against a small independent model
 // of the board kept here; any disagreement or broken invariant aborts the run.
 //
-// Input layout: byte 0 picks the side (1 to 7); the rest is a list of operations, each an
+// Input layout: byte 0 picks the side (1 to 7) and the start; the rest is a list of operations, each an
 // opcode byte followed by its operands (see run_operation).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/engine/fault.h"
@@ -146,6 +148,23 @@ struct Model {
   }
 
   bool solved() const { return board == goal; }
+
+  // Fisher-Yates over the cells, driven by the input; the blank is found again afterwards.
+  void permute(Input& in) {
+    const auto n = static_cast<std::size_t>(mode);
+    for (std::size_t i = n * n; i > 1; --i) {
+      const std::size_t j = in.byte() % i;
+      std::swap(board[(i - 1) / n][(i - 1) % n], board[j / n][j % n]);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t c = 0; c < n; ++c) {
+        if (board[r][c] == 0) {
+          blank_row = r;
+          blank_col = c;
+        }
+      }
+    }
+  }
 };
 
 // The board holds each of 0 .. mode*mode-1 exactly once, in mode rows of mode cells.
@@ -232,9 +251,32 @@ void run_round_trip(const std::vector<char32_t>& text) {
   expect(again == utf8, "encoder wrote other bytes");
 }
 
+// move_tiles with ASCII letters (the scramble's loop), and move_tile_step one at a time.
+void run_letters(Input& in, PuzzleCore& game, Model& model, std::string& cmds, bool stepwise) {
+  static constexpr char kAscii[] = {'U', 'D', 'L', 'R', 'u', 'x', '\0', '\x7f'};
+  std::string letters(in.byte(), '\0');
+  for (char& ch : letters) {
+    const std::uint8_t b = in.byte();
+    ch = b < 192 ? kAscii[b % 4] : kAscii[b % 8];
+  }
+  if (stepwise) {
+    for (char ch : letters) {
+      const bool moved = korvane::engine::move_tile_step(game, static_cast<char32_t>(ch));
+      encode(cmds, static_cast<char32_t>(ch));
+      expect(moved == model.move(static_cast<char32_t>(ch)), "move_tile_step result");
+    }
+    return;
+  }
+  korvane::engine::move_tiles(game, letters);
+  for (char ch : letters) {
+    encode(cmds, static_cast<char32_t>(ch));
+    model.move(static_cast<char32_t>(ch));
+  }
+}
+
 void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds) {
   const std::uint8_t op = in.byte();
-  switch (op % 5) {
+  switch (op % 7) {
     case 0:  // move_tile with one scalar value
       run_move_tile(game, model, cmds, scalar_from(in));
       break;
@@ -257,8 +299,14 @@ void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds)
       }
       break;
     }
-    default:
+    case 4:
       run_round_trip(scalars_of(in.take(in.byte())));
+      break;
+    case 5:
+      run_letters(in, game, model, cmds, /*stepwise=*/false);
+      break;
+    default:
+      run_letters(in, game, model, cmds, /*stepwise=*/true);
       break;
   }
   check_agrees(game, model, cmds);
@@ -268,10 +316,14 @@ void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  const std::uint64_t side = 1 + in.byte() % 7;
+  const std::uint8_t head = in.byte();
+  const std::uint64_t side = 1 + (head & 0x7F) % 7;
   // A deterministic game: the solved layout without the random scramble, so every input
-  // replays the same way; the fuzzer's own moves do the scrambling.
+  // replays the same way; the fuzzer's own moves do the scrambling. With the high bit of the
+  // first byte set, the board starts as any permutation of the tiles, reachable by moves or
+  // not: the rules must not depend on solvability.
   Model model(side);
+  if (head & 0x80) model.permute(in);
   PuzzleCore game;
   game.mode = side;
   game.board = model.board;
