@@ -138,11 +138,6 @@ bool move_tile_step(PuzzleCore& game, char32_t ch) {
   return !refused;
 }
 
-std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch) {
-  if (move_tile_step(game, ch)) return ch;
-  return std::nullopt;
-}
-
 namespace {
 
 // move_sequence's steps for a run of ASCII characters; whether the board became solved. Runs

@@ -24,9 +24,14 @@ std::optional<Offset> direction_offsets(char32_t ch) noexcept;
 // REQUIRES: `ch` is a Unicode scalar value.
 std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch);
 
-// move_tile with a plain flag for "a tile moved", for the engine's loops over many letters
-// (an optional result makes a round trip through memory on every call).
+// move_tile with a plain flag for "a tile moved". move_tile is defined inline on top of it:
+// an optional returned from a call makes a round trip through memory that stalls the caller.
 bool move_tile_step(PuzzleCore& game, char32_t ch);
+
+inline std::optional<char32_t> move_tile(PuzzleCore& game, char32_t ch) {
+  if (move_tile_step(game, ch)) return ch;
+  return std::nullopt;
+}
 
 // move_tile for each character of `letters`, results ignored: the scramble's loop.
 // REQUIRES: `letters` is ASCII.
