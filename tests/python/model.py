@@ -21,6 +21,7 @@ STRING_TARGET = "str"
 _EMPTY = object()
 
 _OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+_INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
 
 _U64_LIMIT = 1 << 64
 _CAPACITY_LIMIT = 1 << 61
@@ -164,14 +165,22 @@ class Game:
         self.board = [list(row) for row in board]
         self.goal = goal_of(mode)
         self.cmds = cmds
+        # The moves that lead from the goal to the board, when known (see replayed).
+        self.path: list[str] | None = None
 
     @classmethod
     def replayed(cls, mode: int, cmds: str) -> "Game":
         """The game a fresh module game must be: the goal moved by its logged scramble."""
         game = cls(mode, goal_of(mode), "")
+        game.path = []
         for ch in cmds:
             game._move(ch)
         return game
+
+    def solution(self) -> str:
+        """Letters that lead the board back to the goal: the known path, undone."""
+        assert self.path is not None, "the path from the goal is not known"
+        return "".join(_INVERSE[ch] for ch in reversed(self.path))
 
     def _blank(self) -> tuple[int, int]:
         for r, row in enumerate(self.board):
@@ -193,6 +202,11 @@ class Game:
         dr, dc = _OFFSETS[ch]
         self.board[r][c] = self.board[r + dr][c + dc]
         self.board[r + dr][c + dc] = 0
+        if self.path is not None:
+            if self.path and self.path[-1] == _INVERSE[ch]:
+                self.path.pop()  # a move straight back cancels the one before it
+            else:
+                self.path.append(ch)
         return ch
 
     def is_solved(self) -> bool:

@@ -180,6 +180,19 @@ class GameMachine(RuleBasedStateMachine):
     def move_sequence(self, call) -> None:
         self._compare("move_sequence", *call)
 
+    @rule(noise=st.sampled_from(["x", "ß", "é", " ", "\U0001F600", "ﬀ"]),
+          every=st.integers(0, 7), lower=st.booleans(), tail=_short_text)
+    def solve(self, noise: str, every: int, lower: bool, tail: str) -> None:
+        """A text that walks the board back to the goal, with letters that move nothing mixed
+        in and a tail after it: move_sequence must stop at the solve and leave the tail."""
+        letters = self.model.solution()
+        if lower:
+            letters = letters.lower()
+        if every:
+            letters = "".join(
+                ch + (noise if i % every == every - 1 else "") for i, ch in enumerate(letters))
+        self._compare("move_sequence", (letters + tail,), {})
+
     @rule(name=_getters, call=_no_arg_calls)
     def read(self, name: str, call) -> None:
         self._compare(name, *call)
