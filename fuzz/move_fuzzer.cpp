@@ -114,6 +114,8 @@ struct Model {
   Grid goal;
   std::size_t blank_row;
   std::size_t blank_col;
+  bool from_goal = true;        // false once the board was permuted
+  std::vector<char32_t> path;  // the moves from the goal to the board, cancelled when undone
 
   explicit Model(std::uint64_t side) : mode(side) {
     const auto n = static_cast<std::size_t>(side);
@@ -144,13 +146,30 @@ struct Model {
     board[r][c] = 0;
     blank_row = r;
     blank_col = c;
+    if (!path.empty() && path.back() == inverse(ch)) {
+      path.pop_back();  // a move straight back cancels the one before it
+    } else {
+      path.push_back(ch);
+    }
     return true;
+  }
+
+  static char32_t inverse(char32_t ch) {
+    return ch == U'U' ? U'D' : ch == U'D' ? U'U' : ch == U'L' ? U'R' : U'L';
+  }
+
+  // Letters that lead the board back to the goal, when it started there: the path undone.
+  std::vector<char32_t> solution() const {
+    std::vector<char32_t> out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) out.push_back(inverse(*it));
+    return out;
   }
 
   bool solved() const { return board == goal; }
 
   // Fisher-Yates over the cells, driven by the input; the blank is found again afterwards.
   void permute(Input& in) {
+    from_goal = false;
     const auto n = static_cast<std::size_t>(mode);
     for (std::size_t i = n * n; i > 1; --i) {
       const std::size_t j = in.byte() % i;
@@ -276,7 +295,7 @@ void run_letters(Input& in, PuzzleCore& game, Model& model, std::string& cmds, b
 
 void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds) {
   const std::uint8_t op = in.byte();
-  switch (op % 7) {
+  switch (op % 8) {
     case 0:  // move_tile with one scalar value
       run_move_tile(game, model, cmds, scalar_from(in));
       break;
@@ -305,6 +324,24 @@ void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds)
     case 5:
       run_letters(in, game, model, cmds, /*stepwise=*/false);
       break;
+    case 6: {  // walk back to the goal, with inert characters mixed in and a tail after it
+      if (!model.from_goal) break;
+      std::vector<char32_t> text;
+      const std::uint8_t every = in.byte() % 8;
+      const char32_t inert = scalar_from(in);
+      const bool lower = in.byte() & 1;
+      std::size_t i = 0;
+      for (char32_t ch : model.solution()) {
+        text.push_back(lower ? ch + 0x20 : ch);
+        if (every != 0 && ++i % every == 0 && inert != U'U' && inert != U'D' && inert != U'L' &&
+            inert != U'R' && inert != U'u' && inert != U'd' && inert != U'l' && inert != U'r') {
+          text.push_back(inert);
+        }
+      }
+      for (std::uint8_t k = in.byte() % 8; k > 0; --k) text.push_back(scalar_from(in));
+      run_move_sequence(game, model, cmds, text);
+      break;
+    }
     default:
       run_letters(in, game, model, cmds, /*stepwise=*/true);
       break;
