@@ -75,6 +75,16 @@ void bench_sequence(std::uint64_t mode, std::size_t length, bool lower) {
               static_cast<unsigned long long>(mode), lower ? "lower" : "upper", best);
 }
 
+// A short text applied to one game over and over: the fixed cost of a call.
+void bench_short_sequence(std::uint64_t mode, const char* text, int calls) {
+  PuzzleCore game = korvane::engine::new_game(mode);
+  const double ns = best_ns(5, static_cast<std::uint64_t>(calls), [&] {
+    for (int i = 0; i < calls; ++i) keep(korvane::engine::move_sequence(game, text));
+  });
+  std::printf("move_sequence(\"%s\") mode %-5llu     %12.2f ns/call\n", text,
+              static_cast<unsigned long long>(mode), ns);
+}
+
 void bench_move_tile(std::uint64_t mode, int moves) {
   PuzzleCore game = korvane::engine::new_game(mode);
   const double ns = best_ns(5, static_cast<std::uint64_t>(moves), [&] {
@@ -106,6 +116,8 @@ int main() {
     bench_sequence(mode, length, false);
     if (mode == 4) bench_sequence(mode, length, true);
   }
+  bench_short_sequence(4, "UDLR", 1'000'000);
+  bench_short_sequence(5, "UDLR", 1'000'000);
   for (std::uint64_t mode : {4, 1000}) bench_move_tile(mode, mode <= 16 ? 1'000'000 : 2'000);
   bench_duration(1'000'000);
   return 0;

@@ -32,7 +32,7 @@ class PackedBoard {
   // The packed board after the move of move_tile for the character `ch` on packed board `x`
   // (log aside). A value function, so that loops can keep the board in a register.
   std::uint64_t after_move(std::uint64_t x, unsigned char ch) const noexcept {
-    const Step& step = steps_[kStepOf[ch]];
+    const Step& step = (*steps_)[kStepOf[ch]];
     // Bit 4k of `blank` is set where cell k holds 0, and kept only where the letter's move is
     // allowed.
     const std::uint64_t blank = ~(x | x >> 1 | x >> 2 | x >> 3) & kLowBits & step.allowed;
@@ -56,7 +56,7 @@ class PackedBoard {
  private:
   static constexpr std::uint64_t kLowBits = 0x1111'1111'1111'1111;
 
-  // The index in steps_ of each byte: a table rather than comparisons, which the compiler
+  // The index in the steps of each byte: a table rather than comparisons, which the compiler
   // may turn into branches that random letters mispredict.
   static constexpr std::array<std::uint8_t, 256> kStepOf = [] {
     std::array<std::uint8_t, 256> steps{};
@@ -67,6 +67,7 @@ class PackedBoard {
     return steps;
   }();
 
+ public:
   // One letter's move: the cells where the blank may be, and the rotations that carry the
   // blank's bit to its neighbour's and the neighbour's tile to the blank's cell.
   struct Step {
@@ -74,13 +75,17 @@ class PackedBoard {
     int to_source;
     int to_blank;
   };
+  using Steps = std::array<Step, 5>;  // no move, "U", "D", "L", "R"
 
-  PackedBoard(std::uint64_t board, std::uint64_t goal, std::uint64_t side) noexcept;
+ private:
+  PackedBoard(std::uint64_t board, std::uint64_t goal, std::uint64_t side,
+              const Steps& steps) noexcept
+      : board_(board), goal_(goal), side_(side), steps_(&steps) {}
 
   std::uint64_t board_;
   std::uint64_t goal_;
   std::uint64_t side_;
-  std::array<Step, 5> steps_;  // no move, "U", "D", "L", "R"
+  const Steps* steps_;  // of this side, static
 };
 
 }  // namespace korvane::engine
