@@ -16,9 +16,9 @@ namespace korvane::engine {
 // row r, column c at bits 16r+4c; the cells beyond the side hold 0xF and are never the blank.
 // A move does what move_tile does on the grid, with all cells at once: the blank is found by
 // testing every cell of the packed board for 0, the move is refused when the blank is at the
-// letter's edge, and otherwise the neighbouring tile and the blank change places. No branch
-// and no memory access, so the loops of move_sequence and of the scramble run on it and write
-// the board back when they are done.
+// letter's edge, and otherwise the neighbouring tile and the blank change places. A move has
+// no branch and keeps the board in a register, so the loops of move_sequence and of the
+// scramble run on it and write the board back when they are done.
 class PackedBoard {
  public:
   // Nothing when the game does not fit: side 0 or above 4, a row of the wrong length, a cell
