@@ -1,10 +1,11 @@
 // Coverage-guided fuzzing of the engine's text paths: move_tile with any Unicode scalar value,
 // move_sequence with any well-formed UTF-8 text (upper-casing, logging, stop on solve), the
-// letter loops of the scramble, and the UTF-8 decoder and encoder. Every operation is checked against a small independent model
-// of the board kept here; any disagreement or broken invariant aborts the run.
+// letter loops of the scramble, and the UTF-8 decoder and encoder. Every operation is checked
+// against a small independent model of the board kept here; any disagreement or broken invariant
+// aborts the run.
 //
-// Input layout: byte 0 picks the side (1 to 7) and the start; the rest is a list of operations, each an
-// opcode byte followed by its operands (see run_operation).
+// Input layout: byte 0 picks the side (1 to 7) and the start; the rest is a list of operations,
+// each an opcode byte followed by its operands (see run_operation).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,9 @@ class Input {
   std::size_t pos_ = 0;
 };
 
-bool is_scalar(char32_t cp) { return cp < 0x110000 && (cp < 0xD800 || cp > 0xDFFF); }
+bool is_scalar(char32_t cp) {
+  return cp < 0x110000 && (cp < 0xD800 || cp > 0xDFFF);
+}
 
 // Independent UTF-8 encoder, for checking the engine's.
 void encode(std::string& out, char32_t cp) {
@@ -85,8 +88,11 @@ std::vector<char32_t> scalars_of(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::size_t n = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3
-                                 : (b0 >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = b0 < 0x80           ? 1
+                    : (b0 >> 5) == 0x6  ? 2
+                    : (b0 >> 4) == 0xE  ? 3
+                    : (b0 >> 3) == 0x1E ? 4
+                                        : 0;
     char32_t cp = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
     bool ok = n != 0 && i + n <= bytes.size();
     for (std::size_t k = 1; ok && k < n; ++k) {
@@ -114,7 +120,7 @@ struct Model {
   Grid goal;
   std::size_t blank_row;
   std::size_t blank_col;
-  bool from_goal = true;        // false once the board was permuted
+  bool from_goal = true;       // false once the board was permuted
   std::vector<char32_t> path;  // the moves from the goal to the board, cancelled when undone
 
   explicit Model(std::uint64_t side) : mode(side) {
@@ -313,8 +319,7 @@ void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds)
       const std::uint8_t count = in.byte();
       for (int i = 0; i < count; ++i) {
         run_move_tile(game, model, cmds, korvane::engine::shuffle_directions[(op >> 3) & 3]);
-        run_move_tile(game, model, cmds,
-                      korvane::engine::shuffle_directions[in.byte() & 3]);
+        run_move_tile(game, model, cmds, korvane::engine::shuffle_directions[in.byte() & 3]);
       }
       break;
     }
