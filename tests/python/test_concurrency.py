@@ -95,7 +95,12 @@ def test_threads_sharing_games() -> None:
     def worker(index: int) -> None:
         rng = random.Random(1000 + index)
         for _ in range(ROUNDS):
-            play(rng.choice(games), rng)
+            slot = rng.randrange(len(games))
+            if index % 4 == 0 and rng.random() < 0.2:
+                # Drop a shared game while other threads may be playing it.
+                games[slot] = korvane.PuzzleCore(games[slot].get_mode())
+            else:
+                play(games[slot], rng)
 
     run_threads(worker, 12)
     for game in games:
