@@ -89,22 +89,6 @@ constexpr char32_t ascii_upper(unsigned char byte) noexcept {
   return byte - (static_cast<unsigned>(byte - 'a') < 26u ? 0x20 : 0);
 }
 
-// The end of the run of ASCII bytes that starts at `pos`, looking at most kRunWindow bytes
-// ahead: a text that solves the board early is not read to its end.
-std::size_t ascii_run_end(std::string_view text, std::size_t pos) noexcept {
-  constexpr std::size_t kRunWindow = 4096;
-  constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
-  text = text.substr(0, pos + std::min(kRunWindow, text.size() - pos));
-  while (pos + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if ((word & kHighBits) != 0) break;
-    pos += 8;
-  }
-  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-  return pos;
-}
-
 }  // namespace
 
 std::optional<Offset> direction_offsets(char32_t ch) noexcept {
@@ -140,38 +124,56 @@ bool move_tile_step(PuzzleCore& game, char32_t ch) {
 
 namespace {
 
-// move_sequence's steps for a run of ASCII characters; whether the board became solved. Runs
-// on the packed board when the game fits one.
-bool apply_ascii_run(PuzzleCore& game, std::string_view run) {
+// move_sequence's steps for the ASCII characters from `pos` on, up to the first non-ASCII one
+// or the first solved state; advances `pos` past those applied and tells whether the board
+// became solved. Runs on the packed board when the game fits one.
+bool apply_ascii(PuzzleCore& game, std::string_view text, std::size_t& pos) {
   std::optional<PackedBoard> packed = PackedBoard::pack(game);
   if (!packed) {
-    for (const char byte : run) {
-      move_tile_step(game, ascii_upper(static_cast<unsigned char>(byte)));
-      if (is_solved(game)) return true;
+    for (; pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80; ++pos) {
+      move_tile_step(game, ascii_upper(static_cast<unsigned char>(text[pos])));
+      if (is_solved(game)) {
+        ++pos;
+        return true;
+      }
     }
     return false;
   }
-  // The log is sized for the whole run, then cut to the letters applied; the board stays in a
-  // register (a local that no store can alias).
+  // The log grows by chunks, doubling up to 4 KiB, each cut to the letters applied: a text
+  // that solves the board early costs little, a long one little per letter. The board stays
+  // in a register (a local that no store can alias).
   std::string& cmds = game.cmds;
-  const std::size_t base = cmds.size();
-  cmds.resize(base + run.size());
-  char* const log = cmds.data() + base;
   const std::uint64_t goal = packed->goal();
   std::uint64_t board = packed->board();
-  std::size_t applied = 0;
+  std::size_t chunk = 64;
   bool solved = false;
-  while (applied < run.size()) {
-    const auto upper =
-        static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(run[applied])));
-    log[applied++] = static_cast<char>(upper);
-    board = packed->after_move(board, upper);
-    if (board == goal) {
-      solved = true;
-      break;
+  bool more = true;
+  while (more && pos < text.size()) {
+    const std::size_t limit = std::min(chunk, text.size() - pos);
+    chunk = std::min<std::size_t>(chunk * 2, 4096);
+    const std::size_t base = cmds.size();
+    cmds.resize(base + limit);
+    char* const log = cmds.data() + base;
+    const char* const letters = text.data() + pos;
+    std::size_t applied = 0;
+    while (applied < limit) {
+      const auto byte = static_cast<unsigned char>(letters[applied]);
+      if (byte >= 0x80) {
+        more = false;  // the caller takes the non-ASCII character
+        break;
+      }
+      const auto upper = static_cast<unsigned char>(ascii_upper(byte));
+      log[applied++] = static_cast<char>(upper);
+      board = packed->after_move(board, upper);
+      if (board == goal) {
+        solved = true;
+        more = false;
+        break;
+      }
     }
+    cmds.resize(base + applied);
+    pos += applied;
   }
-  cmds.resize(base + applied);
   packed->set_board(board);
   packed->unpack(game);
   return solved;
@@ -185,13 +187,13 @@ bool move_sequence(PuzzleCore& game, std::string_view utf8) {
     std::string().swap(game.cmds);
   }
   game.cmds.clear();
-  game.cmds.reserve(utf8.size());
+  // Room for the text up to 64 KiB; a longer one grows the log as it goes, so that a text
+  // that solves the board early costs no allocation of its full length.
+  game.cmds.reserve(std::min<std::size_t>(utf8.size(), std::size_t{1} << 16));
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::size_t end = ascii_run_end(utf8, pos);
-    if (end > pos) {
-      if (apply_ascii_run(game, utf8.substr(pos, end - pos))) return true;
-      pos = end;
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      if (apply_ascii(game, utf8, pos)) return true;
       continue;
     }
     const UpperCase upper = to_upper(decode_utf8(utf8, pos));
