@@ -92,22 +92,38 @@ def compiler_version() -> str:
     return out.stdout.splitlines()[0] if out.stdout else " ".join(cc)
 
 
+class Sampler:
+    """One timed statement, written `unroll` times per loop to amortise the loop, with a loop
+    count calibrated to a quarter of `call_seconds`; keeps the best seconds per call seen."""
+
+    def __init__(self, stmt: str, namespace: dict[str, Any], settings: Settings,
+                 setup: str = "pass", unroll: int = 10, per: int = 1) -> None:
+        self.timer = timeit.Timer("\n".join([stmt] * unroll), setup=setup, globals=namespace)
+        self.calls = unroll * per
+        number, elapsed = 1, 0.0
+        while elapsed < settings.call_seconds / 4:
+            number *= 2
+            elapsed = self.timer.timeit(number)
+        self.number = max(1, int(number * settings.call_seconds / max(elapsed, 1e-9) / 4))
+        self.best = float("inf")
+
+    def sample(self) -> None:
+        self.best = min(self.best, self.timer.timeit(self.number) / (self.number * self.calls))
+
+
+def sample_together(samplers: list[Sampler], repeat: int) -> None:
+    """Samples the statements in turn, so that a disturbance of the machine hits all alike."""
+    for _ in range(repeat):
+        for sampler in samplers:
+            sampler.sample()
+
+
 def per_call(stmt: str, namespace: dict[str, Any], settings: Settings, setup: str = "pass",
              unroll: int = 10) -> float:
-    """Best seconds per call of `stmt`, written `unroll` times per loop to amortise the loop."""
-    body = "\n".join([stmt] * unroll)
-    timer = timeit.Timer(body, setup=setup, globals=namespace)
-    number, elapsed = 1, 0.0
-    while elapsed < settings.call_seconds / 4:  # calibrate the loop count
-        number *= 2
-        elapsed = timer.timeit(number)
-    number = max(1, int(number * settings.call_seconds / max(elapsed, 1e-9) / 4))
-    best = min(timer.repeat(repeat=settings.repeat, number=number))
-    return best / (number * unroll)
-
-
-def best_of(repeat: int, run: Callable[[], float]) -> float:
-    return min(run() for _ in range(repeat))
+    """Best seconds per call of `stmt`."""
+    sampler = Sampler(stmt, namespace, settings, setup, unroll)
+    sample_together([sampler], settings.repeat)
+    return sampler.best
 
 
 def ns(seconds: float) -> str:
@@ -123,51 +139,58 @@ def random_text(length: int, seed: int) -> str:
 
 
 def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
-    """Per-call cost of every method at mode 4 against the floor and against plain Python."""
-    rows: list[Row] = []
-    base = floor.Floor()
-    ns_floor = {"f": base}
-    noargs_floor = per_call("f.noargs()", ns_floor, settings)
-    onestr_floor = per_call("f.onestr('U')", ns_floor, settings)
-    grid_floor = per_call("f.grid4()", ns_floor, settings)
-    rows.append(Row("floor: METH_NOARGS no-op", ns(noargs_floor), "", None, "", None))
-    rows.append(Row("floor: METH_FASTCALL|KEYWORDS, one str", ns(onestr_floor), "", None, "",
-                    None))
-    rows.append(Row("floor: METH_NOARGS making a 4x4 list of lists", ns(grid_floor), "", None,
-                    "", None))
+    """Per-call cost of every method at mode 4 against the floor and against plain Python.
 
-    # A move_tile loop logs every character; emptying the log between repeats keeps it short.
+    Each method is sampled in turn with its floor and its pure-Python twin; a floor's figure is
+    its best over the whole run.
+    """
+    ns_floor = {"f": floor.Floor()}
+    noargs = Sampler("f.noargs()", ns_floor, settings)
+    onestr = Sampler("f.onestr('U')", ns_floor, settings)
+    grid = Sampler("f.grid4()", ns_floor, settings)
+    # A move_tile loop logs every character; emptying the log before each sample keeps it short.
     reset = "g.move_sequence('')"
     # name: (statement, setup, calls per statement, floor of its calling convention)
     calls = {
-        "move_sequence": ("g.move_sequence('UDLR')", reset, 1, onestr_floor),
-        "get_puzzle": ("g.get_puzzle()", "pass", 1, grid_floor),
-        "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset, 2, onestr_floor),
-        "duration": ("g.duration()", "pass", 1, noargs_floor),
-        "get_cmds_str": ("g.get_cmds_str()", "pass", 1, noargs_floor),
-        "get_mode": ("g.get_mode()", "pass", 1, noargs_floor),
+        "move_sequence": ("g.move_sequence('UDLR')", reset, 1, onestr),
+        "get_puzzle": ("g.get_puzzle()", "pass", 1, grid),
+        "move_tile": ("g.move_tile('U'); g.move_tile('D')", reset, 2, onestr),
+        "duration": ("g.duration()", "pass", 1, noargs),
+        "get_cmds_str": ("g.get_cmds_str()", "pass", 1, noargs),
+        "get_mode": ("g.get_mode()", "pass", 1, noargs),
     }
-    for name, (stmt, setup, per, floor_cost) in calls.items():
-        ours = per_call(stmt, {"g": korvane.PuzzleCore(4)}, settings, setup) / per
-        theirs = per_call(stmt, {"g": reference.PuzzleCore(4)}, settings, setup) / per
+    measured: dict[str, tuple[Sampler, Sampler, Sampler]] = {}
+    for name, (stmt, setup, per, floor_sampler) in calls.items():
+        mine = Sampler(stmt, {"g": korvane.PuzzleCore(4)}, settings, setup, per=per)
+        twin = Sampler(stmt, {"g": reference.PuzzleCore(4)}, settings, setup, per=per)
+        sample_together([floor_sampler, mine, twin], settings.repeat)
+        measured[name] = (mine, twin, floor_sampler)
+
+    rows = [
+        Row("floor: METH_NOARGS no-op", ns(noargs.best), "", None, "", None),
+        Row("floor: METH_FASTCALL|KEYWORDS, one str", ns(onestr.best), "", None, "", None),
+        Row("floor: METH_NOARGS making a 4x4 list of lists", ns(grid.best), "", None, "", None),
+    ]
+    for name, (ours_s, theirs_s, floor_s) in measured.items():
+        ours, theirs, floor_cost = ours_s.best, theirs_s.best, floor_s.best
         ratio = theirs / ours
         bound = theirs / floor_cost
         if name == "move_sequence":
             rows.append(Row(f"{name}('UDLR') vs pure Python", ns(ours), ns(theirs), ratio,
                             "(see throughput)", None))
         else:
-            # No method can beat the floor: pure Python / floor bounds the reachable ratio.
+            # No method can beat its floor: pure Python / floor bounds the reachable ratio.
             rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
                             f">= 3x (floor {bound:,.1f}x)", ratio >= 3.0))
-        if name == "move_tile":
-            rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(onestr_floor),
-                            ours / onestr_floor, "<= 1.5x floor", ours <= 1.5 * onestr_floor))
         if name == "get_puzzle":
-            rows.append(Row("get_puzzle vs list-making floor", ns(ours), ns(grid_floor),
-                            ours / grid_floor, "", None))
+            rows.append(Row("get_puzzle vs list-making floor", ns(ours), ns(floor_cost),
+                            ours / floor_cost, "", None))
+        if name == "move_tile":
+            rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(floor_cost),
+                            ours / floor_cost, "<= 1.5x floor", ours <= 1.5 * floor_cost))
         if name == "get_mode":
-            rows.append(Row("get_mode vs NOARGS floor", ns(ours), ns(noargs_floor),
-                            ours / noargs_floor, "<= 1.3x floor", ours <= 1.3 * noargs_floor))
+            rows.append(Row("get_mode vs NOARGS floor", ns(ours), ns(floor_cost),
+                            ours / floor_cost, "<= 1.3x floor", ours <= 1.3 * floor_cost))
     return rows
 
 
@@ -196,9 +219,9 @@ def throughput(settings: Settings) -> list[Row]:
     rows = []
     text = random_text(TEXT_LENGTH, 1)
     for mode in MODES:
-        ours = sequence_rate(korvane.PuzzleCore, mode, text, settings.repeat)
+        ours = sequence_rate(korvane.PuzzleCore, mode, text, min(settings.repeat, 7))
         theirs = sequence_rate(reference.PuzzleCore, mode, text[: settings.reference_text],
-                               max(1, settings.repeat // 2))
+                               min(settings.repeat, 3))
         ratio = ours / theirs
         target, passed = (">= 100x", ratio >= 100.0) if mode == 4 else ("", None)
         rows.append(Row(f"move_sequence chars/s, mode {mode}", f"{ours:,.0f}/s",
@@ -345,10 +368,10 @@ def main(argv: list[str] | None = None) -> int:
         print(json.dumps(measure_memory(kind, int(mode), int(count))))
         return 0
     if args.quick:
-        settings = Settings(repeat=3, call_seconds=0.05, reference_text=5_000,
+        settings = Settings(repeat=5, call_seconds=0.05, reference_text=5_000,
                             memory_games={4: (5_000, 200), 128: (40, 10)})
     else:
-        settings = Settings(repeat=7, call_seconds=0.4, reference_text=TEXT_LENGTH,
+        settings = Settings(repeat=20, call_seconds=0.2, reference_text=TEXT_LENGTH,
                             memory_games={4: (50_000, 1_000), 128: (300, 30)})
 
     started = time.perf_counter()
