@@ -22,7 +22,7 @@ import model
 _PROFILES = {
     "ci": dict(max_examples=150, stateful_step_count=60),
     "deep": dict(max_examples=3000, stateful_step_count=120),
-    "sanitize": dict(max_examples=25, stateful_step_count=30),
+    "sanitize": dict(max_examples=80, stateful_step_count=50),
 }
 _PROFILE = os.environ.get("KORVANE_HYPOTHESIS_PROFILE", "ci")
 _SETTINGS = settings(
