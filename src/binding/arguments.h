@@ -84,6 +84,11 @@ inline Outcome<std::string_view> to_text(PyObject* object) {
 
 // A str (or subclass) of exactly one code point, as that code point.
 inline Outcome<char32_t> to_direction(PyObject* object) {
+  // The usual letter: a one-character ASCII str, whose UTF-8 form is its one stored byte.
+  if (PyUnicode_Check(object) && PyUnicode_IS_COMPACT_ASCII(object) &&
+      PyUnicode_GET_LENGTH(object) == 1) [[likely]] {
+    return static_cast<char32_t>(PyUnicode_1BYTE_DATA(object)[0]);
+  }
   Outcome<std::string_view> text = to_text(object);
   if (!text.ok()) [[unlikely]] return text.take_error();
   if (PyUnicode_GET_LENGTH(object) != 1) [[unlikely]] return detail::length_error();

@@ -17,6 +17,7 @@
 #include "src/engine/elapsed.h"
 #include "src/engine/game.h"
 #include "src/engine/moves.h"
+#include "src/engine/utf8.h"
 
 namespace korvane::binding {
 namespace {
@@ -50,6 +51,24 @@ Ref mode_to_python(std::uint64_t mode) {
   PyObject*& cached = small_modes[static_cast<std::size_t>(mode)];
   if (cached == nullptr) [[unlikely]] cached = made(PyLong_FromUnsignedLongLong(mode)).release();
   return Ref::borrow(cached);
+}
+
+// move_tile results: a tile moves only for "U", "D", "L" and "R", whose strs are made once
+// (the interpreter hands out its shared one-character strs for them). Never released.
+std::array<PyObject*, 128> ascii_chars = {};
+
+Ref moved_to_python(char32_t ch) {
+  if (ch < ascii_chars.size()) [[likely]] {
+    PyObject*& cached = ascii_chars[ch];
+    if (cached == nullptr) [[unlikely]] {
+      const char byte = static_cast<char>(ch);
+      cached = made(PyUnicode_FromStringAndSize(&byte, 1)).release();
+    }
+    return Ref::borrow(cached);
+  }
+  std::string utf8;
+  engine::append_utf8(utf8, ch);
+  return made(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));
 }
 
 Ref text_to_python(std::string_view utf8) {
@@ -90,11 +109,9 @@ PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t narg
     if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
     auto direction = to_direction(slots[0]);
     if (!direction.ok()) return argument_error("direction", direction.take_error());
-    const std::optional<char32_t> moved =
-        engine::move_tile(borrow.record(), direction.value());
-    if (!moved) return Ref::borrow(Py_None);
-    // A str of exactly that one character; the interpreter caches the Latin-1 ones.
-    return made(PyUnicode_FromOrdinal(static_cast<int>(*moved)));
+    const char32_t ch = direction.value();
+    if (!engine::move_tile_step(borrow.record(), ch)) return Ref::borrow(Py_None);
+    return moved_to_python(ch);
   });
 }
 

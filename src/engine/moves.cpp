@@ -2,6 +2,7 @@
 #include "src/engine/moves.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -89,6 +90,53 @@ constexpr char32_t ascii_upper(unsigned char byte) noexcept {
   return byte - (static_cast<unsigned>(byte - 'a') < 26u ? 0x20 : 0);
 }
 
+#if defined(__SSE2__)
+// One letter's move on a board of side 4: the cells (bit 4r+c) where the blank is refused, and
+// how far the source cell lies from the blank in row-major order. No letter: no delta.
+struct Step4x4 {
+  std::uint16_t refused;
+  std::int8_t delta;
+};
+constexpr std::array<Step4x4, 128> kSteps4x4 = [] {
+  std::array<Step4x4, 128> steps{};
+  steps['U'] = {0x000F, -4};
+  steps['D'] = {0xF000, 4};
+  steps['L'] = {0x1111, -1};
+  steps['R'] = {0x8888, 1};
+  return steps;
+}();
+
+// move_tile's steps after the log on a game of side 4 whose rows all hold four cells. The
+// blank is the lowest set bit of the mask of all sixteen cells tested for 0 at once: still the
+// first 0 in row-major order, but with no branch that depends on where it lies (a single move
+// from Python finds the branch predictor cold); the refusal and the move take none either.
+bool move_tile_4x4(const std::array<Cell*, 4>& rows, char32_t ch) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto zeros = [&](std::size_t r) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r])), zero);
+  };
+  // Each all-ones 32-bit lane of a comparison narrows to an all-ones byte, in cell order.
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(zeros(0), zeros(1)),
+                                        _mm_packs_epi32(zeros(2), zeros(3)));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  if (mask == 0) [[unlikely]] raise_fault("the board holds no blank");
+  if (ch >= kSteps4x4.size()) return false;  // no direction letter
+  const Step4x4 step = kSteps4x4[ch];
+  if (step.delta == 0) return false;  // no direction letter
+  const bool refused = (mask & (0u - mask) & step.refused) != 0;
+  const auto hole = static_cast<std::uint32_t>(__builtin_ctz(mask));
+  // A refused move takes its tile from the blank itself: 0 into the blank, nothing changes.
+  const std::uint32_t source = refused ? hole : hole + static_cast<std::uint32_t>(step.delta);
+  check_index(16, source);
+  Cell& from = rows[source / 4][source % 4];
+  Cell& to = rows[hole / 4][hole % 4];
+  const Cell tile = from;
+  from = 0;
+  to = tile;
+  return !refused;
+}
+#endif
+
 }  // namespace
 
 std::optional<Offset> direction_offsets(char32_t ch) noexcept {
@@ -103,6 +151,18 @@ bool move_tile_step(PuzzleCore& game, char32_t ch) {
   } else {
     append_utf8(game.cmds, ch);
   }
+#if defined(__SSE2__)
+  Grid& board = game.board;
+  if (game.mode == 4 && board.size() == 4) {
+    const std::array<Cell*, 4> rows = {row_at(board, 0).data(), row_at(board, 1).data(),
+                                       row_at(board, 2).data(), row_at(board, 3).data()};
+    // One test for all four lengths: the vector loads and stores cover exactly four cells.
+    if (((board[0].size() ^ 4) | (board[1].size() ^ 4) | (board[2].size() ^ 4) |
+         (board[3].size() ^ 4)) == 0) [[likely]] {
+      return move_tile_4x4(rows, ch);
+    }
+  }
+#endif
   const Position blank = find_blank(game.board);
   const Offset offset = offset_of(ch);
   if ((offset.row | offset.col) == 0) return false;  // no direction letter
