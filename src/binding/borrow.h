@@ -33,8 +33,8 @@ class SharedBorrow {
   }
 
   bool taken() const noexcept { return self_ != nullptr; }
-  // The error of a refused shared borrow.
-  static BoundaryError refusal() {
+  // The error of a refused shared borrow; out of line, off the path of every call.
+  [[gnu::cold, gnu::noinline]] static BoundaryError refusal() {
     return BoundaryError::runtime_error("Already mutably borrowed");
   }
   // REQUIRES: taken().
@@ -62,8 +62,10 @@ class ExclusiveBorrow {
   }
 
   bool taken() const noexcept { return self_ != nullptr; }
-  // The error of a refused exclusive borrow.
-  static BoundaryError refusal() { return BoundaryError::runtime_error("Already borrowed"); }
+  // The error of a refused exclusive borrow; out of line, off the path of every call.
+  [[gnu::cold, gnu::noinline]] static BoundaryError refusal() {
+    return BoundaryError::runtime_error("Already borrowed");
+  }
   // REQUIRES: taken().
   engine::PuzzleCore& record() const noexcept { return self_->record; }
 

@@ -46,11 +46,21 @@ const ArgumentSpec kMoveTileSpec = {
 // call; 0 to 256 are the interpreter's own shared small ints. Never released.
 std::array<PyObject*, 257> small_modes = {};
 
+[[gnu::cold, gnu::noinline]] Ref mode_to_python_slow(std::uint64_t mode) {
+  Ref made_mode = made(PyLong_FromUnsignedLongLong(mode));
+  if (mode < small_modes.size()) {
+    small_modes[static_cast<std::size_t>(mode)] = Ref::borrow(made_mode.get()).release();
+  }
+  return made_mode;
+}
+
 Ref mode_to_python(std::uint64_t mode) {
-  if (mode >= small_modes.size()) return made(PyLong_FromUnsignedLongLong(mode));
-  PyObject*& cached = small_modes[static_cast<std::size_t>(mode)];
-  if (cached == nullptr) [[unlikely]] cached = made(PyLong_FromUnsignedLongLong(mode)).release();
-  return Ref::borrow(cached);
+  if (mode < small_modes.size()) [[likely]] {
+    if (PyObject* cached = small_modes[static_cast<std::size_t>(mode)]) [[likely]] {
+      return Ref::borrow(cached);
+    }
+  }
+  return mode_to_python_slow(mode);
 }
 
 // move_tile results: a tile moves only for "U", "D", "L" and "R", whose strs are made once

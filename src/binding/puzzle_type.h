@@ -51,7 +51,7 @@ inline PuzzleCoreObject* receiver_of(PyObject* self) noexcept {
 }
 
 // The conversion failure for a receiver that is no PuzzleCore.
-inline BoundaryError receiver_error(PyObject* self) {
+[[gnu::cold, gnu::noinline]] inline BoundaryError receiver_error(PyObject* self) {
   return BoundaryError::conversion_failure(Py_TYPE(self), "PuzzleCore");
 }
 
