@@ -43,11 +43,10 @@ inline Outcome<PyTypeObject*> puzzle_core_type() {
 // `self` as a PuzzleCore instance, or null if it is none (then see receiver_error).
 inline PuzzleCoreObject* receiver_of(PyObject* self) noexcept {
   PyTypeObject* type = detail::type_object_cell;
-  if (type == nullptr) [[unlikely]] return nullptr;
-  if (Py_IS_TYPE(self, type) || PyType_IsSubtype(Py_TYPE(self), type)) [[likely]] {
-    return as_puzzle(self);
-  }
-  return nullptr;
+  // An object's type is never null, so the exact test needs no check that the type exists.
+  if (Py_IS_TYPE(self, type)) [[likely]] return as_puzzle(self);
+  if (type == nullptr || !PyType_IsSubtype(Py_TYPE(self), type)) return nullptr;
+  return as_puzzle(self);
 }
 
 // The conversion failure for a receiver that is no PuzzleCore.

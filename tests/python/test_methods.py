@@ -59,6 +59,33 @@ def test_move_tile_on_the_solved_layout(solved, letter, result, board) -> None:
     assert game.get_cmds_str() == letter
 
 
+class _Letter(str):
+    pass
+
+
+@pytest.mark.parametrize(
+    ("letter", "result", "board"),
+    [
+        ("U", "U", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 0], [13, 14, 15, 12]]),
+        (_Letter("L"), "L", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]),
+        ("D", None, None),
+        (_Letter("R"), None, None),
+        ("l", None, None),
+    ],
+)
+def test_move_tile_on_the_solved_4x4_layout(solved, letter, result, board) -> None:
+    game = solved(4)
+    before = game.get_puzzle()
+    returned = game.move_tile(letter)
+    if result is None:
+        assert returned is None
+        assert game.get_puzzle() == before
+    else:
+        # A plain str, also for a str subclass given as the letter.
+        assert type(returned) is str and returned == result
+        assert game.get_puzzle() == board
+
+
 def test_move_tile_logs_every_letter() -> None:
     game = PuzzleCore(2)
     before = game.get_cmds_str()
