@@ -156,7 +156,7 @@ bool move_tile_step(PuzzleCore& game, char32_t ch) {
   if (game.mode == 4 && board.size() == 4) {
     const std::array<Cell*, 4> rows = {row_at(board, 0).data(), row_at(board, 1).data(),
                                        row_at(board, 2).data(), row_at(board, 3).data()};
-    // One test for all four lengths: the vector loads and stores cover exactly four cells.
+    // One test for all four lengths: the vector loads cover exactly four cells.
     if (((board[0].size() ^ 4) | (board[1].size() ^ 4) | (board[2].size() ^ 4) |
          (board[3].size() ^ 4)) == 0) [[likely]] {
       return move_tile_4x4(rows, ch);
