@@ -85,54 +85,68 @@ Ref text_to_python(std::string_view utf8) {
   return made(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));
 }
 
-}  // namespace
-
-PyObject* move_sequence_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) noexcept {
+// The road of move_sequence and move_tile: bind the one argument, check the receiver, take
+// the exclusive borrow, convert the argument (its errors named after `name`), then `apply`.
+template <class Convert, class Apply>
+[[gnu::always_inline]] inline PyObject* changing_entry(const ArgumentSpec& spec,
+                                                       std::string_view name, PyObject* self,
+                                                       PyObject* const* args, Py_ssize_t nargs,
+                                                       PyObject* kwnames, Convert convert,
+                                                       Apply apply) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
     std::array<PyObject*, 1> slots = {nullptr};
-    if (auto bound = bind_arguments(kMoveSequenceSpec, args, nargs, kwnames, slots);
-        !bound.ok()) {
+    if (auto bound = bind_arguments(spec, args, nargs, kwnames, slots); !bound.ok()) {
       return bound.take_error();
     }
     PuzzleCoreObject* game = receiver_of(self);
     if (game == nullptr) [[unlikely]] return receiver_error(self);
     ExclusiveBorrow borrow(game);
     if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
-    auto sequence = to_text(slots[0]);
-    if (!sequence.ok()) return argument_error("sequence", sequence.take_error());
-    const bool solved = engine::move_sequence(borrow.record(), sequence.value());
-    return Ref::borrow(solved ? Py_True : Py_False);
+    auto value = convert(slots[0]);
+    if (!value.ok()) return argument_error(name, value.take_error());
+    return apply(borrow.record(), value.value());
   });
 }
 
-PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) noexcept {
-  return call_guard([&]() -> Outcome<Ref> {
-    std::array<PyObject*, 1> slots = {nullptr};
-    if (auto bound = bind_arguments(kMoveTileSpec, args, nargs, kwnames, slots); !bound.ok()) {
-      return bound.take_error();
-    }
-    PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
-    ExclusiveBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
-    auto direction = to_direction(slots[0]);
-    if (!direction.ok()) return argument_error("direction", direction.take_error());
-    const char32_t ch = direction.value();
-    if (!engine::move_tile_step(borrow.record(), ch)) return Ref::borrow(Py_None);
-    return moved_to_python(ch);
-  });
-}
-
-PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
+// The road of the four reading methods: check the receiver, take a shared borrow, `read`.
+template <class Read>
+[[gnu::always_inline]] inline PyObject* reading_entry(PyObject* self, Read read) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
     PuzzleCoreObject* game = receiver_of(self);
     if (game == nullptr) [[unlikely]] return receiver_error(self);
     SharedBorrow borrow(game);
     if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
+    return read(borrow.record());
+  });
+}
+
+}  // namespace
+
+PyObject* move_sequence_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) noexcept {
+  return changing_entry(
+      kMoveSequenceSpec, "sequence", self, args, nargs, kwnames,
+      [](PyObject* arg) { return to_text(arg); },
+      [](engine::PuzzleCore& record, std::string_view text) -> Outcome<Ref> {
+        return Ref::borrow(engine::move_sequence(record, text) ? Py_True : Py_False);
+      });
+}
+
+PyObject* move_tile_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) noexcept {
+  return changing_entry(
+      kMoveTileSpec, "direction", self, args, nargs, kwnames,
+      [](PyObject* arg) { return to_direction(arg); },
+      [](engine::PuzzleCore& record, char32_t ch) -> Outcome<Ref> {
+        if (!engine::move_tile_step(record, ch)) return Ref::borrow(Py_None);
+        return moved_to_python(ch);
+      });
+}
+
+PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
+  return reading_entry(self, [](const engine::PuzzleCore& record) -> Outcome<Ref> {
     // Read in place: the shared borrow keeps the board unchanged while the lists are built.
-    const engine::Grid& board = borrow.record().board;
+    const engine::Grid& board = record.board;
     Ref rows = made(PyList_New(static_cast<Py_ssize_t>(board.size())));
     for (std::size_t r = 0; r < board.size(); ++r) {
       const engine::Row& row = board[r];
@@ -148,33 +162,21 @@ PyObject* get_puzzle_entry(PyObject* self, PyObject*) noexcept {
 }
 
 PyObject* duration_entry(PyObject* self, PyObject*) noexcept {
-  return call_guard([&]() -> Outcome<Ref> {
-    PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
-    SharedBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
-    return text_to_python(engine::duration(borrow.record()));
+  return reading_entry(self, [](const engine::PuzzleCore& record) -> Outcome<Ref> {
+    return text_to_python(engine::duration(record));
   });
 }
 
 PyObject* get_cmds_str_entry(PyObject* self, PyObject*) noexcept {
-  return call_guard([&]() -> Outcome<Ref> {
-    PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
-    SharedBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
+  return reading_entry(self, [](const engine::PuzzleCore& record) -> Outcome<Ref> {
     // Straight from the log under the shared borrow; the str is the copy.
-    return text_to_python(borrow.record().cmds);
+    return text_to_python(record.cmds);
   });
 }
 
 PyObject* get_mode_entry(PyObject* self, PyObject*) noexcept {
-  return call_guard([&]() -> Outcome<Ref> {
-    PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
-    SharedBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
-    return mode_to_python(engine::get_mode(borrow.record()));
+  return reading_entry(self, [](const engine::PuzzleCore& record) -> Outcome<Ref> {
+    return mode_to_python(engine::get_mode(record));
   });
 }
 
