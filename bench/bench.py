@@ -44,6 +44,8 @@ import reference  # noqa: E402
 
 MODES = (3, 4, 8, 32, 128)
 TEXT_LENGTH = 100_000
+# Methods whose target is their cost against the calling-convention floor, not pure Python.
+FLOOR_TARGETS = ("move_tile", "get_mode")
 
 
 @dataclass
@@ -178,6 +180,10 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
         if name == "move_sequence":
             rows.append(Row(f"{name}('UDLR') vs pure Python", ns(ours), ns(theirs), ratio,
                             "(see throughput)", None))
+        elif name in FLOOR_TARGETS:
+            # Their target is set against the floor (below); this row is for comparison.
+            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
+                            f"(floor {bound:,.1f}x)", None))
         else:
             # No method can beat its floor: pure Python / floor bounds the reachable ratio.
             rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
