@@ -205,6 +205,17 @@ bool apply_ascii(PuzzleCore& game, std::string_view text, std::size_t& pos) {
   std::string& cmds = game.cmds;
   const std::uint64_t goal = packed->goal();
   std::uint64_t board = packed->board();
+  // Writes the board back on every way out, so that a log chunk that cannot be allocated
+  // (std::bad_alloc) leaves the board matching the letters already logged.
+  struct WriteBack {
+    PackedBoard& packed;
+    const std::uint64_t& board;
+    PuzzleCore& game;
+    ~WriteBack() {
+      packed.set_board(board);
+      packed.unpack(game);
+    }
+  } write_back{*packed, board, game};
   std::size_t chunk = 64;
   bool solved = false;
   bool more = true;
@@ -234,8 +245,6 @@ bool apply_ascii(PuzzleCore& game, std::string_view text, std::size_t& pos) {
     cmds.resize(base + applied);
     pos += applied;
   }
-  packed->set_board(board);
-  packed->unpack(game);
   return solved;
 }
 
