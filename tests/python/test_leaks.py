@@ -188,11 +188,15 @@ def _reset(receiver):
         receiver.move_sequence("")  # empties the log, so move_tile's log growth starts low
 
 
-@pytest.mark.parametrize(
+# Every success and error path, for each of the leak checks below.
+over_every_path = pytest.mark.parametrize(
     "receiver, method, args, kwargs, expected",
     [p[1:] for p in _PATHS],
     ids=[p[0] for p in _PATHS],
 )
+
+
+@over_every_path
 def test_no_reference_or_native_leak(receiver, method, args, kwargs, expected) -> None:
     call = _caller(receiver, method, args, kwargs, expected)
     tracked = _tracked(receiver, args, kwargs)
@@ -218,11 +222,7 @@ def test_no_reference_or_native_leak(receiver, method, args, kwargs, expected) -
         assert native_after - native_before < NATIVE_TOLERANCE + 2 * logged
 
 
-@pytest.mark.parametrize(
-    "receiver, method, args, kwargs, expected",
-    [p[1:] for p in _PATHS],
-    ids=[p[0] for p in _PATHS],
-)
+@over_every_path
 def test_no_python_memory_growth(receiver, method, args, kwargs, expected) -> None:
     call = _caller(receiver, method, args, kwargs, expected)
     with quiet_stderr():
