@@ -11,22 +11,14 @@ from pathlib import Path
 import korvane
 import pytest
 
+from support import INVERSE, OFFSETS, goal_of
+
 # The tests exercise the installed extension, never a build inside the source tree.
 if "site-packages" not in Path(korvane.__file__).parts:
     raise pytest.UsageError(f"korvane must be the installed module, found {korvane.__file__}")
 
-_OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
-_INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
-
-
 def pytest_report_header() -> str:
     return f"korvane: {korvane.__file__}"
-
-
-def goal_of(mode: int) -> list[list[int]]:
-    rows = [[r * mode + c + 1 for c in range(mode)] for r in range(mode)]
-    rows[-1][-1] = 0
-    return rows
 
 
 def replay_moves(mode: int, cmds: str) -> tuple[list[list[int]], str]:
@@ -35,9 +27,9 @@ def replay_moves(mode: int, cmds: str) -> tuple[list[list[int]], str]:
     moved = []
     for ch in cmds:
         r, c = next((r, c) for r in range(mode) for c in range(mode) if board[r][c] == 0)
-        if ch not in _OFFSETS:
+        if ch not in OFFSETS:
             continue
-        dr, dc = _OFFSETS[ch]
+        dr, dc = OFFSETS[ch]
         if not (0 <= r + dr < mode and 0 <= c + dc < mode):
             continue
         board[r][c], board[r + dr][c + dc] = board[r + dr][c + dc], 0
@@ -58,7 +50,7 @@ def solved() -> Callable[[int], korvane.PuzzleCore]:
     def make(mode: int) -> korvane.PuzzleCore:
         game = korvane.PuzzleCore(mode)
         _, moved = replay_moves(mode, game.get_cmds_str())
-        game.move_sequence("".join(_INVERSE[ch] for ch in reversed(moved)))
+        game.move_sequence("".join(INVERSE[ch] for ch in reversed(moved)))
         assert game.get_puzzle() == goal_of(mode)
         return game
 

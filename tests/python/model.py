@@ -14,14 +14,14 @@ from __future__ import annotations
 
 import operator
 
+from support import INVERSE, OFFSETS, goal_of
+
 # The word the module's conversion failure names as the target for text arguments.
 STRING_TARGET = "str"
 
 # A slot left empty by the binder.
 _EMPTY = object()
 
-_OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
-_INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
 
 _U64_LIMIT = 1 << 64
 _CAPACITY_LIMIT = 1 << 61
@@ -127,18 +127,6 @@ def to_mode(obj: object) -> int:
     return value
 
 
-def goal_of(mode: int) -> list[list[int]]:
-    """The solved layout: r*mode+c+1 in wrapping signed 32-bit arithmetic, 0 bottom right."""
-
-    def wrap(n: int) -> int:
-        n &= 0xFFFFFFFF
-        return n - (1 << 32) if n >= 1 << 31 else n
-
-    rows = [[wrap(r * mode + c + 1) for c in range(mode)] for r in range(mode)]
-    rows[mode - 1][mode - 1] = 0
-    return rows
-
-
 def check_new_mode(obj_args: tuple, kwargs: dict, physical_bytes: int) -> int:
     """Validates a constructor call as the module does and returns the side of the new game.
 
@@ -180,7 +168,7 @@ class Game:
     def solution(self) -> str:
         """Letters that lead the board back to the goal: the known path, undone."""
         assert self.path is not None, "the path from the goal is not known"
-        return "".join(_INVERSE[ch] for ch in reversed(self.path))
+        return "".join(INVERSE[ch] for ch in reversed(self.path))
 
     def _blank(self) -> tuple[int, int]:
         for r, row in enumerate(self.board):
@@ -197,13 +185,13 @@ class Game:
             return None
         if (ch == "L" and c == 0) or (ch == "R" and c == last):
             return None
-        if ch not in _OFFSETS:
+        if ch not in OFFSETS:
             return None
-        dr, dc = _OFFSETS[ch]
+        dr, dc = OFFSETS[ch]
         self.board[r][c] = self.board[r + dr][c + dc]
         self.board[r + dr][c + dc] = 0
         if self.path is not None:
-            if self.path and self.path[-1] == _INVERSE[ch]:
+            if self.path and self.path[-1] == INVERSE[ch]:
                 self.path.pop()  # a move straight back cancels the one before it
             else:
                 self.path.append(ch)

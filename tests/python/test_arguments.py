@@ -2,32 +2,13 @@
 
 from __future__ import annotations
 
-import os
 from collections.abc import Callable
-from typing import Any, NamedTuple
+from typing import NamedTuple
 
 import pytest
 from korvane import PuzzleCore
 
-
-class Index:
-    """An object whose __index__ gives `value` or raises it if it is an exception."""
-
-    def __init__(self, value: Any) -> None:
-        self.value = value
-
-    def __index__(self) -> Any:
-        if isinstance(self.value, BaseException):
-            raise self.value
-        return self.value
-
-
-class IntSub(int):
-    pass
-
-
-class StrSub(str):
-    pass
+from support import ZERO_FAULT, Index, IntSub, StrSub, internal_fault_class
 
 
 class Outer:
@@ -35,23 +16,7 @@ class Outer:
         pass
 
 
-def _internal_fault_class() -> type[BaseException]:
-    """The InternalFault class, reachable only through a caught instance."""
-    saved = os.dup(2)
-    null = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(null, 2)  # keep this probe's fault report out of the test output
-    try:
-        PuzzleCore(0)
-    except BaseException as error:  # noqa: B036 - InternalFault derives from BaseException
-        return type(error)
-    finally:
-        os.dup2(saved, 2)
-        os.close(saved)
-        os.close(null)
-    raise AssertionError("PuzzleCore(0) did not fault")
-
-
-INTERNAL_FAULT = _internal_fault_class()
+INTERNAL_FAULT = internal_fault_class()
 HUGE = "U" * 10**6
 
 
@@ -176,11 +141,9 @@ BAD_CALLS: dict[str, BadCall] = {
         "object"),
     # Constructor: internal faults of the engine and boards too large for the machine.
     "new-mode-zero": BadCall(
-        lambda g: PuzzleCore(0), INTERNAL_FAULT,
-        "index out of bounds: the len is 0 but the index is 18446744073709551615"),
+        lambda g: PuzzleCore(0), INTERNAL_FAULT, ZERO_FAULT),
     "new-mode-false": BadCall(
-        lambda g: PuzzleCore(mode=False), INTERNAL_FAULT,
-        "index out of bounds: the len is 0 but the index is 18446744073709551615"),
+        lambda g: PuzzleCore(mode=False), INTERNAL_FAULT, ZERO_FAULT),
     "new-mode-2**61": BadCall(lambda g: PuzzleCore(2**61), INTERNAL_FAULT, "capacity overflow"),
     "new-mode-2**64-1": BadCall(lambda g: PuzzleCore(2**64 - 1), INTERNAL_FAULT,
                                 "capacity overflow"),

@@ -19,9 +19,9 @@ import warnings
 import korvane
 import pytest
 
-SANITIZED = bool(os.environ.get("KORVANE_SANITIZED"))
+from support import SANITIZED, ZERO_FAULT, quiet_stderr
+
 ROUNDS = 30 if SANITIZED else 200
-ZERO_FAULT = "index out of bounds: the len is 0 but the index is 18446744073709551615"
 
 
 @pytest.fixture(autouse=True)
@@ -108,6 +108,21 @@ def test_threads_sharing_games() -> None:
         assert set(game.get_cmds_str()) <= set("UDLRxS")
 
 
+def test_threads_sharing_a_game_never_meet_a_borrow() -> None:
+    # Thread switches fall between calls, never inside one, so no borrow is ever refused.
+    game = korvane.PuzzleCore(3)
+    game.move_sequence("")
+
+    def worker(index: int) -> None:
+        for _ in range(2000):
+            game.move_tile("U")
+            game.get_puzzle()
+            game.get_cmds_str()
+
+    run_threads(worker, 4)
+    assert game.get_cmds_str() == "U" * 8000
+
+
 def test_faults_from_many_threads_are_reported_whole(capfd) -> None:
     per_thread = 10 if SANITIZED else 40
 
@@ -190,9 +205,7 @@ def test_forked_children_scramble_anew_and_report_faults() -> None:
             korvane.PuzzleCore(2).move_sequence("ul")
 
     faulting = [threading.Thread(target=fault_loop, args=(i,)) for i in range(3)]
-    saved_fd = os.dup(2)
-    with open(os.devnull, "w") as null:
-        os.dup2(null.fileno(), 2)  # the fault loops write many reports
+    with quiet_stderr():  # the fault loops write many reports
         try:
             for thread in faulting:
                 thread.start()
@@ -211,8 +224,6 @@ def test_forked_children_scramble_anew_and_report_faults() -> None:
             stop.set()
             for thread in faulting:
                 thread.join(60)
-            os.dup2(saved_fd, 2)
-            os.close(saved_fd)
     after = korvane.PuzzleCore(4).get_cmds_str()
     scrambles = [parent, after, *children, *from_thread]
     assert all(len(s) == 1000 for s in scrambles)

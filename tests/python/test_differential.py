@@ -18,6 +18,7 @@ from hypothesis import strategies as st
 from hypothesis.stateful import RuleBasedStateMachine, initialize, invariant, rule
 
 import model
+from support import Index, goal_of
 
 _PROFILES = {
     "ci": dict(max_examples=150, stateful_step_count=60),
@@ -55,18 +56,6 @@ class Num(int):
 
     def __int__(self) -> int:
         return 2
-
-
-class Index:
-    """An object that is no int but converts through __index__."""
-
-    def __init__(self, value: object) -> None:
-        self.value = value
-
-    def __index__(self):
-        if isinstance(self.value, BaseException):
-            raise self.value
-        return self.value
 
 
 # Characters chosen for their upper-case forms and encodings: several characters (ß, ŉ, ﬀ, ᾳ,
@@ -243,7 +232,7 @@ def test_every_character_is_upper_cased_as_python_does() -> None:
         if not 0xD800 <= ord(ch) <= 0xDFFF and not set(ch.upper()) & set("UDLR")
     )
     game = korvane.PuzzleCore(2)
-    while game.get_puzzle() == model.goal_of(2):
+    while game.get_puzzle() == goal_of(2):
         game = korvane.PuzzleCore(2)
     board = game.get_puzzle()
     assert game.move_sequence(text) is False

@@ -1,5 +1,5 @@
 """Failures at the boundary: InternalFault, the fault report, the resumption of an
-InternalFault raised by Python code, memory exhaustion, and references after failed calls."""
+InternalFault raised by Python code, and memory exhaustion."""
 
 from __future__ import annotations
 
@@ -13,7 +13,8 @@ import korvane
 import pytest
 from korvane import PuzzleCore
 
-BOUNDS_0 = "index out of bounds: the len is 0 but the index is 18446744073709551615"
+from support import ZERO_FAULT
+
 REPORT_HEADER = "korvane: internal fault in thread"
 BANNER = "--- korvane: resuming an internal fault after fetching an InternalFault from Python ---"
 DOC = (
@@ -43,15 +44,15 @@ def test_internal_fault_class() -> None:
     assert cls.__bases__ == (BaseException,)
     assert cls.__doc__ == DOC
     assert not issubclass(cls, Exception)
-    assert fault.args == (BOUNDS_0,)
-    assert str(fault) == BOUNDS_0
+    assert fault.args == (ZERO_FAULT,)
+    assert str(fault) == ZERO_FAULT
     assert "InternalFault" not in vars(korvane)
     assert type(internal_fault(2**61)) is cls
 
 
 @pytest.mark.parametrize(
     ("mode", "text"),
-    [(0, BOUNDS_0), (2**61, "capacity overflow"), (2**64 - 1, "capacity overflow")],
+    [(0, ZERO_FAULT), (2**61, "capacity overflow"), (2**64 - 1, "capacity overflow")],
 )
 def test_constructor_faults(mode, text) -> None:
     before = sys.getrefcount(PuzzleCore)
@@ -77,10 +78,10 @@ def test_fault_report_precedes_the_exception_and_hint_is_written_once(run_python
     lines = done.stderr.splitlines()
     caught = [i for i, line in enumerate(lines) if line.startswith("caught: ")]
     reports = [i for i, line in enumerate(lines) if line.startswith(REPORT_HEADER)]
-    assert [lines[i] for i in caught] == [f"caught: {BOUNDS_0}", "caught: capacity overflow"]
+    assert [lines[i] for i in caught] == [f"caught: {ZERO_FAULT}", "caught: capacity overflow"]
     assert len(reports) == 2
     assert reports[0] < caught[0] < reports[1] < caught[1]
-    assert lines[reports[0] + 1] == BOUNDS_0
+    assert lines[reports[0] + 1] == ZERO_FAULT
     assert lines[reports[1] + 1] == "capacity overflow"
     assert sum("KORVANE_BACKTRACE" in line for line in lines) == 1
     assert reports[0] < next(i for i, line in enumerate(lines) if "KORVANE_BACKTRACE" in line)
@@ -111,7 +112,7 @@ RESUME = textwrap.dedent("""
 @pytest.mark.parametrize(
     ("payload", "text"),
     [
-        ("fault", BOUNDS_0),
+        ("fault", ZERO_FAULT),
         ("InternalFault('from Python: \\u00e9')", "from Python: \u00e9"),
         ("InternalFault('a\\ud800b')", "a\ufffd\ufffd\ufffdb"),
         ("InternalFault(BadStr())",
@@ -194,41 +195,3 @@ def test_clock_before_1970(run_python, tmp_path) -> None:
     ]
     assert done.stderr.count(REPORT_HEADER) == 2
 
-
-class StrSub(str):
-    pass
-
-
-REFCOUNT_CALLS = {
-    "move_tile": (lambda: StrSub("U"), lambda g, a: g.move_tile(a)),
-    "move_tile-keyword": (lambda: StrSub("L"), lambda g, a: g.move_tile(direction=a)),
-    "move_sequence": (lambda: StrSub("ul"), lambda g, a: g.move_sequence(a)),
-    "move_tile-length": (lambda: StrSub("UU"), lambda g, a: g.move_tile(a)),
-    "move_tile-type": (lambda: 10**30, lambda g, a: g.move_tile(a)),
-    "move_sequence-type": (lambda: bytearray(b"U"), lambda g, a: g.move_sequence(a)),
-    "move_sequence-surrogate": (lambda: StrSub("\ud800"), lambda g, a: g.move_sequence(a)),
-    "move_tile-surplus": (lambda: StrSub("U"), lambda g, a: g.move_tile(a, a)),
-    "get_puzzle": (lambda: None, lambda g, a: g.get_puzzle()),
-    "get_mode": (lambda: None, lambda g, a: g.get_mode()),
-    "new-fault": (lambda: StrSub("0"), lambda g, a: PuzzleCore(len(a) - 1)),
-    "new-bad-mode": (lambda: 3.5, lambda g, a: PuzzleCore(a)),
-}
-
-
-@pytest.mark.parametrize("case", REFCOUNT_CALLS.values(), ids=REFCOUNT_CALLS.keys())
-def test_calls_leave_reference_counts_unchanged(case) -> None:
-    make_argument, call = case
-    game = PuzzleCore(3)
-    argument = make_argument()
-
-    def run() -> None:
-        try:
-            call(game, argument)
-        except BaseException:  # noqa: BLE001
-            pass
-
-    run()  # warm up caches the first call may fill
-    counts = [sys.getrefcount(o) for o in (game, argument, type(argument), PuzzleCore)]
-    for _ in range(5):
-        run()
-    assert [sys.getrefcount(o) for o in (game, argument, type(argument), PuzzleCore)] == counts

@@ -3,13 +3,13 @@
 from __future__ import annotations
 
 import re
-import sys
-import threading
 
 import pytest
 from korvane import PuzzleCore
 
-SOLVED_3 = [[1, 2, 3], [4, 5, 6], [7, 8, 0]]
+from support import StrSub, goal_of
+
+SOLVED_3 = goal_of(3)
 
 
 def test_fresh_log_replays_to_the_board(replay) -> None:
@@ -35,55 +35,35 @@ def test_get_puzzle_hands_out_independent_copies() -> None:
 
 
 @pytest.mark.parametrize(
-    ("letter", "result", "board"),
+    ("side", "letter", "result", "board"),
     [
-        ("U", "U", [[1, 2, 3], [4, 5, 0], [7, 8, 6]]),
-        ("L", "L", [[1, 2, 3], [4, 5, 6], [7, 0, 8]]),
-        ("D", None, SOLVED_3),
-        ("R", None, SOLVED_3),
-        ("u", None, SOLVED_3),
-        ("x", None, SOLVED_3),
-        ("é", None, SOLVED_3),
-        ("😀", None, SOLVED_3),
+        (3, "U", "U", [[1, 2, 3], [4, 5, 0], [7, 8, 6]]),
+        (3, "L", "L", [[1, 2, 3], [4, 5, 6], [7, 0, 8]]),
+        (3, "D", None, None),
+        (3, "R", None, None),
+        (3, "u", None, None),
+        (3, "x", None, None),
+        (3, "é", None, None),
+        (3, "😀", None, None),
+        # Side 4 takes a path of its own.
+        (4, "U", "U", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 0], [13, 14, 15, 12]]),
+        (4, StrSub("L"), "L", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]),
+        (4, "D", None, None),
+        (4, StrSub("R"), None, None),
+        (4, "l", None, None),
     ],
 )
-def test_move_tile_on_the_solved_layout(solved, letter, result, board) -> None:
-    game = solved(3)
+def test_move_tile_on_the_solved_layout(solved, side, letter, result, board) -> None:
+    game = solved(side)
     game.move_sequence("")
     returned = game.move_tile(letter)
     if result is None:
         assert returned is None
     else:
-        assert type(returned) is str and returned == result
-    assert game.get_puzzle() == board
-    assert game.get_cmds_str() == letter
-
-
-class _Letter(str):
-    pass
-
-
-@pytest.mark.parametrize(
-    ("letter", "result", "board"),
-    [
-        ("U", "U", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 0], [13, 14, 15, 12]]),
-        (_Letter("L"), "L", [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]),
-        ("D", None, None),
-        (_Letter("R"), None, None),
-        ("l", None, None),
-    ],
-)
-def test_move_tile_on_the_solved_4x4_layout(solved, letter, result, board) -> None:
-    game = solved(4)
-    before = game.get_puzzle()
-    returned = game.move_tile(letter)
-    if result is None:
-        assert returned is None
-        assert game.get_puzzle() == before
-    else:
         # A plain str, also for a str subclass given as the letter.
         assert type(returned) is str and returned == result
-        assert game.get_puzzle() == board
+    assert game.get_puzzle() == (goal_of(side) if board is None else board)
+    assert game.get_cmds_str() == letter
 
 
 def test_move_tile_logs_every_letter() -> None:
@@ -141,47 +121,3 @@ def test_duration_of_a_fresh_game() -> None:
     text = PuzzleCore(2).duration()
     assert type(text) is str and text == "0:0:0"
 
-
-def test_forked_child_scrambles_differently(run_python) -> None:
-    done = run_python(
-        "import os, korvane\n"
-        "korvane.PuzzleCore(3)\n"  # the parent's generator is in use before the fork
-        "r, w = os.pipe()\n"
-        "pid = os.fork()\n"
-        "if pid == 0:\n"
-        "    os.write(w, korvane.PuzzleCore(3).get_cmds_str().encode())\n"
-        "    os._exit(0)\n"
-        "os.close(w)\n"
-        "os.waitpid(pid, 0)\n"
-        "child = os.read(r, 4096).decode()\n"
-        "print(len(child), child != korvane.PuzzleCore(3).get_cmds_str())\n")
-    assert done.stdout.split() == ["1000", "True"]
-
-
-def test_threads_sharing_a_game_never_meet_a_borrow() -> None:
-    # Thread switches fall between calls, never inside one, so no borrow is ever refused.
-    game = PuzzleCore(3)
-    game.move_sequence("")
-    errors: list[BaseException] = []
-
-    def play() -> None:
-        try:
-            for _ in range(2000):
-                game.move_tile("U")
-                game.get_puzzle()
-                game.get_cmds_str()
-        except BaseException as error:  # noqa: BLE001
-            errors.append(error)
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1e-6)
-    try:
-        threads = [threading.Thread(target=play) for _ in range(4)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
-    finally:
-        sys.setswitchinterval(interval)
-    assert errors == []
-    assert game.get_cmds_str() == "U" * 8000

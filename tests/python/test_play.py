@@ -18,6 +18,8 @@ from typing import TypeVar
 
 import pytest
 
+from support import OFFSETS, goal_of
+
 pexpect = pytest.importorskip("pexpect")
 pyte = pytest.importorskip("pyte")
 
@@ -25,8 +27,6 @@ PLAY = Path(__file__).resolve().parents[2] / "examples" / "play.py"
 T = TypeVar("T")
 Board = tuple[tuple[int, ...], ...]
 
-# Where the blank goes for each letter (row, column offsets).
-OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
 # Keys name where a tile goes; the value is the blank's letter.
 KEYS = {
     "a": "R", "h": "R", "\x1bOD": "R",
@@ -51,9 +51,7 @@ def slide(board: Board, letter: str) -> Board | None:
 
 
 def goal(side: int) -> Board:
-    cells = [[r * side + c + 1 for c in range(side)] for r in range(side)]
-    cells[-1][-1] = 0
-    return tuple(tuple(row) for row in cells)
+    return tuple(tuple(row) for row in goal_of(side))
 
 
 def solution(board: Board) -> str:

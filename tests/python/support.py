@@ -1,0 +1,84 @@
+"""What the tests of the installed module share: argument doubles, the InternalFault class,
+the solved layout and the blank's moves, and whether the run is under the sanitizers."""
+
+from __future__ import annotations
+
+import contextlib
+import functools
+import os
+import sys
+from collections.abc import Iterator
+
+import korvane
+
+# Set by tools/ci/sanitize.sh: instrumented code is slower, so loops run fewer rounds.
+SANITIZED = bool(os.environ.get("KORVANE_SANITIZED"))
+
+# The fault of PuzzleCore(0): mode - 1 wraps to 2**64 - 1 on an empty grid.
+ZERO_FAULT = "index out of bounds: the len is 0 but the index is 18446744073709551615"
+
+# Where the blank goes for each letter (row, column offsets), and the letter that undoes it.
+OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
+
+
+class StrSub(str):
+    """A plain str subclass: accepted wherever a str is."""
+
+
+class IntSub(int):
+    """A plain int subclass: accepted wherever an int is."""
+
+
+class Index:
+    """No int, but converts through __index__ to `value`. An exception instance as `value` is
+    raised as it is; an exception class is raised as a new instance of it."""
+
+    def __init__(self, value: object) -> None:
+        self.value = value
+
+    def __index__(self):  # gives back whatever it holds: a non-int is a case of its own
+        if isinstance(self.value, BaseException):
+            raise self.value
+        if isinstance(self.value, type) and issubclass(self.value, BaseException):
+            raise self.value("raised by __index__")
+        return self.value
+
+
+def goal_of(mode: int) -> list[list[int]]:
+    """The solved layout: r*mode+c+1 in wrapping signed 32-bit arithmetic, 0 bottom right."""
+
+    def wrap(n: int) -> int:
+        n &= 0xFFFFFFFF
+        return n - (1 << 32) if n >= 1 << 31 else n
+
+    rows = [[wrap(r * mode + c + 1) for c in range(mode)] for r in range(mode)]
+    rows[mode - 1][mode - 1] = 0
+    return rows
+
+
+@contextlib.contextmanager
+def quiet_stderr() -> Iterator[None]:
+    """Fault reports (file descriptor 2) and tracebacks (sys.stderr) go to /dev/null."""
+    saved_fd = os.dup(2)
+    saved_stream = sys.stderr
+    with open(os.devnull, "w") as null:
+        os.dup2(null.fileno(), 2)
+        sys.stderr = null
+        try:
+            yield
+        finally:
+            sys.stderr = saved_stream
+            os.dup2(saved_fd, 2)
+            os.close(saved_fd)
+
+
+@functools.cache
+def internal_fault_class() -> type[BaseException]:
+    """The InternalFault class, reachable only through a caught instance."""
+    with quiet_stderr():
+        try:
+            korvane.PuzzleCore(0)
+        except BaseException as error:  # noqa: BLE001 - InternalFault derives from BaseException
+            return type(error)
+    raise AssertionError("PuzzleCore(0) did not fault")
