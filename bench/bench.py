@@ -3,7 +3,8 @@
 
 Measured side by side in one run:
   * the per-call cost of every method at mode 4, against the cost floor of a do-nothing C
-    method with the same calling convention (bench/floor/floor.c, compiled here at start) and
+    method with the same calling convention (bench/floor/floor.c, built at start by the CMake
+    target korvane_bench_floor for this interpreter) and
     against the same class written in plain Python (bench/reference.py);
   * move_sequence throughput on a 100,000-character text at modes 3, 4, 8, 32 and 128;
   * construction time at the same modes;
@@ -15,6 +16,7 @@ always exits 0 unless the benchmark itself could not run: a missed target is a f
 from __future__ import annotations
 
 import argparse
+import contextlib
 import ctypes
 import gc
 import importlib.util
@@ -22,7 +24,6 @@ import json
 import os
 import platform
 import random
-import shlex
 import subprocess
 import sys
 import sysconfig
@@ -39,6 +40,7 @@ from typing import Any
 import korvane
 
 HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
 sys.path.insert(0, str(HERE))
 import reference  # noqa: E402
 
@@ -71,27 +73,33 @@ class Settings:
     memory_games: dict[int, tuple[int, int]]  # mode: (korvane games, pure-Python games)
 
 
-def build_floor(workdir: Path) -> ModuleType:
-    """Compiles bench/floor/floor.c into workdir and imports it."""
-    cc = shlex.split(os.environ.get("CC", "gcc"))
+def build_floor(build: Path) -> tuple[ModuleType, str]:
+    """Builds the CMake target korvane_bench_floor (bench/floor) for this interpreter in
+    `build`, imports it, and names the compiler that built it."""
+    cmake = os.environ.get("CMAKE", "cmake")
+    configure = [cmake, "-S", str(ROOT), "-B", str(build), "-DKORVANE_BUILD_BENCH=ON",
+                 "-DKORVANE_BUILD_TESTS=OFF", "-DKORVANE_BUILD_MODULE=OFF",
+                 "-DCMAKE_BUILD_TYPE=Release", f"-DPython_EXECUTABLE={sys.executable}"]
+    subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([cmake, "--build", str(build), "--target", "korvane_bench_floor"], check=True,
+                   stdout=subprocess.DEVNULL)
     suffix = sysconfig.get_config_var("EXT_SUFFIX") or ".so"
-    target = workdir / f"floor{suffix}"
-    include = sysconfig.get_paths()["include"]
-    command = [*cc, "-O2", "-fPIC", "-shared", "-fvisibility=hidden", "-fno-strict-aliasing",
-               "-Wall", "-Wextra", "-Werror", f"-I{include}", str(HERE / "floor" / "floor.c"),
-               "-o", str(target)]
-    subprocess.run(command, check=True)
+    target = build / "bench" / "floor" / f"floor{suffix}"
     spec = importlib.util.spec_from_file_location("floor", target)
     assert spec is not None and spec.loader is not None
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    return module
+    return module, compiler_version(build)
 
 
-def compiler_version() -> str:
-    cc = shlex.split(os.environ.get("CC", "gcc"))
-    out = subprocess.run([*cc, "--version"], capture_output=True, text=True, check=False)
-    return out.stdout.splitlines()[0] if out.stdout else " ".join(cc)
+def compiler_version(build: Path) -> str:
+    """The first line of --version of the C compiler in the build's CMake cache."""
+    compiler = "cc"
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("CMAKE_C_COMPILER:"):
+            compiler = line.split("=", 1)[1]
+    out = subprocess.run([compiler, "--version"], capture_output=True, text=True, check=False)
+    return out.stdout.splitlines()[0] if out.stdout else compiler
 
 
 class Sampler:
@@ -338,14 +346,14 @@ def print_table(title: str, rows: list[Row], markdown: bool = False) -> None:
               max(len(header[1]), *(len(r.ours) for r in rows)),
               max(len(header[2]), *(len(r.other) for r in rows)), 9,
               max(len(header[4]), *(len(r.target) for r in rows)), 4]
-    line = "  ".join(h.ljust(w) for h, w in zip(header, widths))
+    line = "  ".join(h.ljust(w) for h, w in zip(header, widths, strict=True))
     print(line.rstrip())
     print("-" * len(line.rstrip()))
     for r in rows:
         ratio = f"{r.ratio:,.2f}x" if r.ratio is not None else ""
         cells = (r.what, r.ours, r.other, ratio, r.target, r.status())
         print("  ".join(c.ljust(w) if i != 3 else c.rjust(w)
-                        for i, (c, w) in enumerate(zip(cells, widths))).rstrip())
+                        for i, (c, w) in enumerate(zip(cells, widths, strict=True))).rstrip())
 
 
 def machine() -> str:
@@ -366,6 +374,9 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--quick", action="store_true",
                         help="fewer and shorter repeats (under a minute); numbers are noisier")
     parser.add_argument("--markdown", action="store_true", help="print the tables as Markdown")
+    parser.add_argument("--floor-build", type=Path, metavar="DIR",
+                        help="CMake build directory for the floor module (default: a temporary "
+                             "one)")
     parser.add_argument("--memory-child", nargs=3, metavar=("KIND", "MODE", "N"),
                         help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
@@ -385,11 +396,13 @@ def main(argv: list[str] | None = None) -> int:
     print(f"machine: {machine()}")
     print(f"python:  {sys.version.split()[0]} ({sys.executable})")
     print(f"korvane: {korvane.__file__}")
-    print(f"floor:   {compiler_version()}, -O2")
-    print("ratio:   how many times faster korvane is than the other column, except for the")
-    print("         floor rows, where it is korvane's cost in units of the floor's")
-    with tempfile.TemporaryDirectory(prefix="korvane-floor-") as tmp:
-        floor = build_floor(Path(tmp))
+    with contextlib.ExitStack() as stack:
+        build = args.floor_build or Path(
+            stack.enter_context(tempfile.TemporaryDirectory(prefix="korvane-floor-")))
+        floor, compiler = build_floor(build)
+        print(f"floor:   {compiler}, CMake Release build")
+        print("ratio:   how many times faster korvane is than the other column, except for the")
+        print("         floor rows, where it is korvane's cost in units of the floor's")
         rows = call_costs(floor, settings)
     md = args.markdown
     print_table("Per-call cost at mode 4 (best of repeats)", rows, md)

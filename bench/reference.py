@@ -30,7 +30,7 @@ class PuzzleCore:
     def _move(self, ch: str) -> str | None:
         self._cmds.append(ch)
         board = self._board
-        for r, row in enumerate(board):
+        for r, row in enumerate(board):  # noqa: B007 - r is read after the loop
             if 0 in row:
                 c = row.index(0)
                 break

@@ -1,6 +1,6 @@
 /* The cost floor of a method call: a heap type whose methods do nothing, with the calling
- * conventions korvane's methods use. bench.py compiles it with the flags of the module and
- * times these methods beside korvane's. */
+ * conventions korvane's methods use. Built by the CMake target korvane_bench_floor with the
+ * module's compiler and flags; bench.py times these methods beside korvane's. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 

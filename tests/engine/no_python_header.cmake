@@ -1,8 +1,15 @@
-# Fails if any engine source includes a Python header: the engine is plain C++.
-file(GLOB_RECURSE sources "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp" "${ENGINE_DIR}/*.inc")
-foreach(source IN LISTS sources)
-  file(STRINGS "${source}" hits REGEX "#[ \t]*include[ \t]*[<\"]Python")
-  if(hits)
-    message(FATAL_ERROR "${source} includes a Python header: ${hits}")
-  endif()
+# Fails if a source below any directory of DIRS (a list; ENGINE_DIR adds one more) includes a
+# Python or nanobind header: those libraries are plain C++.
+set(_dirs ${DIRS} ${ENGINE_DIR})
+if(NOT _dirs)
+  message(FATAL_ERROR "no directory given: pass -DDIRS=dir1;dir2")
+endif()
+foreach(dir IN LISTS _dirs)
+  file(GLOB_RECURSE sources "${dir}/*.h" "${dir}/*.cpp" "${dir}/*.inc")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" hits REGEX "#[ \t]*include[ \t]*[<\"](Python|nanobind/)")
+    if(hits)
+      message(FATAL_ERROR "${source} includes a Python or nanobind header: ${hits}")
+    endif()
+  endforeach()
 endforeach()

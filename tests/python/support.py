@@ -37,12 +37,12 @@ class Index:
     def __init__(self, value: object) -> None:
         self.value = value
 
-    def __index__(self):  # gives back whatever it holds: a non-int is a case of its own
+    def __index__(self) -> int:
         if isinstance(self.value, BaseException):
             raise self.value
         if isinstance(self.value, type) and issubclass(self.value, BaseException):
             raise self.value("raised by __index__")
-        return self.value
+        return self.value  # type: ignore[return-value]  # a non-int is a case of its own
 
 
 def goal_of(mode: int) -> list[list[int]]:

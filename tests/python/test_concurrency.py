@@ -46,7 +46,7 @@ def run_threads(target, count: int, timeout: float = 120.0) -> None:
     def body(index: int) -> None:
         try:
             target(index)
-        except BaseException as error:  # noqa: B036 - report faults too, not just Exceptions
+        except BaseException as error:  # noqa: BLE001 - report faults too, not just Exceptions
             failures.append(error)
 
     threads = [threading.Thread(target=body, args=(i,)) for i in range(count)]
@@ -180,7 +180,7 @@ def _fork_child_game() -> str:
             cmds = korvane.PuzzleCore(4).get_cmds_str()
             try:
                 korvane.PuzzleCore(0)
-            except BaseException as error:  # noqa: B036
+            except BaseException as error:  # noqa: BLE001
                 code = 0 if str(error) == ZERO_FAULT else 3
             os.write(write_end, cmds.encode())
         finally:
@@ -200,7 +200,7 @@ def test_forked_children_scramble_anew_and_report_faults() -> None:
         while not stop.is_set():
             try:
                 korvane.PuzzleCore(0)
-            except BaseException:  # noqa: B036
+            except BaseException:  # noqa: BLE001
                 pass
             korvane.PuzzleCore(2).move_sequence("ul")
 

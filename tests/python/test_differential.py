@@ -114,7 +114,7 @@ def _model_outcome(function):
         return ("raise", "InternalFault", str(error))
     except model.ModelMemoryError:
         return ("raise", MemoryError, None)
-    except BaseException as error:  # noqa: B036
+    except BaseException as error:  # noqa: BLE001
         return ("raise", type(error), str(error))
     return ("value", type(value), value)
 
@@ -127,7 +127,7 @@ def _real_outcome(function):
         return ("raise", MemoryError, None)
     except (KeyboardInterrupt, SystemExit):
         raise
-    except BaseException as error:  # noqa: B036 - InternalFault derives from BaseException
+    except BaseException as error:  # noqa: BLE001 - InternalFault derives from BaseException
         if model._is_internal_fault(error):
             return ("raise", "InternalFault", str(error))
         return ("raise", type(error), str(error))

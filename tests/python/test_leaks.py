@@ -1,8 +1,9 @@
 """Every success and error path, run thousands of times, leaks nothing.
 
 For each path of tests/python/call_paths.py: the reference counts of the type, the receiver,
-the arguments and their types come back exactly, Python memory (tracemalloc) does not grow, and native memory (glibc's in-use bytes
-from mallinfo2) grows by less than one small allocation per call would add.
+the arguments and their types come back exactly, Python memory (tracemalloc) does not grow,
+and native memory (glibc's in-use bytes from mallinfo2) grows by less than one small
+allocation per call would add.
 """
 
 from __future__ import annotations

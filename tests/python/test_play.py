@@ -98,7 +98,8 @@ class Terminal:
                 pass
             except pexpect.EOF:
                 if found() in (None, False):
-                    raise AssertionError(f"game ended before {what}; screen:\n{self.text()}")
+                    raise AssertionError(
+                        f"game ended before {what}; screen:\n{self.text()}") from None
 
     def board(self) -> Board | None:
         rows = [line.strip() for line in self.screen.display if line.startswith("|")]
@@ -149,7 +150,7 @@ def test_keys_slide_tiles_and_count_only_real_moves(start: Callable[..., Termina
         if after is not None:
             board, moves = after, moves + 1
         term.child.send(key)
-        term.wait_for(lambda: term.state() == (board, moves), f"{board} after {key!r}")
+        term.wait_for(lambda want=(board, moves): term.state() == want, f"{board} after {key!r}")
     # The clock refreshes on its own, without a key.
     term.wait_for(lambda: re.search(r"Time: 0:0:[1-9]", term.text()), "the clock to advance")
     assert term.quit() == 0

@@ -3,10 +3,8 @@
 # bounded time from the committed seed corpus. Fails on any crash, sanitizer report or broken
 # invariant. Usage: tools/ci/fuzz.sh [seconds]   (default 60; KORVANE_FUZZ_SECONDS also works)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-root=$PWD
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds=${1:-${KORVANE_FUZZ_SECONDS:-60}}
-jobs=$(nproc 2>/dev/null || echo 2)
 
 # libFuzzer and std::source_location together need clang 15 or later.
 find_clang() {
@@ -21,13 +19,7 @@ find_clang() {
   return 1
 }
 if ! cxx=$(find_clang); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "fuzz: clang >= 15 with libFuzzer is missing (install clang-16 libclang-rt-16-dev)" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    clang-16 libclang-rt-16-dev >/dev/null
+  apt_install clang-16 libclang-rt-16-dev >/dev/null
   cxx=$(find_clang)
 fi
 echo "fuzz: using $cxx"

@@ -2,15 +2,10 @@
 # Second build of the engine tests and of the module with AddressSanitizer and
 # UndefinedBehaviorSanitizer, run over the GoogleTest suite and the whole pytest suite.
 # Any sanitizer report, in the test process or in a child it starts, fails the script.
-# Usage: tools/ci/sanitize.sh [python3.12]   (default: build/venv's python, else python3.12)
+# Usage: tools/ci/sanitize.sh [python3.12]   (default build/venv/bin/python)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-root=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
-py312=${1:-}
-if [ -z "$py312" ]; then
-  if [ -x build/venv/bin/python ]; then py312=build/venv/bin/python; else py312=python3.12; fi
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+py=${1:-$root/build/venv/bin/python}
 
 logs=$root/build/sanitize-logs
 rm -rf "$logs"
@@ -28,13 +23,9 @@ fail_on_reports() {
   fi
 }
 
-# GCC's flow analysis gives false -Wmaybe-uninitialized reports on instrumented code (ASan's
-# redzones defeat it), so that one warning is not an error in these builds.
-san_flags=-Wno-error=maybe-uninitialized
-
 echo "== sanitize: engine GoogleTest suite"
 cmake -S . -B build/sanitize-engine -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_MODULE=OFF \
-  -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$san_flags" >/dev/null
+  -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$py" >/dev/null
 cmake --build build/sanitize-engine -j "$jobs"
 # The engine's own binaries are fully instrumented: leaks are reported too. One test is left to
 # the plain build: it forks while another thread allocates, and this ASan runtime's allocator
@@ -46,12 +37,11 @@ fail_on_reports "the engine tests"
 
 echo "== sanitize: module build"
 venv=$root/build/venv-asan
-[ -x "$venv/bin/python" ] || "$py312" -m venv "$venv"
+[ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check -r tests/requirements.txt
 "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
   --force-reinstall --no-deps \
   -C cmake.define.KORVANE_SANITIZE=ON -C cmake.build-type=RelWithDebInfo \
-  -C cmake.define.CMAKE_CXX_FLAGS="$san_flags" \
   -C build-dir="$root/build/sanitize-module" .
 
 echo "== sanitize: pytest suite against the instrumented module"
@@ -66,8 +56,7 @@ set +e
   LD_PRELOAD="$libasan:$libubsan" PYTHONMALLOC=malloc \
     ASAN_OPTIONS="detect_leaks=0:$san_common" \
     KORVANE_HYPOTHESIS_PROFILE=sanitize KORVANE_SANITIZED=1 \
-    PYTHONPATH="$root/tools/ci${PYTHONPATH:+:$PYTHONPATH}" \
-    "$venv/bin/python" -m pytest -q -p sanitize_profile -p no:cacheprovider \
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider \
       --rootdir="$root" -c "$root/pyproject.toml" "$root/tests/python"
 )
 status=$?

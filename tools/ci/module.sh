@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The extension and the companion packages installed into the venv, then the pytest suites.
+# Usage: tools/ci/module.sh [python]   (default build/venv/bin/python)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+py=${1:-$root/build/venv/bin/python}
+"$py" -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall \
+  --no-deps -C build-dir=build/module .
+# -P keeps the working directory off sys.path: the tests can only import the installed module.
+"$py" -P -m pytest -p no:cacheprovider -q

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The sdist, a wheel built from the unpacked sdist, their contents checked
+# (tools/ci/check_dist.py), and the wheel installed into a venv of its own, build/venv-wheel.
+# Usage: tools/ci/packaging.sh [python]   (default build/venv/bin/python)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+py=${1:-$root/build/venv/bin/python}
+dist=$root/build/dist
+rm -rf "$dist"
+# Without flags, build makes the sdist and then the wheel from the unpacked sdist alone.
+if ! "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.log" 2>&1; then
+  cat "$root/build/packaging.log"
+  exit 1
+fi
+"$py" tools/ci/check_dist.py "$dist"
+wvenv=$root/build/venv-wheel
+[ -x "$wvenv/bin/python" ] || "$py" -m venv "$wvenv"
+wpy=$wvenv/bin/python
+"$wpy" -m pip install -q --disable-pip-version-check mypy pyright
+"$wpy" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$dist"/korvane-*.whl
+(cd "$wvenv" && "$wpy" -c 'import korvane; assert len(korvane.PuzzleCore(4).get_cmds_str()) == 1000')

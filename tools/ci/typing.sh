@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# stubtest and mypy --strict against the wheel installed by tools/ci/packaging.sh, then pyright
+# (when node is there; installed as root).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+wvenv=$root/build/venv-wheel
+wpy=$wvenv/bin/python
+(cd "$wvenv" && "$wpy" -m mypy.stubtest korvane)
+(cd "$wvenv" && "$wpy" -m mypy --config-file "$root/pyproject.toml" --cache-dir "$root/build/mypy-cache" \
+  --strict "$root/tests/typing" "$root/examples" "$root/bench" "$root/tools")
+if ! command -v node >/dev/null 2>&1; then
+  apt_install nodejs >/dev/null 2>&1 || echo "nodejs could not be installed"
+fi
+if command -v node >/dev/null 2>&1; then
+  (cd "$wvenv" && PYRIGHT_PYTHON_IGNORE_WARNINGS=1 bin/pyright --pythonpath "$wpy" \
+    "$root/tests/typing" "$root/examples")
+else
+  echo "pyright skipped: it needs node, which is not installed"
+fi
