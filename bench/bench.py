@@ -77,12 +77,24 @@ def build_floor(build: Path) -> tuple[ModuleType, str]:
     """Builds the CMake target korvane_bench_floor (bench/floor) for this interpreter in
     `build`, imports it, and names the compiler that built it."""
     cmake = os.environ.get("CMAKE", "cmake")
-    configure = [cmake, "-S", str(ROOT), "-B", str(build), "-DKORVANE_BUILD_BENCH=ON",
-                 "-DKORVANE_BUILD_TESTS=OFF", "-DKORVANE_BUILD_MODULE=OFF",
-                 "-DCMAKE_BUILD_TYPE=Release", f"-DPython_EXECUTABLE={sys.executable}"]
+    configure = [
+        cmake,
+        "-S",
+        str(ROOT),
+        "-B",
+        str(build),
+        "-DKORVANE_BUILD_BENCH=ON",
+        "-DKORVANE_BUILD_TESTS=OFF",
+        "-DKORVANE_BUILD_MODULE=OFF",
+        "-DCMAKE_BUILD_TYPE=Release",
+        f"-DPython_EXECUTABLE={sys.executable}",
+    ]
     subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([cmake, "--build", str(build), "--target", "korvane_bench_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(
+        [cmake, "--build", str(build), "--target", "korvane_bench_floor"],
+        check=True,
+        stdout=subprocess.DEVNULL,
+    )
     suffix = sysconfig.get_config_var("EXT_SUFFIX") or ".so"
     target = build / "bench" / "floor" / f"floor{suffix}"
     spec = importlib.util.spec_from_file_location("floor", target)
@@ -106,8 +118,15 @@ class Sampler:
     """One timed statement, written `unroll` times per loop to amortise the loop, with a loop
     count calibrated to a quarter of `call_seconds`; keeps the best seconds per call seen."""
 
-    def __init__(self, stmt: str, namespace: dict[str, Any], settings: Settings,
-                 setup: str = "pass", unroll: int = 10, per: int = 1) -> None:
+    def __init__(
+        self,
+        stmt: str,
+        namespace: dict[str, Any],
+        settings: Settings,
+        setup: str = "pass",
+        unroll: int = 10,
+        per: int = 1,
+    ) -> None:
         self.timer = timeit.Timer("\n".join([stmt] * unroll), setup=setup, globals=namespace)
         self.calls = unroll * per
         number, elapsed = 1, 0.0
@@ -128,8 +147,9 @@ def sample_together(samplers: list[Sampler], repeat: int) -> None:
             sampler.sample()
 
 
-def per_call(stmt: str, namespace: dict[str, Any], settings: Settings, setup: str = "pass",
-             unroll: int = 10) -> float:
+def per_call(
+    stmt: str, namespace: dict[str, Any], settings: Settings, setup: str = "pass", unroll: int = 10
+) -> float:
     """Best seconds per call of `stmt`."""
     sampler = Sampler(stmt, namespace, settings, setup, unroll)
     sample_together([sampler], settings.repeat)
@@ -186,25 +206,73 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
         ratio = theirs / ours
         bound = theirs / floor_cost
         if name == "move_sequence":
-            rows.append(Row(f"{name}('UDLR') vs pure Python", ns(ours), ns(theirs), ratio,
-                            "(see throughput)", None))
+            rows.append(
+                Row(
+                    f"{name}('UDLR') vs pure Python",
+                    ns(ours),
+                    ns(theirs),
+                    ratio,
+                    "(see throughput)",
+                    None,
+                )
+            )
         elif name in FLOOR_TARGETS:
             # Their target is set against the floor (below); this row is for comparison.
-            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
-                            f"(floor {bound:,.1f}x)", None))
+            rows.append(
+                Row(
+                    f"{name} vs pure Python",
+                    ns(ours),
+                    ns(theirs),
+                    ratio,
+                    f"(floor {bound:,.1f}x)",
+                    None,
+                )
+            )
         else:
             # No method can beat its floor: pure Python / floor bounds the reachable ratio.
-            rows.append(Row(f"{name} vs pure Python", ns(ours), ns(theirs), ratio,
-                            f">= 3x (floor {bound:,.1f}x)", ratio >= 3.0))
+            rows.append(
+                Row(
+                    f"{name} vs pure Python",
+                    ns(ours),
+                    ns(theirs),
+                    ratio,
+                    f">= 3x (floor {bound:,.1f}x)",
+                    ratio >= 3.0,
+                )
+            )
         if name == "get_puzzle":
-            rows.append(Row("get_puzzle vs list-making floor", ns(ours), ns(floor_cost),
-                            ours / floor_cost, "", None))
+            rows.append(
+                Row(
+                    "get_puzzle vs list-making floor",
+                    ns(ours),
+                    ns(floor_cost),
+                    ours / floor_cost,
+                    "",
+                    None,
+                )
+            )
         if name == "move_tile":
-            rows.append(Row("move_tile vs FASTCALL floor", ns(ours), ns(floor_cost),
-                            ours / floor_cost, "<= 1.5x floor", ours <= 1.5 * floor_cost))
+            rows.append(
+                Row(
+                    "move_tile vs FASTCALL floor",
+                    ns(ours),
+                    ns(floor_cost),
+                    ours / floor_cost,
+                    "<= 1.5x floor",
+                    ours <= 1.5 * floor_cost,
+                )
+            )
         if name == "get_mode":
-            rows.append(Row("get_mode vs NOARGS floor", ns(ours), ns(floor_cost),
-                            ours / floor_cost, "<= 1.3x floor", ours <= 1.3 * floor_cost))
+            rows.append(
+                Row(
+                    "get_mode vs NOARGS floor",
+                    ns(ours),
+                    ns(floor_cost),
+                    ours / floor_cost,
+                    "<= 1.3x floor",
+                    ours <= 1.3 * floor_cost,
+                )
+            )
     return rows
 
 
@@ -234,12 +302,21 @@ def throughput(settings: Settings) -> list[Row]:
     text = random_text(TEXT_LENGTH, 1)
     for mode in MODES:
         ours = sequence_rate(korvane.PuzzleCore, mode, text, min(settings.repeat, 7))
-        theirs = sequence_rate(reference.PuzzleCore, mode, text[: settings.reference_text],
-                               min(settings.repeat, 3))
+        theirs = sequence_rate(
+            reference.PuzzleCore, mode, text[: settings.reference_text], min(settings.repeat, 3)
+        )
         ratio = ours / theirs
         target, passed = (">= 100x", ratio >= 100.0) if mode == 4 else ("", None)
-        rows.append(Row(f"move_sequence chars/s, mode {mode}", f"{ours:,.0f}/s",
-                        f"{theirs:,.0f}/s", ratio, target, passed))
+        rows.append(
+            Row(
+                f"move_sequence chars/s, mode {mode}",
+                f"{ours:,.0f}/s",
+                f"{theirs:,.0f}/s",
+                ratio,
+                target,
+                passed,
+            )
+        )
     return rows
 
 
@@ -250,15 +327,26 @@ def construction(settings: Settings) -> list[Row]:
         theirs = per_call(f"P({mode})", {"P": reference.PuzzleCore}, settings, unroll=1)
         ratio = theirs / ours
         target, passed = (">= 50x", ratio >= 50.0) if mode == 4 else ("", None)
-        rows.append(Row(f"construction, mode {mode}", us(ours), us(theirs), ratio, target,
-                        passed))
+        rows.append(Row(f"construction, mode {mode}", us(ours), us(theirs), ratio, target, passed))
     return rows
 
 
 class _Mallinfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in (
-        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
-        "fordblks", "keepcost")]
+    _fields_ = [
+        (name, ctypes.c_size_t)
+        for name in (
+            "arena",
+            "ordblks",
+            "smblks",
+            "hblks",
+            "hblkhd",
+            "usmblks",
+            "fsmblks",
+            "uordblks",
+            "fordblks",
+            "keepcost",
+        )
+    ]
 
 
 def _native_heap_in_use() -> int | None:
@@ -310,9 +398,14 @@ def memory(settings: Settings) -> list[Row]:
     whole pages, and allocator slack). The pure-Python game is measured with tracemalloc over
     N games, divided by N.
     """
+
     def child(kind: str, mode: int, count: int) -> dict[str, float]:
-        out = subprocess.run([sys.executable, __file__, "--memory-child", kind, str(mode),
-                              str(count)], capture_output=True, text=True, check=True)
+        out = subprocess.run(
+            [sys.executable, __file__, "--memory-child", kind, str(mode), str(count)],
+            capture_output=True,
+            text=True,
+            check=True,
+        )
         result: dict[str, float] = json.loads(out.stdout)
         return result
 
@@ -325,8 +418,16 @@ def memory(settings: Settings) -> list[Row]:
             size, text = ours["bytes"], f"{ours['bytes'] / 1024:,.1f} KiB ({rss})"
         else:
             size, text = ours["rss"], rss
-        rows.append(Row(f"memory per game, mode {mode} (N={count}/{python_count})", text,
-                        f"{theirs / 1024:,.1f} KiB", theirs / size, "", None))
+        rows.append(
+            Row(
+                f"memory per game, mode {mode} (N={count}/{python_count})",
+                text,
+                f"{theirs / 1024:,.1f} KiB",
+                theirs / size,
+                "",
+                None,
+            )
+        )
     return rows
 
 
@@ -342,18 +443,26 @@ def print_table(title: str, rows: list[Row], markdown: bool = False) -> None:
         return
     print(f"\n{title}")
     header = ("measure", "korvane", "other", "ratio", "target", "")
-    widths = [max(len(header[0]), *(len(r.what) for r in rows)),
-              max(len(header[1]), *(len(r.ours) for r in rows)),
-              max(len(header[2]), *(len(r.other) for r in rows)), 9,
-              max(len(header[4]), *(len(r.target) for r in rows)), 4]
+    widths = [
+        max(len(header[0]), *(len(r.what) for r in rows)),
+        max(len(header[1]), *(len(r.ours) for r in rows)),
+        max(len(header[2]), *(len(r.other) for r in rows)),
+        9,
+        max(len(header[4]), *(len(r.target) for r in rows)),
+        4,
+    ]
     line = "  ".join(h.ljust(w) for h, w in zip(header, widths, strict=True))
     print(line.rstrip())
     print("-" * len(line.rstrip()))
     for r in rows:
         ratio = f"{r.ratio:,.2f}x" if r.ratio is not None else ""
         cells = (r.what, r.ours, r.other, ratio, r.target, r.status())
-        print("  ".join(c.ljust(w) if i != 3 else c.rjust(w)
-                        for i, (c, w) in enumerate(zip(cells, widths, strict=True))).rstrip())
+        print(
+            "  ".join(
+                c.ljust(w) if i != 3 else c.rjust(w)
+                for i, (c, w) in enumerate(zip(cells, widths, strict=True))
+            ).rstrip()
+        )
 
 
 def machine() -> str:
@@ -371,25 +480,40 @@ def machine() -> str:
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quick", action="store_true",
-                        help="fewer and shorter repeats (under a minute); numbers are noisier")
+    parser.add_argument(
+        "--quick",
+        action="store_true",
+        help="fewer and shorter repeats (under a minute); numbers are noisier",
+    )
     parser.add_argument("--markdown", action="store_true", help="print the tables as Markdown")
-    parser.add_argument("--floor-build", type=Path, metavar="DIR",
-                        help="CMake build directory for the floor module (default: a temporary "
-                             "one)")
-    parser.add_argument("--memory-child", nargs=3, metavar=("KIND", "MODE", "N"),
-                        help=argparse.SUPPRESS)
+    parser.add_argument(
+        "--floor-build",
+        type=Path,
+        metavar="DIR",
+        help="CMake build directory for the floor module (default: a temporary one)",
+    )
+    parser.add_argument(
+        "--memory-child", nargs=3, metavar=("KIND", "MODE", "N"), help=argparse.SUPPRESS
+    )
     args = parser.parse_args(argv)
     if args.memory_child:
         kind, mode, count = args.memory_child
         print(json.dumps(measure_memory(kind, int(mode), int(count))))
         return 0
     if args.quick:
-        settings = Settings(repeat=5, call_seconds=0.05, reference_text=5_000,
-                            memory_games={4: (5_000, 200), 128: (40, 10)})
+        settings = Settings(
+            repeat=5,
+            call_seconds=0.05,
+            reference_text=5_000,
+            memory_games={4: (5_000, 200), 128: (40, 10)},
+        )
     else:
-        settings = Settings(repeat=20, call_seconds=0.2, reference_text=TEXT_LENGTH,
-                            memory_games={4: (50_000, 1_000), 128: (300, 30)})
+        settings = Settings(
+            repeat=20,
+            call_seconds=0.2,
+            reference_text=TEXT_LENGTH,
+            memory_games={4: (50_000, 1_000), 128: (300, 30)},
+        )
 
     started = time.perf_counter()
     print(f"korvane benchmark{' (quick)' if args.quick else ''}")
@@ -398,7 +522,8 @@ def main(argv: list[str] | None = None) -> int:
     print(f"korvane: {korvane.__file__}")
     with contextlib.ExitStack() as stack:
         build = args.floor_build or Path(
-            stack.enter_context(tempfile.TemporaryDirectory(prefix="korvane-floor-")))
+            stack.enter_context(tempfile.TemporaryDirectory(prefix="korvane-floor-"))
+        )
         floor, compiler = build_floor(build)
         print(f"floor:   {compiler}, CMake Release build")
         print("ratio:   how many times faster korvane is than the other column, except for the")
@@ -407,18 +532,24 @@ def main(argv: list[str] | None = None) -> int:
     md = args.markdown
     print_table("Per-call cost at mode 4 (best of repeats)", rows, md)
     rows_t = throughput(settings)
-    text_note = "" if settings.reference_text == TEXT_LENGTH else (
-        f"; pure Python given the first {settings.reference_text:,}")
+    text_note = (
+        ""
+        if settings.reference_text == TEXT_LENGTH
+        else (f"; pure Python given the first {settings.reference_text:,}")
+    )
     print_table(f"move_sequence on a {TEXT_LENGTH:,}-character text{text_note}", rows_t, md)
     rows_c = construction(settings)
     print_table("Construction (new game: build, clock, 1000 scramble moves)", rows_c, md)
     rows_m = memory(settings)
-    print_table("Memory of one game (korvane: C heap growth / N + object; other: tracemalloc)",
-                rows_m, md)
+    print_table(
+        "Memory of one game (korvane: C heap growth / N + object; other: tracemalloc)", rows_m, md
+    )
     all_rows = rows + rows_t + rows_c + rows_m
     misses = [r.what for r in all_rows if r.passed is False]
-    print(f"\n{sum(r.passed is True for r in all_rows)} targets met, {len(misses)} missed"
-          f"{': ' + '; '.join(misses) if misses else ''}")
+    print(
+        f"\n{sum(r.passed is True for r in all_rows)} targets met, {len(misses)} missed"
+        f"{': ' + '; '.join(misses) if misses else ''}"
+    )
     print(f"elapsed: {time.perf_counter() - started:.1f} s")
     return 0
 

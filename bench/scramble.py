@@ -21,6 +21,7 @@ import korvane
 
 def uniform_manhattan(side: int) -> float:
     """Mean Manhattan sum when every tile is equally likely to be in any of the side² cells."""
+
     def mean_gap(home: int) -> float:
         return sum(abs(x - home) for x in range(side)) / side
 
@@ -53,26 +54,34 @@ def measure(side: int, games: int) -> tuple[float, float, int]:
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--games", type=int, default=500, help="games per side (default 500)")
-    parser.add_argument("--sides", type=int, nargs="+",
-                        default=[3, 4, 5, 6, 8, 10, 12, 16, 20, 25, 30, 40, 50],
-                        help="board sides to measure")
+    parser.add_argument(
+        "--sides",
+        type=int,
+        nargs="+",
+        default=[3, 4, 5, 6, 8, 10, 12, 16, 20, 25, 30, 40, 50],
+        help="board sides to measure",
+    )
     args = parser.parse_args(argv)
     if args.games < 1 or any(side < 2 for side in args.sides):
         parser.error("games must be at least 1 and sides at least 2")
 
     started = time.perf_counter()
     print(f"{args.games} new games per side; uniform = a uniformly random arrangement")
-    header = (f"{'side':>4}  {'Manhattan':>10}  {'uniform':>10}  {'share':>6}  "
-              f"{'misplaced':>10}  {'uniform':>8}  {'share':>6}  {'solved':>6}")
+    header = (
+        f"{'side':>4}  {'Manhattan':>10}  {'uniform':>10}  {'share':>6}  "
+        f"{'misplaced':>10}  {'uniform':>8}  {'share':>6}  {'solved':>6}"
+    )
     print(header)
     print("-" * len(header))
     for side in args.sides:
         manhattan, misplaced, solved = measure(side, args.games)
         expected_m = uniform_manhattan(side)
         expected_x = (side * side - 1) * (1 - 1 / (side * side))
-        print(f"{side:>4}  {manhattan:>10,.1f}  {expected_m:>10,.1f}  "
-              f"{manhattan / expected_m:>6.1%}  {misplaced:>10,.1f}  {expected_x:>8,.1f}  "
-              f"{misplaced / expected_x:>6.1%}  {solved:>6}")
+        print(
+            f"{side:>4}  {manhattan:>10,.1f}  {expected_m:>10,.1f}  "
+            f"{manhattan / expected_m:>6.1%}  {misplaced:>10,.1f}  {expected_x:>8,.1f}  "
+            f"{misplaced / expected_x:>6.1%}  {solved:>6}"
+        )
     print(f"elapsed: {time.perf_counter() - started:.1f} s")
     return 0
 

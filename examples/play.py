@@ -22,8 +22,10 @@ from typing import Final
 try:
     import korvane
 except ImportError:
-    print("play.py: the korvane module is not installed; run: python3.12 -m pip install .",
-          file=sys.stderr)
+    print(
+        "play.py: the korvane module is not installed; run: python3.12 -m pip install .",
+        file=sys.stderr,
+    )
     sys.exit(1)
 
 MIN_SIDE: Final = 2
@@ -32,11 +34,22 @@ REFRESH_MS: Final = 200
 
 # Key -> korvane's letter, which names the direction the GAP (blank) travels.
 KEYS: Final[dict[int, str]] = {
-    curses.KEY_LEFT: "R", ord("a"): "R", ord("h"): "R",
-    curses.KEY_RIGHT: "L", ord("d"): "L", ord("l"): "L",
-    curses.KEY_UP: "D", ord("w"): "D", ord("k"): "D",
-    curses.KEY_DOWN: "U", ord("s"): "U", ord("j"): "U",
-    ord("U"): "U", ord("D"): "D", ord("L"): "L", ord("R"): "R",
+    curses.KEY_LEFT: "R",
+    ord("a"): "R",
+    ord("h"): "R",
+    curses.KEY_RIGHT: "L",
+    ord("d"): "L",
+    ord("l"): "L",
+    curses.KEY_UP: "D",
+    ord("w"): "D",
+    ord("k"): "D",
+    curses.KEY_DOWN: "U",
+    ord("s"): "U",
+    ord("j"): "U",
+    ord("U"): "U",
+    ord("D"): "D",
+    ord("L"): "L",
+    ord("R"): "R",
 }
 
 HELP: Final = (
@@ -107,8 +120,10 @@ def draw(screen: curses.window, session: Session) -> bool:
     grid = board_lines(session.board, session.side)
     need_h, need_w = len(grid) + 4, len(grid[0])
     if height < need_h or width < need_w:
-        notice = (f"Terminal too small for a {session.side}x{session.side} board: it needs "
-                  f"{need_w}x{need_h}, this one is {width}x{height}. Enlarge it, or press q.")
+        notice = (
+            f"Terminal too small for a {session.side}x{session.side} board: it needs "
+            f"{need_w}x{need_h}, this one is {width}x{height}. Enlarge it, or press q."
+        )
         for y, line in enumerate(textwrap.wrap(notice, max(1, width - 1))):
             put(screen, y, 0, line)
         screen.refresh()
@@ -118,9 +133,13 @@ def draw(screen: curses.window, session: Session) -> bool:
         put(screen, y, 0, line)
     status_y = len(grid) + 1
     if session.solved_in is not None:
-        put(screen, status_y, 0,
+        put(
+            screen,
+            status_y,
+            0,
             f"Solved in {session.solved_in} with {session.moves} moves!  n: new game  q: quit",
-            curses.A_BOLD | curses.A_REVERSE)
+            curses.A_BOLD | curses.A_REVERSE,
+        )
     else:
         put(screen, status_y, 0, f"Moves: {session.moves}   Time: {session.game.duration()}")
     put(screen, status_y + 1, 0, HELP[0])
@@ -157,16 +176,24 @@ def board_side(text: str) -> int:
         side = 0
     if not MIN_SIDE <= side <= MAX_SIDE:
         raise argparse.ArgumentTypeError(
-            f"invalid board side {text!r}: expected a whole number from {MIN_SIDE} to {MAX_SIDE}")
+            f"invalid board side {text!r}: expected a whole number from {MIN_SIDE} to {MAX_SIDE}"
+        )
     return side
 
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(
-        prog="play.py", description="Play the sliding-tile puzzle in the terminal.",
-        epilog=" ".join(HELP))
-    parser.add_argument("side", nargs="?", type=board_side, default=4,
-                        help=f"board side, {MIN_SIDE} to {MAX_SIDE} (default 4)")
+        prog="play.py",
+        description="Play the sliding-tile puzzle in the terminal.",
+        epilog=" ".join(HELP),
+    )
+    parser.add_argument(
+        "side",
+        nargs="?",
+        type=board_side,
+        default=4,
+        help=f"board side, {MIN_SIDE} to {MAX_SIDE} (default 4)",
+    )
     args = parser.parse_args(argv)  # a bad argument: message on stderr, exit status 2
     if not (sys.stdin.isatty() and sys.stdout.isatty()):
         print("play.py: needs an interactive terminal", file=sys.stderr)

@@ -57,7 +57,8 @@ def upper_mappings() -> dict[int, tuple[int, ...]]:
             mapped = tuple(ord(c) for c in upper)
             if len(mapped) > 3:
                 raise SystemExit(
-                    f"U+{cp:04X} maps to {len(mapped)} code points; the engine holds 3")
+                    f"U+{cp:04X} maps to {len(mapped)} code points; the engine holds 3"
+                )
             result[cp] = mapped
     return result
 
@@ -113,7 +114,8 @@ def render(unicode_version: str) -> tuple[str, dict[int, tuple[int, ...]]]:
         m = specials[cp] + (0,) * (3 - len(specials[cp]))
         lines.append(
             f"    {{0x{cp:04X}, {{0x{m[0]:04X}, 0x{m[1]:04X}, 0x{m[2]:04X}}}, "
-            f"{len(specials[cp])}}},")
+            f"{len(specials[cp])}}},"
+        )
     lines.append("};")
     lines.append("")
     lines.append("// {first, last, delta, stride}, sorted and disjoint.")
@@ -134,26 +136,34 @@ def check_dump(exe: str, mappings: dict[int, tuple[int, ...]]) -> bool:
         seen[int(cp_text, 16)] = tuple(int(x, 16) for x in mapped_text.split())
     bad = [cp for cp in sorted(set(seen) | set(mappings)) if seen.get(cp) != mappings.get(cp)]
     for cp in bad[:20]:
-        print(f"U+{cp:04X}: engine {seen.get(cp)}, str.upper() {mappings.get(cp)}",
-              file=sys.stderr)
+        print(f"U+{cp:04X}: engine {seen.get(cp)}, str.upper() {mappings.get(cp)}", file=sys.stderr)
     return not bad
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true",
-                        help="compare with the committed table instead of writing it")
+    parser.add_argument(
+        "--check",
+        action="store_true",
+        help="compare with the committed table instead of writing it",
+    )
     parser.add_argument("--dump-exe", help="with --check: also check this lookup dump program")
-    parser.add_argument("--unicode-version", default=EXPECTED_UNICODE,
-                        help="the Unicode version expected of this Python (default %(default)s)")
+    parser.add_argument(
+        "--unicode-version",
+        default=EXPECTED_UNICODE,
+        help="the Unicode version expected of this Python (default %(default)s)",
+    )
     args = parser.parse_args()
 
     if args.unicode_version == EXPECTED_UNICODE and sys.version_info[:2] != EXPECTED_PYTHON:
-        raise SystemExit(f"run with Python {EXPECTED_PYTHON[0]}.{EXPECTED_PYTHON[1]}, or name "
-                         "the Unicode version with --unicode-version")
+        raise SystemExit(
+            f"run with Python {EXPECTED_PYTHON[0]}.{EXPECTED_PYTHON[1]}, or name "
+            "the Unicode version with --unicode-version"
+        )
     if unicodedata.unidata_version != args.unicode_version:
-        raise SystemExit(f"this Python carries Unicode {unicodedata.unidata_version}, "
-                         f"not {args.unicode_version}")
+        raise SystemExit(
+            f"this Python carries Unicode {unicodedata.unidata_version}, not {args.unicode_version}"
+        )
 
     text, mappings = render(unicodedata.unidata_version)
     if not args.check:
@@ -161,8 +171,7 @@ def main() -> int:
         return 0
     ok = True
     if OUTPUT.read_text(encoding="utf-8") != text:
-        print(f"{OUTPUT.relative_to(ROOT)} is stale: run tools/gen_upper_table.py",
-              file=sys.stderr)
+        print(f"{OUTPUT.relative_to(ROOT)} is stale: run tools/gen_upper_table.py", file=sys.stderr)
         ok = False
     if args.dump_exe and not check_dump(args.dump_exe, mappings):
         ok = False

@@ -44,8 +44,8 @@ BoundaryError too_many_positional(const ArgumentSpec& spec, std::size_t given) {
   if (spec.required_positional == count) {
     text += " takes " + std::to_string(count);
   } else {
-    text += " takes from " + std::to_string(spec.required_positional) + " to " +
-            std::to_string(count);
+    text +=
+        " takes from " + std::to_string(spec.required_positional) + " to " + std::to_string(count);
   }
   text += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") +
           " given";
@@ -81,9 +81,8 @@ BoundaryError missing(const ArgumentSpec& spec, std::string_view kind,
 // Steps shared by both call forms. `for_each_keyword(visit)` calls visit(name, value) for the
 // keywords in the caller's order and stops at the first error it returns.
 template <class ForEachKeyword>
-Outcome<void> bind_common(const ArgumentSpec& spec, PyObject* const* positional,
-                          std::size_t given, ForEachKeyword&& for_each_keyword,
-                          std::span<PyObject*> slots) {
+Outcome<void> bind_common(const ArgumentSpec& spec, PyObject* const* positional, std::size_t given,
+                          ForEachKeyword&& for_each_keyword, std::span<PyObject*> slots) {
   const std::size_t count = spec.positional.size();
   std::copy_n(positional, std::min(given, count), slots.begin());
   if (given > count) return too_many_positional(spec, given);
@@ -120,8 +119,7 @@ Outcome<void> bind_common(const ArgumentSpec& spec, PyObject* const* positional,
 
   if (!positional_only_given.empty()) {
     return BoundaryError::type_error(
-        full_name(spec) +
-        " got some positional-only arguments passed as keyword arguments: " +
+        full_name(spec) + " got some positional-only arguments passed as keyword arguments: " +
         name_list(positional_only_given));
   }
   if (given < spec.required_positional) {
@@ -145,8 +143,8 @@ Outcome<void> bind_common(const ArgumentSpec& spec, PyObject* const* positional,
 
 namespace detail {
 
-Outcome<void> bind_vector_slow(const ArgumentSpec& spec, PyObject* const* args,
-                               std::size_t given, PyObject* kwnames, std::span<PyObject*> slots) {
+Outcome<void> bind_vector_slow(const ArgumentSpec& spec, PyObject* const* args, std::size_t given,
+                               PyObject* kwnames, std::span<PyObject*> slots) {
   auto for_each_keyword = [&](auto&& visit) -> Outcome<void> {
     if (kwnames == nullptr) return {};
     const Py_ssize_t n = PyTuple_GET_SIZE(kwnames);

@@ -32,8 +32,8 @@ struct ArgumentSpec {
 };
 
 namespace detail {
-Outcome<void> bind_vector_slow(const ArgumentSpec& spec, PyObject* const* args,
-                               std::size_t given, PyObject* kwnames, std::span<PyObject*> slots);
+Outcome<void> bind_vector_slow(const ArgumentSpec& spec, PyObject* const* args, std::size_t given,
+                               PyObject* kwnames, std::span<PyObject*> slots);
 BoundaryError length_error();
 }  // namespace detail
 
@@ -45,8 +45,8 @@ inline Outcome<void> bind_arguments(const ArgumentSpec& spec, PyObject* const* a
                                     Py_ssize_t nargs, PyObject* kwnames,
                                     std::span<PyObject*> slots) {
   const auto given = static_cast<std::size_t>(nargs);
-  if (kwnames == nullptr && given >= spec.required_positional &&
-      given <= spec.positional.size() && spec.keyword_only.empty()) [[likely]] {
+  if (kwnames == nullptr && given >= spec.required_positional && given <= spec.positional.size() &&
+      spec.keyword_only.empty()) [[likely]] {
     for (std::size_t i = 0; i < given; ++i) slots[i] = args[i];
     return {};
   }
@@ -78,7 +78,8 @@ inline Outcome<std::string_view> to_text(PyObject* object) {
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(object, &size);  // cached in the str object
-  if (data == nullptr) [[unlikely]] return fetch_current();
+  if (data == nullptr) [[unlikely]]
+    return fetch_current();
   return std::string_view(data, static_cast<std::size_t>(size));
 }
 
@@ -90,8 +91,10 @@ inline Outcome<char32_t> to_direction(PyObject* object) {
     return static_cast<char32_t>(PyUnicode_1BYTE_DATA(object)[0]);
   }
   Outcome<std::string_view> text = to_text(object);
-  if (!text.ok()) [[unlikely]] return text.take_error();
-  if (PyUnicode_GET_LENGTH(object) != 1) [[unlikely]] return detail::length_error();
+  if (!text.ok()) [[unlikely]]
+    return text.take_error();
+  if (PyUnicode_GET_LENGTH(object) != 1) [[unlikely]]
+    return detail::length_error();
   return static_cast<char32_t>(PyUnicode_READ_CHAR(object, 0));
 }
 

@@ -20,7 +20,8 @@ class SharedBorrow {
  public:
   explicit SharedBorrow(PuzzleCoreObject* self) noexcept
       : self_(self->borrow_flag == -1 ? nullptr : self) {
-    if (self_ == nullptr) [[unlikely]] return;
+    if (self_ == nullptr) [[unlikely]]
+      return;
     ++self_->borrow_flag;
     Py_INCREF(&self_->ob_base);
   }
@@ -49,7 +50,8 @@ class ExclusiveBorrow {
  public:
   explicit ExclusiveBorrow(PuzzleCoreObject* self) noexcept
       : self_(self->borrow_flag != 0 ? nullptr : self) {
-    if (self_ == nullptr) [[unlikely]] return;
+    if (self_ == nullptr) [[unlikely]]
+      return;
     self_->borrow_flag = -1;
     Py_INCREF(&self_->ob_base);
   }

@@ -41,7 +41,9 @@ void write_stderr(std::string_view text) noexcept {
   }
 }
 
-void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+void append_replacement(std::string& out) {
+  out += "\xEF\xBF\xBD";
+}
 
 // Copies `bytes`, replacing each maximal ill-formed subsequence by one U+FFFD. An encoded
 // surrogate (ED A0..BF 80..BF) thus becomes three replacement characters.
@@ -164,13 +166,14 @@ BoundaryError BoundaryError::system_error(std::string text) noexcept {
 }
 BoundaryError BoundaryError::conversion_failure(PyTypeObject* type,
                                                 std::string_view target) noexcept {
-  return BoundaryError(
-      ConversionFailure{Ref::borrow(reinterpret_cast<PyObject*>(type)), target});
+  return BoundaryError(ConversionFailure{Ref::borrow(reinterpret_cast<PyObject*>(type)), target});
 }
 BoundaryError BoundaryError::internal_fault(std::string text) noexcept {
   return BoundaryError(FaultText{std::move(text)});
 }
-BoundaryError BoundaryError::no_memory() noexcept { return BoundaryError(NoMemory{}); }
+BoundaryError BoundaryError::no_memory() noexcept {
+  return BoundaryError(NoMemory{});
+}
 BoundaryError BoundaryError::normalized(Ref exception) noexcept {
   return BoundaryError(std::move(exception));
 }
@@ -254,7 +257,9 @@ BoundaryError fetch_current() {
   return BoundaryError::system_error("attempted to fetch exception but none was set");
 }
 
-void drop_current() noexcept { Ref dropped = Ref::steal(PyErr_GetRaisedException()); }
+void drop_current() noexcept {
+  Ref dropped = Ref::steal(PyErr_GetRaisedException());
+}
 
 BoundaryError from_fault(const engine::Fault& fault) {
   const std::optional<std::string>& text = fault.text();
@@ -262,7 +267,8 @@ BoundaryError from_fault(const engine::Fault& fault) {
 }
 
 PyObject* internal_fault_type() {
-  if (internal_fault_class != nullptr) [[likely]] return internal_fault_class;
+  if (internal_fault_class != nullptr) [[likely]]
+    return internal_fault_class;
   Ref base = Ref::borrow(PyExc_BaseException);
   Ref created = Ref::steal(
       PyErr_NewExceptionWithDoc(kInternalFaultName, kInternalFaultDoc, base.get(), nullptr));
@@ -292,7 +298,9 @@ PyObject* internal_fault_type() {
 }
 
 namespace detail {
-void forget_internal_fault_type() noexcept { internal_fault_class = nullptr; }
+void forget_internal_fault_type() noexcept {
+  internal_fault_class = nullptr;
+}
 }  // namespace detail
 
 std::string object_text(PyObject* object, TextForm form) {

@@ -117,7 +117,8 @@ std::string object_text(PyObject* object, TextForm form = TextForm::kStr);
 
 // Returns `object` (a new reference) or, if it is null, takes the api_call_failed road.
 inline Ref made(PyObject* object, std::source_location where = std::source_location::current()) {
-  if (object == nullptr) [[unlikely]] api_call_failed(where);
+  if (object == nullptr) [[unlikely]]
+    api_call_failed(where);
   return Ref::steal(object);
 }
 

@@ -99,9 +99,11 @@ template <class Convert, class Apply>
       return bound.take_error();
     }
     PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    if (game == nullptr) [[unlikely]]
+      return receiver_error(self);
     ExclusiveBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return ExclusiveBorrow::refusal();
+    if (!borrow.taken()) [[unlikely]]
+      return ExclusiveBorrow::refusal();
     auto value = convert(slots[0]);
     if (!value.ok()) return argument_error(name, value.take_error());
     return apply(borrow.record(), value.value());
@@ -113,9 +115,11 @@ template <class Read>
 [[gnu::always_inline]] inline PyObject* reading_entry(PyObject* self, Read read) noexcept {
   return call_guard([&]() -> Outcome<Ref> {
     PuzzleCoreObject* game = receiver_of(self);
-    if (game == nullptr) [[unlikely]] return receiver_error(self);
+    if (game == nullptr) [[unlikely]]
+      return receiver_error(self);
     SharedBorrow borrow(game);
-    if (!borrow.taken()) [[unlikely]] return SharedBorrow::refusal();
+    if (!borrow.taken()) [[unlikely]]
+      return SharedBorrow::refusal();
     return read(borrow.record());
   });
 }

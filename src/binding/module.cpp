@@ -73,8 +73,7 @@ Outcome<void> add_to_module(PyObject* module, Ref name, Ref value) {
   }
   if (PyList_Append(all.get(), name.get()) != 0) {
     BoundaryError reason = fetch_current();
-    engine::raise_fault("could not append __name__ to __all__: " +
-                        object_text(normalize(reason)));
+    engine::raise_fault("could not append __name__ to __all__: " + object_text(normalize(reason)));
   }
   if (PyObject_SetAttr(module, name.get(), value.get()) != 0) return fetch_current();
   return {};

@@ -45,8 +45,7 @@ PyMethodDef method_table[] = {
     {"move_tile", as_cfunction(&move_tile_entry), METH_FASTCALL | METH_KEYWORDS,
      "move_tile($self, direction)\n--\n\n"},
     {"duration", as_cfunction(&duration_entry), METH_NOARGS, "duration($self)\n--\n\n"},
-    {"get_cmds_str", as_cfunction(&get_cmds_str_entry), METH_NOARGS,
-     "get_cmds_str($self)\n--\n\n"},
+    {"get_cmds_str", as_cfunction(&get_cmds_str_entry), METH_NOARGS, "get_cmds_str($self)\n--\n\n"},
     {"get_mode", as_cfunction(&get_mode_entry), METH_NOARGS, "get_mode($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

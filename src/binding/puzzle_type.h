@@ -36,7 +36,8 @@ Outcome<PyTypeObject*> create_puzzle_core_type();
 
 // The PuzzleCore type, borrowed; created on the first successful call.
 inline Outcome<PyTypeObject*> puzzle_core_type() {
-  if (detail::type_object_cell != nullptr) [[likely]] return detail::type_object_cell;
+  if (detail::type_object_cell != nullptr) [[likely]]
+    return detail::type_object_cell;
   return detail::create_puzzle_core_type();
 }
 
@@ -44,7 +45,8 @@ inline Outcome<PyTypeObject*> puzzle_core_type() {
 inline PuzzleCoreObject* receiver_of(PyObject* self) noexcept {
   PyTypeObject* type = detail::type_object_cell;
   // An object's type is never null, so the exact test needs no check that the type exists.
-  if (Py_IS_TYPE(self, type)) [[likely]] return as_puzzle(self);
+  if (Py_IS_TYPE(self, type)) [[likely]]
+    return as_puzzle(self);
   if (type == nullptr || !PyType_IsSubtype(Py_TYPE(self), type)) return nullptr;
   return as_puzzle(self);
 }

@@ -32,7 +32,8 @@ class Fault {
 // Raises a fault with `text` unless `condition` holds.
 inline void check(bool condition, std::string_view text,
                   std::source_location where = std::source_location::current()) {
-  if (!condition) [[unlikely]] raise_fault(text, where);
+  if (!condition) [[unlikely]]
+    raise_fault(text, where);
 }
 
 // The bounds message: "index out of bounds: the len is <len> but the index is <index>".
@@ -41,7 +42,8 @@ std::string bounds_message(std::size_t len, std::uint64_t index);
 // Raises the bounds fault unless `index` < `len`; every grid access goes through this.
 inline void check_index(std::size_t len, std::uint64_t index,
                         std::source_location where = std::source_location::current()) {
-  if (index >= len) [[unlikely]] raise_fault(bounds_message(len, index), where);
+  if (index >= len) [[unlikely]]
+    raise_fault(bounds_message(len, index), where);
 }
 
 }  // namespace korvane::engine

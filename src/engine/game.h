@@ -32,8 +32,10 @@ inline constexpr std::array<char32_t, 4> shuffle_directions = {U'U', U'D', U'L',
 // machine's physical memory (checked before allocating) or when an allocation fails.
 PuzzleCore new_game(std::uint64_t mode);
 
-inline std::uint64_t get_mode(const PuzzleCore& game) noexcept { return game.mode; }
-Grid get_puzzle(const PuzzleCore& game);         // a copy of board
+inline std::uint64_t get_mode(const PuzzleCore& game) noexcept {
+  return game.mode;
+}
+Grid get_puzzle(const PuzzleCore& game);           // a copy of board
 std::string get_cmds_str(const PuzzleCore& game);  // a copy of cmds
 
 }  // namespace korvane::engine

@@ -116,10 +116,11 @@ bool move_tile_4x4(const std::array<Cell*, 4>& rows, char32_t ch) {
     return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r])), zero);
   };
   // Each all-ones 32-bit lane of a comparison narrows to an all-ones byte, in cell order.
-  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(zeros(0), zeros(1)),
-                                        _mm_packs_epi32(zeros(2), zeros(3)));
+  const __m128i bytes =
+      _mm_packs_epi16(_mm_packs_epi32(zeros(0), zeros(1)), _mm_packs_epi32(zeros(2), zeros(3)));
   const auto mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-  if (mask == 0) [[unlikely]] raise_fault("the board holds no blank");
+  if (mask == 0) [[unlikely]]
+    raise_fault("the board holds no blank");
   if (ch >= kSteps4x4.size()) return false;  // no direction letter
   const Step4x4 step = kSteps4x4[ch];
   if (step.delta == 0) return false;  // no direction letter

@@ -17,6 +17,7 @@ from support import INVERSE, OFFSETS, goal_of
 if "site-packages" not in Path(korvane.__file__).parts:
     raise pytest.UsageError(f"korvane must be the installed module, found {korvane.__file__}")
 
+
 def pytest_report_header() -> str:
     return f"korvane: {korvane.__file__}"
 
@@ -62,12 +63,22 @@ def run_python() -> Callable[..., subprocess.CompletedProcess[str]]:
     """Runs `code` in a fresh interpreter (optionally behind a `prefix` command such as
     faketime) and returns the finished process with its stdout and stderr."""
 
-    def run(code: str, *, prefix: tuple[str, ...] = (), env: dict[str, str] | None = None,
-            check: bool = True) -> subprocess.CompletedProcess[str]:
+    def run(
+        code: str,
+        *,
+        prefix: tuple[str, ...] = (),
+        env: dict[str, str] | None = None,
+        check: bool = True,
+    ) -> subprocess.CompletedProcess[str]:
         child_env = {k: v for k, v in os.environ.items() if k != "KORVANE_BACKTRACE"}
         child_env.update(env or {})
-        done = subprocess.run([*prefix, sys.executable, "-c", code], capture_output=True,
-                              text=True, env=child_env, timeout=120)
+        done = subprocess.run(
+            [*prefix, sys.executable, "-c", code],
+            capture_output=True,
+            text=True,
+            env=child_env,
+            timeout=120,
+        )
         if check:
             assert done.returncode == 0, done.stderr
         return done

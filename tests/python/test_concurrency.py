@@ -35,8 +35,11 @@ def fast_switching():
 
 
 def is_permutation(board: list[list[int]], mode: int) -> bool:
-    return len(board) == mode and all(len(row) == mode for row in board) and sorted(
-        cell for row in board for cell in row) == list(range(mode * mode))
+    return (
+        len(board) == mode
+        and all(len(row) == mode for row in board)
+        and sorted(cell for row in board for cell in row) == list(range(mode * mode))
+    )
 
 
 def run_threads(target, count: int, timeout: float = 120.0) -> None:
@@ -66,7 +69,9 @@ def play(game: korvane.PuzzleCore, rng: random.Random) -> None:
         assert game.move_tile(rng.choice("UDLRx")) in (None, "U", "D", "L", "R")
     elif choice == 1:
         assert game.move_sequence("".join(rng.choice("udlrUDLRß") for _ in range(20))) in (
-            True, False)
+            True,
+            False,
+        )
     elif choice == 2:
         assert set(game.get_cmds_str()) <= set("UDLRxS")
     elif choice == 3:

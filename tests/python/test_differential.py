@@ -60,15 +60,40 @@ class Num(int):
 
 # Characters chosen for their upper-case forms and encodings: several characters (ß, ŉ, ﬀ, ᾳ,
 # ﬃ), a combining accent, outside the BMP with and without an upper case, lone surrogates.
-_SPECIAL = ["U", "D", "L", "R", "u", "d", "l", "r", "x", " ", "\x00", "ß", "ŉ", "ﬀ", "ᾳ",
-            "ﬃ", "é", "e\u0301", "İ", "ǅ", "\U0001F600", "\U00010428", "\ud800", "\udfff"]
+_SPECIAL = [
+    "U",
+    "D",
+    "L",
+    "R",
+    "u",
+    "d",
+    "l",
+    "r",
+    "x",
+    " ",
+    "\x00",
+    "ß",
+    "ŉ",
+    "ﬀ",
+    "ᾳ",
+    "ﬃ",
+    "é",
+    "e\u0301",
+    "İ",
+    "ǅ",
+    "\U0001f600",
+    "\U00010428",
+    "\ud800",
+    "\udfff",
+]
 _piece = st.sampled_from(_SPECIAL) | st.characters(codec=None)
 _short_text = st.lists(_piece, max_size=25).map("".join)
 _long_text = st.builds(lambda s, n: s * n, _short_text, st.integers(50, 400))
 _text = _short_text | _long_text | _short_text.map(Text)
 
-_wrong_types = st.sampled_from([5, None, b"U", bytearray(b"U"), 3.0, ["U"], Num(3), True,
-                                object, ("U",)])
+_wrong_types = st.sampled_from(
+    [5, None, b"U", bytearray(b"U"), 3.0, ["U"], Num(3), True, object, ("U",)]
+)
 _direction = (_piece | _short_text | _piece.map(Text)) | _wrong_types
 _sequence = _text | _wrong_types
 
@@ -93,15 +118,35 @@ def _calls(parameter: str, value: st.SearchStrategy) -> st.SearchStrategy:
     )
 
 
-_no_arg_calls = st.sampled_from([((), {}), ((), {}), ((), {}), ((1,), {}), (("a", 2), {}),
-                                 ((), {"x": 1}), ((1,), {"x": 1})])
+_no_arg_calls = st.sampled_from(
+    [((), {}), ((), {}), ((), {}), ((1,), {}), (("a", 2), {}), ((), {"x": 1}), ((1,), {"x": 1})]
+)
 _getters = st.sampled_from(["get_puzzle", "get_cmds_str", "get_mode", "duration"])
 
 _good_modes = st.integers(1, 6) | st.sampled_from([True, Num(4), Index(3)])
-_bad_modes = st.sampled_from([0, False, -1, -(2**70), 2**64, 2**70, 2**61, 2**64 - 1, 10**6,
-                              2**40, "3", 3.0, None, b"3", Index("3"), Index(-2),
-                              Index(2**64), Index(ValueError("no index")),
-                              Index(TypeError("not today"))])
+_bad_modes = st.sampled_from(
+    [
+        0,
+        False,
+        -1,
+        -(2**70),
+        2**64,
+        2**70,
+        2**61,
+        2**64 - 1,
+        10**6,
+        2**40,
+        "3",
+        3.0,
+        None,
+        b"3",
+        Index("3"),
+        Index(-2),
+        Index(2**64),
+        Index(ValueError("no index")),
+        Index(TypeError("not today")),
+    ]
+)
 _mode_calls = _calls("mode", _good_modes | _bad_modes)
 
 _ELAPSED = re.compile(r"(0|[1-9][0-9]*):([0-9]|[1-5][0-9]):([0-9]|[1-5][0-9])")
@@ -169,8 +214,12 @@ class GameMachine(RuleBasedStateMachine):
     def move_sequence(self, call) -> None:
         self._compare("move_sequence", *call)
 
-    @rule(noise=st.sampled_from(["x", "ß", "é", " ", "\U0001F600", "ﬀ"]),
-          every=st.integers(0, 7), lower=st.booleans(), tail=_short_text)
+    @rule(
+        noise=st.sampled_from(["x", "ß", "é", " ", "\U0001f600", "ﬀ"]),
+        every=st.integers(0, 7),
+        lower=st.booleans(),
+        tail=_short_text,
+    )
     def solve(self, noise: str, every: int, lower: bool, tail: str) -> None:
         """A text that walks the board back to the goal, with letters that move nothing mixed
         in and a tail after it: move_sequence must stop at the solve and leave the tail."""
@@ -179,7 +228,8 @@ class GameMachine(RuleBasedStateMachine):
             letters = letters.lower()
         if every:
             letters = "".join(
-                ch + (noise if i % every == every - 1 else "") for i, ch in enumerate(letters))
+                ch + (noise if i % every == every - 1 else "") for i, ch in enumerate(letters)
+            )
         self._compare("move_sequence", (letters + tail,), {})
 
     @rule(name=_getters, call=_no_arg_calls)
@@ -228,7 +278,8 @@ def test_every_character_is_upper_cased_as_python_does() -> None:
     # Characters whose upper case holds a direction letter would move tiles; leave them out so
     # the whole text is applied to a board that stays unsolved.
     text = "".join(
-        ch for ch in map(chr, range(0x110000))
+        ch
+        for ch in map(chr, range(0x110000))
         if not 0xD800 <= ord(ch) <= 0xDFFF and not set(ch.upper()) & set("UDLR")
     )
     game = korvane.PuzzleCore(2)

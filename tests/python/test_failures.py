@@ -67,14 +67,16 @@ def test_board_beyond_memory_raises_memory_error(mode) -> None:
 
 
 def test_fault_report_precedes_the_exception_and_hint_is_written_once(run_python) -> None:
-    done = run_python(textwrap.dedent("""
+    done = run_python(
+        textwrap.dedent("""
         import os, korvane
         for mode in (0, 2**61):
             try:
                 korvane.PuzzleCore(mode)
             except BaseException as e:
                 os.write(2, f"caught: {e}\\n".encode())
-    """))
+    """)
+    )
     lines = done.stderr.splitlines()
     caught = [i for i, line in enumerate(lines) if line.startswith("caught: ")]
     reports = [i for i, line in enumerate(lines) if line.startswith(REPORT_HEADER)]
@@ -115,8 +117,10 @@ RESUME = textwrap.dedent("""
         ("fault", ZERO_FAULT),
         ("InternalFault('from Python: \\u00e9')", "from Python: \u00e9"),
         ("InternalFault('a\\ud800b')", "a\ufffd\ufffd\ufffdb"),
-        ("InternalFault(BadStr())",
-         "an internal fault came back from Python code without a readable text"),
+        (
+            "InternalFault(BadStr())",
+            "an internal fault came back from Python code without a readable text",
+        ),
     ],
     ids=["caught-instance", "own-text", "surrogate-text", "unreadable-text"],
 )
@@ -178,14 +182,24 @@ def test_clock_before_1970(run_python, tmp_path) -> None:
     # The faking library re-reads the stamp file on every clock read, so the child can move its
     # clock; the faketime command only tells where that library is.
     clean = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
-    preload = subprocess.run([faketime, "2020-06-01 12:00:00", "printenv", "LD_PRELOAD"],
-                             capture_output=True, text=True, check=True, env=clean,
-                             timeout=60).stdout.strip()
+    preload = subprocess.run(
+        [faketime, "2020-06-01 12:00:00", "printenv", "LD_PRELOAD"],
+        capture_output=True,
+        text=True,
+        check=True,
+        env=clean,
+        timeout=60,
+    ).stdout.strip()
     stamp = tmp_path / "clock"
     stamp.write_text("@2020-06-01 12:00:00\n")
-    done = run_python(FAKETIME_PLAY.format(stamp=str(stamp)),
-                      env={"LD_PRELOAD": preload, "FAKETIME_TIMESTAMP_FILE": str(stamp),
-                           "FAKETIME_NO_CACHE": "1"})
+    done = run_python(
+        FAKETIME_PLAY.format(stamp=str(stamp)),
+        env={
+            "LD_PRELOAD": preload,
+            "FAKETIME_TIMESTAMP_FILE": str(stamp),
+            "FAKETIME_NO_CACHE": "1",
+        },
+    )
     assert done.stdout.splitlines() == [
         "['InternalFault', ' Time went backwards']",
         "0:0:0",
@@ -194,4 +208,3 @@ def test_clock_before_1970(run_python, tmp_path) -> None:
         "None x",  # the fault left the game free for the next call
     ]
     assert done.stderr.count(REPORT_HEADER) == 2
-

@@ -120,4 +120,3 @@ def test_get_mode(mode) -> None:
 def test_duration_of_a_fresh_game() -> None:
     text = PuzzleCore(2).duration()
     assert type(text) is str and text == "0:0:0"
-

@@ -42,8 +42,9 @@ def test_only_pyinit_is_exported() -> None:
     nm = shutil.which("nm")
     if nm is None:
         pytest.skip("nm is not installed")
-    listing = subprocess.run([nm, "-D", "--defined-only", korvane.__file__],
-                             capture_output=True, text=True, check=True).stdout
+    listing = subprocess.run(
+        [nm, "-D", "--defined-only", korvane.__file__], capture_output=True, text=True, check=True
+    ).stdout
     symbols = [line.split()[-1] for line in listing.splitlines() if line.strip()]
     assert symbols == ["PyInit_korvane"]
 
@@ -55,7 +56,8 @@ def test_sub_interpreter_is_refused(run_python) -> None:
         "status = _testcapi.run_in_subinterp('import korvane')\n"
         "print(status)\n"
         "g = korvane.PuzzleCore(3)\n"
-        "print(g.get_mode(), korvane.__all__)\n")
+        "print(g.get_mode(), korvane.__all__)\n"
+    )
     assert done.stdout.splitlines() == ["-1", "3 ['PuzzleCore']"]
     assert "ImportError: korvane does not support sub-interpreters" in done.stderr
 
@@ -82,13 +84,18 @@ def test_module_works_again_after_the_interpreter_is_reinitialized(tmp_path) -> 
     compiler = shutil.which("gcc")
     if compiler is None or not config.exists():
         pytest.skip("needs gcc and python3.12-config to build an embedding program")
-    flags = subprocess.run([config, "--cflags", "--ldflags", "--embed"], capture_output=True,
-                           text=True, check=True).stdout.split()
+    flags = subprocess.run(
+        [config, "--cflags", "--ldflags", "--embed"], capture_output=True, text=True, check=True
+    ).stdout.split()
     source, program = tmp_path / "embed.c", tmp_path / "embed"
     source.write_text(EMBED)
     libdir = sysconfig.get_config_var("LIBDIR")
-    subprocess.run([compiler, str(source), "-o", str(program), *flags, f"-Wl,-rpath,{libdir}"],
-                   check=True, capture_output=True, timeout=120)
+    subprocess.run(
+        [compiler, str(source), "-o", str(program), *flags, f"-Wl,-rpath,{libdir}"],
+        check=True,
+        capture_output=True,
+        timeout=120,
+    )
     env = dict(os.environ, PYTHONPATH=str(Path(korvane.__file__).parent))
     done = subprocess.run([program], capture_output=True, text=True, env=env, timeout=60)
     assert done.returncode == 0, done.stderr

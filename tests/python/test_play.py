@@ -29,11 +29,22 @@ Board = tuple[tuple[int, ...], ...]
 
 # Keys name where a tile goes; the value is the blank's letter.
 KEYS = {
-    "a": "R", "h": "R", "\x1bOD": "R",
-    "d": "L", "l": "L", "\x1bOC": "L",
-    "w": "D", "k": "D", "\x1bOA": "D",
-    "s": "U", "j": "U", "\x1bOB": "U",
-    "U": "U", "D": "D", "L": "L", "R": "R",
+    "a": "R",
+    "h": "R",
+    "\x1bOD": "R",
+    "d": "L",
+    "l": "L",
+    "\x1bOC": "L",
+    "w": "D",
+    "k": "D",
+    "\x1bOA": "D",
+    "s": "U",
+    "j": "U",
+    "\x1bOB": "U",
+    "U": "U",
+    "D": "D",
+    "L": "L",
+    "R": "R",
 }
 
 
@@ -78,8 +89,9 @@ class Terminal:
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
-        self.child = pexpect.spawn(sys.executable, [str(PLAY), *args], env=env,
-                                   dimensions=(rows, cols), timeout=10)
+        self.child = pexpect.spawn(
+            sys.executable, [str(PLAY), *args], env=env, dimensions=(rows, cols), timeout=10
+        )
 
     def text(self) -> str:
         return "\n".join(self.screen.display)
@@ -99,7 +111,8 @@ class Terminal:
             except pexpect.EOF:
                 if found() in (None, False):
                     raise AssertionError(
-                        f"game ended before {what}; screen:\n{self.text()}") from None
+                        f"game ended before {what}; screen:\n{self.text()}"
+                    ) from None
 
     def board(self) -> Board | None:
         rows = [line.strip() for line in self.screen.display if line.startswith("|")]
@@ -180,7 +193,8 @@ def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Termina
     term.child.send(path)
     shown = term.wait_for(
         lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) moves!", term.text()),
-        "the solved message")
+        "the solved message",
+    )
     assert int(shown.group(1)) == len(path)
     assert term.board() == goal(2)
     # Moves after solving are ignored until a new game.
@@ -195,8 +209,9 @@ def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Termina
 def test_terminal_too_small_then_enlarged(start: Callable[..., Terminal]) -> None:
     term = start("8", rows=8, cols=30)
     notice = "Terminal too small for a 8x8 board: it needs 41x21, this one is 30x8."
-    term.wait_for(lambda: notice in " ".join(line.strip() for line in term.screen.display),
-                  "the size notice")
+    term.wait_for(
+        lambda: notice in " ".join(line.strip() for line in term.screen.display), "the size notice"
+    )
     assert term.board() is None
     term.child.send("a")  # ignored while the board cannot be seen
     term.screen.resize(24, 80)
@@ -208,13 +223,20 @@ def test_terminal_too_small_then_enlarged(start: Callable[..., Terminal]) -> Non
 
 @pytest.mark.parametrize("args", [["x"], ["1"], ["51"], ["-4"], ["2.5"], [""], ["3", "4"]])
 def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
-    result = subprocess.run([sys.executable, str(PLAY), *args], capture_output=True, text=True,
-                            timeout=30, stdin=subprocess.DEVNULL)
+    result = subprocess.run(
+        [sys.executable, str(PLAY), *args],
+        capture_output=True,
+        text=True,
+        timeout=30,
+        stdin=subprocess.DEVNULL,
+    )
     assert result.returncode == 2
     assert result.stdout == ""
     last = result.stderr.strip().splitlines()[-1]
     if len(args) == 1:
-        assert last == (f"play.py: error: argument side: invalid board side {args[0]!r}: "
-                        "expected a whole number from 2 to 50")
+        assert last == (
+            f"play.py: error: argument side: invalid board side {args[0]!r}: "
+            "expected a whole number from 2 to 50"
+        )
     else:
         assert last == "play.py: error: unrecognized arguments: 4"

@@ -59,9 +59,14 @@ def test_instances_have_no_dict_and_no_weakrefs() -> None:
 
 @pytest.mark.parametrize(
     "make",
-    [lambda g: object.__new__(PuzzleCore), lambda g: PuzzleCore.__new__(int, 3),
-     lambda g: copy.copy(g), lambda g: copy.deepcopy(g), lambda g: pickle.dumps(g),
-     lambda g: pickle.dumps(g, 0)],
+    [
+        lambda g: object.__new__(PuzzleCore),
+        lambda g: PuzzleCore.__new__(int, 3),
+        lambda g: copy.copy(g),
+        lambda g: copy.deepcopy(g),
+        lambda g: pickle.dumps(g),
+        lambda g: pickle.dumps(g, 0),
+    ],
     ids=["object-new", "new-other-type", "copy", "deepcopy", "pickle", "pickle-0"],
 )
 def test_no_instance_without_a_game(make) -> None:
@@ -79,8 +84,10 @@ def test_type_attributes_can_be_set() -> None:
     assert not hasattr(PuzzleCore, "scratch")
 
 
-@pytest.mark.parametrize("make", [lambda: PuzzleCore(3), lambda: PuzzleCore(mode=3),
-                                  lambda: PuzzleCore.__new__(PuzzleCore, 3)])
+@pytest.mark.parametrize(
+    "make",
+    [lambda: PuzzleCore(3), lambda: PuzzleCore(mode=3), lambda: PuzzleCore.__new__(PuzzleCore, 3)],
+)
 def test_construction_forms(make) -> None:
     game = make()
     assert type(game) is PuzzleCore

@@ -45,9 +45,7 @@ def check_sdist(sdist: pathlib.Path) -> list[str]:
     for needed in SDIST_NEEDS:
         assert needed in members, f"sdist lacks {needed}"
     stray = [
-        m
-        for m in members
-        if m.startswith(("build/", ".git", "dist/")) or m.endswith((".so", ".o"))
+        m for m in members if m.startswith(("build/", ".git", "dist/")) or m.endswith((".so", ".o"))
     ]
     assert not stray, f"sdist holds build output: {stray[:5]}"
     return members
