@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 venv=$root/build/venv
 if [ ! -x "$venv/bin/python" ]; then
+  mkdir -p "$root/build"
   probe=$root/build/find-python
   cmake -S tools/ci/find_python -B "$probe" ${KORVANE_PYTHON:+-DPython_EXECUTABLE="$KORVANE_PYTHON"} \
     >"$probe.log" 2>&1 || { cat "$probe.log" >&2; exit 1; }
