@@ -10,15 +10,6 @@
 
 namespace korvane::engine {
 
-struct Offset {
-  std::int32_t row;
-  std::int32_t col;
-};
-
-// Offset of the tile that slides into the blank for "U", "D", "L" and "R"; nothing for any
-// other character (lower case included).
-std::optional<Offset> direction_offsets(char32_t ch) noexcept;
-
 // Logs `ch` (as UTF-8) in cmds, then moves the blank one cell in its direction. Returns `ch`
 // when a tile moved, nothing when the move is refused at an edge or `ch` is no direction.
 // REQUIRES: `ch` is a Unicode scalar value.

@@ -25,10 +25,7 @@ struct UpperRange {
 }  // namespace
 
 UpperCase to_upper(char32_t cp) noexcept {
-  if (cp < 0x80) {
-    const char32_t upper = cp - U'a' < 26 ? cp - 0x20 : cp;
-    return {{upper, 0, 0}, 1};
-  }
+  if (cp < 0x80) return {{ascii_upper(cp), 0, 0}, 1};
   const auto* special =
       std::lower_bound(std::begin(kUpperSpecials), std::end(kUpperSpecials), cp,
                        [](const UpperSpecial& entry, char32_t key) { return entry.cp < key; });

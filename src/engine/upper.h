@@ -13,6 +13,12 @@ struct UpperCase {
   std::size_t size;
 };
 
+// The upper case of an ASCII character, a-z to A-Z; every other code point is unchanged.
+// Branch-free: the letters of a random text would mispredict a branch.
+constexpr char32_t ascii_upper(char32_t cp) noexcept {
+  return cp - (cp - U'a' < 26 ? 0x20 : 0);
+}
+
 // The full upper-case mapping of `cp` (Unicode 15.0.0, as Python 3.12's str.upper()).
 // ASCII takes a fast path; characters without an upper-case form map to themselves.
 UpperCase to_upper(char32_t cp) noexcept;

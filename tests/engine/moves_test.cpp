@@ -24,22 +24,6 @@ PuzzleCore game_with_board(Grid board) {
   return game;
 }
 
-TEST(DirectionOffsets, MapsTheFourLettersOnly) {
-  struct Case {
-    char32_t ch;
-    std::int32_t row, col;
-  };
-  for (Case c : {Case{U'U', -1, 0}, Case{U'D', 1, 0}, Case{U'L', 0, -1}, Case{U'R', 0, 1}}) {
-    const std::optional<Offset> offset = direction_offsets(c.ch);
-    ASSERT_TRUE(offset.has_value());
-    EXPECT_EQ(offset->row, c.row);
-    EXPECT_EQ(offset->col, c.col);
-  }
-  for (char32_t ch : {U'u', U'd', U'l', U'r', U'x', U' ', U'\0', U'\u00DC', U'\U0001F600'}) {
-    EXPECT_FALSE(direction_offsets(ch).has_value());
-  }
-}
-
 struct MoveCase {
   const char* name;
   Grid before;
@@ -87,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"LeftAtBottomLeft", kBlankBottomLeft, U'L', false, kBlankBottomLeft},
         MoveCase{"LowerCaseU", kSolved3, U'u', false, kSolved3},
         MoveCase{"LowerCaseL", kSolved3, U'l', false, kSolved3},
+        MoveCase{"LowerCaseD", kBlankTopLeft, U'd', false, kBlankTopLeft},
+        MoveCase{"LowerCaseR", kBlankTopLeft, U'r', false, kBlankTopLeft},
+        MoveCase{"Space", kBlankTopLeft, U' ', false, kBlankTopLeft},
+        MoveCase{"UpperCaseUmlaut", kBlankTopLeft, U'\u00DC', false, kBlankTopLeft},
         MoveCase{"OtherLetter", kSolved3, U'x', false, kSolved3},
         MoveCase{"TwoByteChar", kSolved3, U'\u00E9', false, kSolved3},
         MoveCase{"ThreeByteChar", kSolved3, U'\u20AC', false, kSolved3},
