@@ -318,8 +318,8 @@ void run_operation(Input& in, PuzzleCore& game, Model& model, std::string& cmds)
     case 3: {  // a burst of moves that scrambles the board
       const std::uint8_t count = in.byte();
       for (int i = 0; i < count; ++i) {
-        run_move_tile(game, model, cmds, korvane::engine::shuffle_directions[(op >> 3) & 3]);
-        run_move_tile(game, model, cmds, korvane::engine::shuffle_directions[in.byte() & 3]);
+        run_move_tile(game, model, cmds, korvane::engine::kShuffleDirections[(op >> 3) & 3]);
+        run_move_tile(game, model, cmds, korvane::engine::kShuffleDirections[in.byte() & 3]);
       }
       break;
     }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 // "<seconds>[.<fraction>] s" for a distance of `nanos` nanoseconds, trailing zeros dropped.
-std::string seconds_text(Millis nanos) {
+std::string seconds_text(UInt128 nanos) {
   std::string whole = format_decimal(nanos / kNanosPerSecond);
   auto fraction = static_cast<std::uint32_t>(nanos % kNanosPerSecond);
   if (fraction != 0) {
@@ -43,8 +43,8 @@ Millis millis_from_clock(std::int64_t seconds, std::int64_t nanoseconds) {
     // The reading is seconds + nanoseconds/1e9 with seconds negative; its distance before the
     // epoch is |seconds|*1e9 - nanoseconds nanoseconds.
     std::uint64_t whole_seconds = 0 - static_cast<std::uint64_t>(seconds);  // |seconds|, wraps
-    Millis before =
-        static_cast<Millis>(whole_seconds) * kNanosPerSecond - static_cast<Millis>(nanoseconds);
+    const UInt128 before =
+        static_cast<UInt128>(whole_seconds) * kNanosPerSecond - static_cast<UInt128>(nanoseconds);
     raise_fault("Time went backwards: the clock reads " + seconds_text(before) +
                 " before 1970-01-01 00:00:00 UTC");
   }

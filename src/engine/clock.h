@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <source_location>
 
+#include "src/engine/uint128.h"
+
 namespace korvane::engine {
 
-// Unsigned 128-bit millisecond counts (a GNU extension; __extension__ keeps -Wpedantic quiet).
-__extension__ typedef unsigned __int128 Millis;
+// A count of milliseconds; 128 bits wide, so no reading of a 64-bit clock overflows it.
+using Millis = UInt128;
 
 // Converts a CLOCK_REALTIME reading (seconds and nanoseconds since the epoch, nanoseconds in
 // 0..999999999) to whole milliseconds, dropping any fraction. A reading before the epoch raises

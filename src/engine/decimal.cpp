@@ -3,7 +3,7 @@
 
 namespace korvane::engine {
 
-void append_decimal(std::string& out, Millis value) {
+void append_decimal(std::string& out, UInt128 value) {
   char digits[40];  // 2^128 has 39 decimal digits
   std::size_t start = sizeof digits;
   do {
@@ -13,7 +13,7 @@ void append_decimal(std::string& out, Millis value) {
   out.append(digits + start, sizeof digits - start);
 }
 
-std::string format_decimal(Millis value) {
+std::string format_decimal(UInt128 value) {
   std::string out;
   append_decimal(out, value);
   return out;

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "src/engine/clock.h"
+#include "src/engine/uint128.h"
 
 namespace korvane::engine {
 
 // Plain decimal digits of `value`: no sign, no leading zeros ("0" for zero).
-std::string format_decimal(Millis value);
+std::string format_decimal(UInt128 value);
 
 // Appends the digits of format_decimal(value) to `out`.
-void append_decimal(std::string& out, Millis value);
+void append_decimal(std::string& out, UInt128 value);
 
 }  // namespace korvane::engine
 

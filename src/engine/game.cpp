@@ -7,6 +7,7 @@
 
 #include "src/engine/moves.h"
 #include "src/engine/random.h"
+#include "src/engine/uint128.h"
 
 namespace korvane::engine {
 namespace {
@@ -17,17 +18,16 @@ constexpr int kShuffleMoves = 1000;
 // Refuses, before anything is allocated, a board whose two grids alone need more bytes than
 // the machine's physical memory: allocating them would only end in the OOM killer.
 void check_fits_in_memory(std::uint64_t mode) {
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide per_grid =
-      static_cast<Wide>(mode) * (static_cast<Wide>(mode) * sizeof(Cell) + sizeof(Row));
-  const Wide needed = 2 * per_grid;
+  const UInt128 per_grid =
+      static_cast<UInt128>(mode) * (static_cast<UInt128>(mode) * sizeof(Cell) + sizeof(Row));
+  const UInt128 needed = 2 * per_grid;
   // Small boards skip the query of the machine's memory (a system call).
-  constexpr Wide kAlwaysFits = Wide{16} << 20;
+  constexpr UInt128 kAlwaysFits = UInt128{16} << 20;
   if (needed <= kAlwaysFits) return;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages > 0 && page_size > 0 &&
-      needed > static_cast<Wide>(pages) * static_cast<Wide>(page_size)) {
+      needed > static_cast<UInt128>(pages) * static_cast<UInt128>(page_size)) {
     throw std::bad_alloc();
   }
   if (mode > static_cast<std::uint64_t>(SIZE_MAX / sizeof(Row))) throw std::bad_alloc();
@@ -54,7 +54,7 @@ void shuffle(PuzzleCore& game) {
   thread_random().fill_below_4(draws, kShuffleMoves);
   char letters[kShuffleMoves];
   for (int i = 0; i < kShuffleMoves; ++i) {
-    letters[i] = static_cast<char>(shuffle_directions[draws[i]]);
+    letters[i] = static_cast<char>(kShuffleDirections[draws[i]]);
   }
   move_tiles(game, std::string_view(letters, kShuffleMoves));
 }

@@ -23,7 +23,7 @@ struct PuzzleCore {
 };
 
 // The letters the shuffle draws from, at positions 0 to 3.
-inline constexpr std::array<char32_t, 4> shuffle_directions = {U'U', U'D', U'L', U'R'};
+inline constexpr std::array<char32_t, 4> kShuffleDirections = {U'U', U'D', U'L', U'R'};
 
 // Builds the solved layout of side `mode`, stamps start_ms from the wall clock and scrambles
 // the board with exactly 1000 random move_tile calls, each logged in cmds.

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/engine/uint128.h"
+
 namespace korvane::engine {
 
 // xoshiro256**: a small, fast 64-bit generator of good statistical quality whose high bits are
@@ -35,13 +37,12 @@ class Random {
   // two such as 4 nothing is ever rejected and the draw is the top bits of one output.
   // REQUIRES: bound > 0.
   std::uint64_t uniform_below(std::uint64_t bound) noexcept {
-    __extension__ typedef unsigned __int128 Wide;
-    Wide product = static_cast<Wide>(next()) * bound;
+    UInt128 product = static_cast<UInt128>(next()) * bound;
     auto low = static_cast<std::uint64_t>(product);
     if (low < bound) [[unlikely]] {
       const std::uint64_t threshold = (0 - bound) % bound;
       while (low < threshold) {
-        product = static_cast<Wide>(next()) * bound;
+        product = static_cast<UInt128>(next()) * bound;
         low = static_cast<std::uint64_t>(product);
       }
     }
