@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/binding/object_text.h"
+
 namespace korvane::binding {
 namespace {
 

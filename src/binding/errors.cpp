@@ -1,11 +1,12 @@
 // BoundaryError, the InternalFault class, and the taking and raising of Python exceptions.
 #include "src/binding/errors.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "src/binding/object_text.h"
+#include "src/engine/stderr.h"
 
 namespace korvane::binding {
 namespace {
@@ -23,7 +24,6 @@ constexpr char kInternalFaultDoc[] =
 static_assert(std::string_view(kInternalFaultName).find('\0') == std::string_view::npos);
 static_assert(std::string_view(kInternalFaultDoc).find('\0') == std::string_view::npos);
 
-constexpr std::string_view kFaultWithoutText = "an internal fault arose in korvane's native code";
 constexpr std::string_view kUnreadableResumedFault =
     "an internal fault came back from Python code without a readable text";
 constexpr std::string_view kResumeBanner =
@@ -31,109 +31,12 @@ constexpr std::string_view kResumeBanner =
     "Python stack trace below:\n";
 
 // Written once the class exists; never released.
-PyObject* internal_fault_class = nullptr;
-
-void write_stderr(std::string_view text) noexcept {
-  while (!text.empty()) {
-    ssize_t written = ::write(2, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-void append_replacement(std::string& out) {
-  out += "\xEF\xBF\xBD";
-}
-
-// Copies `bytes`, replacing each maximal ill-formed subsequence by one U+FFFD. An encoded
-// surrogate (ED A0..BF 80..BF) thus becomes three replacement characters.
-std::string replace_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < n) {
-    const unsigned char lead = at(i);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    std::size_t trail = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail = 1;
-    } else if (lead == 0xE0) {
-      trail = 2, low = 0xA0;
-    } else if (lead == 0xED) {
-      trail = 2, high = 0x9F;
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-      trail = 2;
-    } else if (lead == 0xF0) {
-      trail = 3, low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      trail = 3;
-    } else if (lead == 0xF4) {
-      trail = 3, high = 0x8F;
-    } else {
-      append_replacement(out);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool valid = true;
-    for (std::size_t k = 0; k < trail; ++k, ++j) {
-      const unsigned char lo = k == 0 ? low : 0x80;
-      const unsigned char hi = k == 0 ? high : 0xBF;
-      if (j >= n || at(j) < lo || at(j) > hi) {
-        valid = false;
-        break;
-      }
-    }
-    if (valid) {
-      out.append(bytes.substr(i, trail + 1));
-    } else {
-      append_replacement(out);
-    }
-    i = j;
-  }
-  return out;
-}
-
-// The UTF-8 of str object `text`; unpaired surrogates come out as U+FFFD, three each.
-std::string lossy_utf8(PyObject* text) {
-  Py_ssize_t size = 0;
-  if (const char* data = PyUnicode_AsUTF8AndSize(text, &size)) {
-    return std::string(data, static_cast<std::size_t>(size));
-  }
-  drop_current();
-  Ref bytes = Ref::steal(PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass"));
-  if (!bytes) {
-    drop_current();
-    return "<unprintable object>";
-  }
-  return replace_invalid_utf8(std::string_view(
-      PyBytes_AS_STRING(bytes.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get()))));
-}
+PyObject* g_internal_fault_class = nullptr;
 
 // A new str from UTF-8 `text`. Every text of this module is UTF-8; a malformed byte would show
 // as U+FFFD rather than fail.
 Ref make_str(std::string_view text) {
   return made(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-}
-
-std::string qualified_name(PyTypeObject* type) {
-  Ref name = Ref::steal(PyType_GetQualName(type));
-  if (name) {
-    Py_ssize_t size = 0;
-    if (const char* data = PyUnicode_AsUTF8AndSize(name.get(), &size)) {
-      return std::string(data, static_cast<std::size_t>(size));
-    }
-  }
-  drop_current();
-  return "<failed to extract type name>";
 }
 
 // Raises `argument` as an instance of `exception_class` (both new references, released here).
@@ -246,7 +149,7 @@ std::optional<BoundaryError> take_current() {
     drop_current();
     text = kUnreadableResumedFault;
   }
-  write_stderr(kResumeBanner);
+  engine::write_stderr(kResumeBanner);
   PyErr_SetRaisedException(exception.release());  // steals the reference
   PyErr_PrintEx(0);
   throw engine::Fault(std::move(text));
@@ -262,13 +165,12 @@ void drop_current() noexcept {
 }
 
 BoundaryError from_fault(const engine::Fault& fault) {
-  const std::optional<std::string>& text = fault.text();
-  return BoundaryError::internal_fault(text ? *text : std::string(kFaultWithoutText));
+  return BoundaryError::internal_fault(fault.text());
 }
 
 PyObject* internal_fault_type() {
-  if (internal_fault_class != nullptr) [[likely]]
-    return internal_fault_class;
+  if (g_internal_fault_class != nullptr) [[likely]]
+    return g_internal_fault_class;
   Ref base = Ref::borrow(PyExc_BaseException);
   Ref created = Ref::steal(
       PyErr_NewExceptionWithDoc(kInternalFaultName, kInternalFaultDoc, base.get(), nullptr));
@@ -293,28 +195,15 @@ PyObject* internal_fault_type() {
     engine::raise_fault(text);
   }
   // Another creation may have finished meanwhile: the first class stored stays.
-  if (internal_fault_class == nullptr) internal_fault_class = created.release();
-  return internal_fault_class;
+  if (g_internal_fault_class == nullptr) g_internal_fault_class = created.release();
+  return g_internal_fault_class;
 }
 
 namespace detail {
 void forget_internal_fault_type() noexcept {
-  internal_fault_class = nullptr;
+  g_internal_fault_class = nullptr;
 }
 }  // namespace detail
-
-std::string object_text(PyObject* object, TextForm form) {
-  Ref text = Ref::steal(form == TextForm::kStr ? PyObject_Str(object) : PyObject_Repr(object));
-  if (text) return lossy_utf8(text.get());
-  set_current(fetch_current());
-  PyErr_WriteUnraisable(object);
-  Ref name = Ref::steal(PyType_GetName(Py_TYPE(object)));
-  if (!name) {
-    drop_current();
-    return "<unprintable object>";
-  }
-  return "<unprintable " + object_text(name.get()) + " object>";
-}
 
 void api_call_failed(std::source_location where) {
   PyErr_Print();

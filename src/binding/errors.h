@@ -105,12 +105,6 @@ namespace detail {
 void forget_internal_fault_type() noexcept;
 }  // namespace detail
 
-enum class TextForm { kStr, kRepr };
-
-// The str (or repr) of `object` as UTF-8, lossy for unpaired surrogates. Never fails: an object
-// without a text is reported as unraisable and shown as "<unprintable TYPE object>".
-std::string object_text(PyObject* object, TextForm form = TextForm::kStr);
-
 // For a C-API call that could not make an object: prints the pending error, then faults with
 // "Python API call failed".
 [[noreturn]] void api_call_failed(std::source_location where = std::source_location::current());

@@ -1,10 +1,10 @@
 // The last-defence stop of the call guard.
 #include "src/binding/guard.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string_view>
+
+#include "src/engine/stderr.h"
 
 namespace korvane::binding::detail {
 namespace {
@@ -22,12 +22,7 @@ void last_defence_stop() noexcept {
   } catch (const engine::Fault&) {
     // The report is written; the Fault itself has nowhere to go.
   }
-  std::string_view line = kAbortLine;
-  while (!line.empty()) {
-    ssize_t written = ::write(2, line.data(), line.size());
-    if (written <= 0) break;
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
+  engine::write_stderr(kAbortLine);
   std::abort();
 }
 

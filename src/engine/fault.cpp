@@ -4,7 +4,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "src/engine/stderr.h"
 
 namespace korvane::engine {
 namespace {
@@ -31,32 +32,9 @@ void unlock_report_after_fork() noexcept {
 // Set by the first report of the process; only that one carries the stack-trace hint.
 std::atomic<bool> g_reported{false};
 
-constexpr char kHint[] =
+constexpr std::string_view kHint =
     "note: run with KORVANE_BACKTRACE=1 to show a stack trace of the faulting thread\n";
-constexpr char kBacktraceHeader[] = "stack backtrace:\n";
-
-// Writes every byte of `iov` to fd 2, retrying on EINTR and after partial writes. Gives up
-// silently on any other error: there is nowhere left to report it.
-void write_all(iovec* iov, int count) noexcept {
-  while (count > 0) {
-    ssize_t n = writev(STDERR_FILENO, iov, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    auto left = static_cast<std::size_t>(n);
-    while (count > 0 && left >= iov->iov_len) {
-      left -= iov->iov_len;
-      ++iov;
-      --count;
-    }
-    if (count > 0) {
-      if (n == 0) return;  // no progress: give up rather than spin
-      iov->iov_base = static_cast<char*>(iov->iov_base) + left;
-      iov->iov_len -= left;
-    }
-  }
-}
+constexpr std::string_view kBacktraceHeader = "stack backtrace:\n";
 
 // Reads the OS name of the process's main thread into `out` (NUL-terminated); false if it
 // cannot be read.
@@ -131,21 +109,15 @@ void write_report(std::string_view text, const std::source_location& where) noex
 
   pthread_mutex_lock(&g_report_lock);
   bool first = !g_reported.exchange(true);
-  char newline[] = "\n";
-  char* text_bytes = const_cast<char*>(text.data());
-  iovec iov[4] = {
+  const std::string_view parts[] = {
       {head, static_cast<std::size_t>(head_len)},
-      {text_bytes, text.size()},
-      {newline, 1},
-      {nullptr, 0},
+      text,
+      "\n",
+      with_backtrace ? kBacktraceHeader
+      : first        ? kHint
+                     : std::string_view(),
   };
-  int count = 3;
-  if (with_backtrace) {
-    iov[count++] = {const_cast<char*>(kBacktraceHeader), sizeof kBacktraceHeader - 1};
-  } else if (first) {
-    iov[count++] = {const_cast<char*>(kHint), sizeof kHint - 1};
-  }
-  write_all(iov, count);
+  write_stderr(parts);
   if (with_backtrace) backtrace_symbols_fd(frames, frame_count, STDERR_FILENO);
   pthread_mutex_unlock(&g_report_lock);
 }

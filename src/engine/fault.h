@@ -4,22 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvane::engine {
 
-// A broken invariant inside a call. Carries a UTF-8 text or, exceptionally, none.
+// A broken invariant inside a call, with its UTF-8 text.
 // Only the binding's call guard catches it; every frame it passes releases what it owns.
 class Fault {
  public:
-  explicit Fault(std::optional<std::string> text) noexcept : text_(std::move(text)) {}
-  const std::optional<std::string>& text() const noexcept { return text_; }
+  explicit Fault(std::string text) noexcept : text_(std::move(text)) {}
+  const std::string& text() const noexcept { return text_; }
 
  private:
-  std::optional<std::string> text_;
+  std::string text_;
 };
 
 // Writes the fault report for `text` at `where` to file descriptor 2, then throws a Fault

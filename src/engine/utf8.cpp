@@ -1,7 +1,14 @@
-// UTF-8 encoding and decoding of single code points.
+// UTF-8 encoding and decoding of single code points, and the repair of ill-formed text.
 #include "src/engine/utf8.h"
 
 namespace korvane::engine {
+namespace {
+
+void append_replacement(std::string& out) {
+  out += "\xEF\xBF\xBD";
+}
+
+}  // namespace
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -45,6 +52,61 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) noexcept {
   }
   pos += n;
   return cp <= 0x10FFFF ? cp : U'\uFFFD';
+}
+
+std::string replace_invalid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < n) {
+    const unsigned char lead = at(i);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    std::size_t trail = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+    } else if (lead == 0xE0) {
+      trail = 2, low = 0xA0;
+    } else if (lead == 0xED) {
+      trail = 2, high = 0x9F;
+    } else if (lead >= 0xE1 && lead <= 0xEF) {
+      trail = 2;
+    } else if (lead == 0xF0) {
+      trail = 3, low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+      trail = 3;
+    } else if (lead == 0xF4) {
+      trail = 3, high = 0x8F;
+    } else {
+      append_replacement(out);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool valid = true;
+    for (std::size_t k = 0; k < trail; ++k, ++j) {
+      const unsigned char lo = k == 0 ? low : 0x80;
+      const unsigned char hi = k == 0 ? high : 0xBF;
+      if (j >= n || at(j) < lo || at(j) > hi) {
+        valid = false;
+        break;
+      }
+    }
+    if (valid) {
+      out.append(bytes.substr(i, trail + 1));
+    } else {
+      append_replacement(out);
+    }
+    i = j;
+  }
+  return out;
 }
 
 }  // namespace korvane::engine

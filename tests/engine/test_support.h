@@ -14,13 +14,13 @@
 namespace korvane::engine::testing {
 
 // Runs `body`, which must raise a Fault, and returns the fault's text ("<no fault>" and a test
-// failure if it returns normally, "<no text>" for a Fault without text).
+// failure if it returns normally).
 template <typename Body>
 std::string fault_text(Body&& body) {
   try {
     std::forward<Body>(body)();
   } catch (const Fault& fault) {
-    return fault.text().value_or("<no text>");
+    return fault.text();
   }
   ADD_FAILURE() << "expected a Fault";
   return "<no fault>";

@@ -1,10 +1,11 @@
-// UTF-8 encoding and decoding of single code points.
+// UTF-8 encoding and decoding of single code points, and the repair of ill-formed text.
 #include "src/engine/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace korvane::engine {
 namespace {
@@ -63,6 +64,48 @@ TEST(DecodeUtf8, BeyondTheLastCodePointIsReplaced) {
   EXPECT_EQ(decode_utf8(text, pos), U'\uFFFD');
   EXPECT_EQ(pos, 4u);
 }
+
+// The repair of ill-formed text, case by case as Python's bytes.decode("utf-8", "replace").
+struct Repair {
+  const char* name;
+  std::string_view bytes;
+  std::string_view repaired;
+};
+void PrintTo(const Repair& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class ReplaceInvalidUtf8 : public ::testing::TestWithParam<Repair> {};
+
+TEST_P(ReplaceInvalidUtf8, ReplacesEachMaximalIllFormedPart) {
+  EXPECT_EQ(replace_invalid_utf8(GetParam().bytes), GetParam().repaired);
+}
+
+using std::string_view_literals::operator""sv;
+constexpr std::string_view kR = "\xEF\xBF\xBD";  // U+FFFD
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceInvalidUtf8,
+    ::testing::Values(
+        Repair{"Empty", ""sv, ""sv}, Repair{"Ascii", "plain ASCII"sv, "plain ASCII"sv},
+        Repair{"NulKept", "a\0b"sv, "a\0b"sv},
+        Repair{"WellFormedKept", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"sv,
+               "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"sv},
+        Repair{"EncodedSurrogate", "\xED\xA0\x80"sv, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"sv},
+        Repair{"StrayContinuation", "\x80"sv, kR}, Repair{"InvalidByte", "\xFF"sv, kR},
+        Repair{"OverlongTwoBytes", "\xC0\xAF"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"sv},
+        Repair{"OverlongThreeBytes", "\xE0\x80\x80"sv, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"sv},
+        Repair{"TruncatedAtTheEnd", "\xE2\x82"sv, kR},
+        Repair{"TruncatedFourBytes", "\xF0\x9F\x98"sv, kR},
+        Repair{"TruncatedBeforeAscii",
+               "\xE2\x82"
+               "A"sv,
+               "\xEF\xBF\xBD"
+               "A"sv},
+        Repair{"BeyondTheLastCodePoint", "\xF4\x90\x80\x80"sv,
+               "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"sv},
+        Repair{"LeadBeyondF4", "\xF5\x80"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"sv}),
+    [](const ::testing::TestParamInfo<Repair>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvane::engine
