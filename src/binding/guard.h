@@ -20,13 +20,13 @@ namespace detail {
 
 // How many entries the current thread is inside. Initial-exec TLS keeps the update a single
 // instruction.
-[[gnu::tls_model("initial-exec")]] inline thread_local int entry_count = 0;
+[[gnu::tls_model("initial-exec")]] inline thread_local int t_entry_count = 0;
 
 // Counts the thread in for the scope's lifetime.
 class EntryScope {
  public:
-  EntryScope() noexcept { ++entry_count; }
-  ~EntryScope() { --entry_count; }
+  EntryScope() noexcept { ++t_entry_count; }
+  ~EntryScope() { --t_entry_count; }
   EntryScope(const EntryScope&) = delete;
   EntryScope& operator=(const EntryScope&) = delete;
 };

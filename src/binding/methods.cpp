@@ -44,19 +44,19 @@ const ArgumentSpec kMoveTileSpec = {
 
 // get_mode results for the common sides, made once so the usual call needs no interpreter
 // call; 0 to 256 are the interpreter's own shared small ints. Never released.
-std::array<PyObject*, 257> small_modes = {};
+std::array<PyObject*, 257> g_small_modes = {};
 
 [[gnu::cold, gnu::noinline]] Ref mode_to_python_slow(std::uint64_t mode) {
   Ref made_mode = made(PyLong_FromUnsignedLongLong(mode));
-  if (mode < small_modes.size()) {
-    small_modes[static_cast<std::size_t>(mode)] = Ref::borrow(made_mode.get()).release();
+  if (mode < g_small_modes.size()) {
+    g_small_modes[static_cast<std::size_t>(mode)] = Ref::borrow(made_mode.get()).release();
   }
   return made_mode;
 }
 
 Ref mode_to_python(std::uint64_t mode) {
-  if (mode < small_modes.size()) [[likely]] {
-    if (PyObject* cached = small_modes[static_cast<std::size_t>(mode)]) [[likely]] {
+  if (mode < g_small_modes.size()) [[likely]] {
+    if (PyObject* cached = g_small_modes[static_cast<std::size_t>(mode)]) [[likely]] {
       return Ref::borrow(cached);
     }
   }
@@ -65,11 +65,11 @@ Ref mode_to_python(std::uint64_t mode) {
 
 // move_tile results: a tile moves only for "U", "D", "L" and "R", whose strs are made once
 // (the interpreter hands out its shared one-character strs for them). Never released.
-std::array<PyObject*, 128> ascii_chars = {};
+std::array<PyObject*, 128> g_ascii_chars = {};
 
 Ref moved_to_python(char32_t ch) {
-  if (ch < ascii_chars.size()) [[likely]] {
-    PyObject*& cached = ascii_chars[ch];
+  if (ch < g_ascii_chars.size()) [[likely]] {
+    PyObject*& cached = g_ascii_chars[ch];
     if (cached == nullptr) [[unlikely]] {
       const char byte = static_cast<char>(ch);
       cached = made(PyUnicode_FromStringAndSize(&byte, 1)).release();

@@ -10,6 +10,7 @@
 
 #include "src/binding/errors.h"
 #include "src/binding/guard.h"
+#include "src/binding/object_text.h"
 #include "src/binding/outcome.h"
 #include "src/binding/puzzle_type.h"
 #include "src/binding/ref.h"
@@ -18,13 +19,13 @@ namespace korvane::binding {
 namespace {
 
 // Identifier of the interpreter that first ran initialisation; -1 until then.
-std::atomic<std::int64_t> owner_interpreter{-1};
+std::atomic<std::int64_t> g_owner_interpreter{-1};
 // The module after the first successful initialisation; never released.
-PyObject* module_cache = nullptr;
+PyObject* g_module_cache = nullptr;
 // The interned key "__all__"; never released.
-PyObject* all_key = nullptr;
+PyObject* g_all_key = nullptr;
 
-PyModuleDef module_definition = {
+PyModuleDef g_module_definition = {
     PyModuleDef_HEAD_INIT,
     "korvane",  // m_name
     "",         // m_doc
@@ -39,21 +40,19 @@ PyModuleDef module_definition = {
 // Runs at the very end of interpreter finalization, when every object above is gone with the
 // interpreter: an embedding application that initializes Python again starts from scratch.
 void forget_process_objects() noexcept {
-  module_cache = nullptr;
-  all_key = nullptr;
-  detail::type_object_cell = nullptr;
+  g_module_cache = nullptr;
+  g_all_key = nullptr;
+  detail::g_type_object = nullptr;
   detail::forget_internal_fault_type();
-  owner_interpreter.store(-1, std::memory_order_seq_cst);
+  g_owner_interpreter.store(-1, std::memory_order_seq_cst);
 }
 
 PyObject* all_name() {
-  if (all_key == nullptr) {
-    PyObject* key = made(PyUnicode_FromStringAndSize("__all__", 7)).release();
-    PyUnicode_InternInPlace(&key);  // swaps our reference for one to the interned str
-    Ref interned = Ref::steal(key);
-    if (all_key == nullptr) all_key = interned.release();
+  if (g_all_key == nullptr) {
+    Ref interned = made(PyUnicode_InternFromString("__all__"));
+    if (g_all_key == nullptr) g_all_key = interned.release();
   }
-  return all_key;
+  return g_all_key;
 }
 
 // Sets `name` to `value` on `module` and lists the name in its __all__. Takes over both.
@@ -82,7 +81,7 @@ Outcome<void> add_to_module(PyObject* module, Ref name, Ref value) {
 Outcome<void> populate_module(PyObject* module) {
   auto type = puzzle_core_type();
   if (!type.ok()) return type.take_error();
-  Ref name = made(PyUnicode_FromStringAndSize("PuzzleCore", 10));
+  Ref name = made(PyUnicode_FromString("PuzzleCore"));
   return add_to_module(module, std::move(name),
                        Ref::borrow(reinterpret_cast<PyObject*>(type.value())));
 }
@@ -91,22 +90,22 @@ Outcome<Ref> init_module() {
   const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
   if (id == -1) return fetch_current();
   std::int64_t expected = -1;
-  if (!owner_interpreter.compare_exchange_strong(expected, id, std::memory_order_seq_cst) &&
+  if (!g_owner_interpreter.compare_exchange_strong(expected, id, std::memory_order_seq_cst) &&
       expected != id) {
     return BoundaryError::import_error("korvane does not support sub-interpreters");
   }
-  if (module_cache != nullptr) return Ref::borrow(module_cache);
+  if (g_module_cache != nullptr) return Ref::borrow(g_module_cache);
 
-  Ref module = Ref::steal(PyModule_Create2(&module_definition, 1013));
+  Ref module = Ref::steal(PyModule_Create(&g_module_definition));
   if (!module) return fetch_current();
   if (auto populated = populate_module(module.get()); !populated.ok()) {
     return populated.take_error();
   }
-  if (module_cache == nullptr) {
-    module_cache = module.release();
+  if (g_module_cache == nullptr) {
+    g_module_cache = module.release();
     static_cast<void>(Py_AtExit(forget_process_objects));  // a full table only loses the reset
   }
-  return Ref::borrow(module_cache);
+  return Ref::borrow(g_module_cache);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ PyCFunction as_cfunction(Function* function) noexcept {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
 }
 
-PyMethodDef method_table[] = {
+PyMethodDef g_method_table[] = {
     {"move_sequence", as_cfunction(&move_sequence_entry), METH_FASTCALL | METH_KEYWORDS,
      "move_sequence($self, sequence)\n--\n\n"},
     {"get_puzzle", as_cfunction(&get_puzzle_entry), METH_NOARGS, "get_puzzle($self)\n--\n\n"},
@@ -82,21 +82,21 @@ void puzzle_dealloc(PyObject* object) noexcept {
   });
 }
 
-PyType_Slot type_slots[] = {
+PyType_Slot g_type_slots[] = {
     {Py_tp_doc, const_cast<char*>(kClassDoc)},
     {Py_tp_new, reinterpret_cast<void*>(&puzzle_new)},
-    {Py_tp_methods, method_table},
+    {Py_tp_methods, g_method_table},
     {Py_tp_base, &PyBaseObject_Type},
     {Py_tp_dealloc, reinterpret_cast<void*>(&puzzle_dealloc)},
     {0, nullptr},
 };
 
-PyType_Spec type_spec = {
+PyType_Spec g_type_spec = {
     .name = "builtins.PuzzleCore",
     .basicsize = static_cast<int>(sizeof(PuzzleCoreObject)),
     .itemsize = 0,
     .flags = Py_TPFLAGS_DEFAULT,
-    .slots = type_slots,
+    .slots = g_type_slots,
 };
 
 }  // namespace
@@ -104,7 +104,7 @@ PyType_Spec type_spec = {
 namespace detail {
 
 Outcome<PyTypeObject*> create_puzzle_core_type() {
-  Ref created = Ref::steal(PyType_FromSpec(&type_spec));
+  Ref created = Ref::steal(PyType_FromSpec(&g_type_spec));
   if (!created) {
     BoundaryError cause = fetch_current();
     BoundaryError error =
@@ -114,10 +114,10 @@ Outcome<PyTypeObject*> create_puzzle_core_type() {
     return error;
   }
   // Another creation may have finished meanwhile: the first type stored stays.
-  if (type_object_cell == nullptr) {
-    type_object_cell = reinterpret_cast<PyTypeObject*>(created.release());
+  if (g_type_object == nullptr) {
+    g_type_object = reinterpret_cast<PyTypeObject*>(created.release());
   }
-  return type_object_cell;
+  return g_type_object;
 }
 
 }  // namespace detail

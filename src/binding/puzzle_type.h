@@ -30,20 +30,20 @@ inline PuzzleCoreObject* as_puzzle(PyObject* object) noexcept {
 
 namespace detail {
 // The type once created; never released.
-inline PyTypeObject* type_object_cell = nullptr;
+inline PyTypeObject* g_type_object = nullptr;
 Outcome<PyTypeObject*> create_puzzle_core_type();
 }  // namespace detail
 
 // The PuzzleCore type, borrowed; created on the first successful call.
 inline Outcome<PyTypeObject*> puzzle_core_type() {
-  if (detail::type_object_cell != nullptr) [[likely]]
-    return detail::type_object_cell;
+  if (detail::g_type_object != nullptr) [[likely]]
+    return detail::g_type_object;
   return detail::create_puzzle_core_type();
 }
 
 // `self` as a PuzzleCore instance, or null if it is none (then see receiver_error).
 inline PuzzleCoreObject* receiver_of(PyObject* self) noexcept {
-  PyTypeObject* type = detail::type_object_cell;
+  PyTypeObject* type = detail::g_type_object;
   // An object's type is never null, so the exact test needs no check that the type exists.
   if (Py_IS_TYPE(self, type)) [[likely]]
     return as_puzzle(self);
