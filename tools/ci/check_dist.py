@@ -2,7 +2,10 @@
 
 The wheel holds the extension module, the stub package and the companion packages (each with
 its native module) and nothing else; the sdist holds what a wheel build needs and no build
-output. Usage: python tools/ci/check_dist.py DIST_DIR
+output. With --installed, it checks instead that the installed module plays: a new game logs
+its 1000 scramble moves.
+
+Usage: python tools/ci/check_dist.py DIST_DIR | --installed
 """
 
 from __future__ import annotations
@@ -51,7 +54,18 @@ def check_sdist(sdist: pathlib.Path) -> list[str]:
     return members
 
 
+def check_installed() -> None:
+    import korvane
+
+    cmds = korvane.PuzzleCore(4).get_cmds_str()
+    assert len(cmds) == 1000, f"a new game logs {len(cmds)} moves"
+    print(f"installed: {korvane.__file__}")
+
+
 def main(argv: list[str]) -> int:
+    if argv[1:] == ["--installed"]:
+        check_installed()
+        return 0
     dist = pathlib.Path(argv[1])
     (wheel,) = dist.glob("korvane-*.whl")
     (sdist,) = dist.glob("korvane-*.tar.gz")

@@ -18,4 +18,4 @@ wvenv=$root/build/venv-wheel
 wpy=$wvenv/bin/python
 "$wpy" -m pip install -q --disable-pip-version-check mypy pyright
 "$wpy" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$dist"/korvane-*.whl
-(cd "$wvenv" && "$wpy" -c 'import korvane; assert len(korvane.PuzzleCore(4).get_cmds_str()) == 1000')
+(cd "$wvenv" && "$wpy" "$root/tools/ci/check_dist.py" --installed)

@@ -14,4 +14,4 @@ if [ ! -x "$venv/bin/python" ]; then
   "$py312" -m venv "$venv"
 fi
 "$venv/bin/python" -m pip install -q --disable-pip-version-check -r tests/requirements.txt
-"$venv/bin/python" -c 'import sys; print("venv:", sys.executable, sys.version.split()[0])'
+echo "venv: $venv ($("$venv/bin/python" --version))"
