@@ -28,6 +28,8 @@ enum class Heuristic : std::uint8_t {
   pdb_555,          // additive disjoint pattern databases, 4x4
   pdb_663,
   pdb_78,           // the strongest: 7-8 with the reflected lookup; file in the cache
+  pdb_5x5,          // 5x5 pattern tables (general_search.h)
+  distance_table,   // 2x2 and 3x3: the exact distance of every position, built at first use
 };
 
 // Names as the Python API spells them ("manhattan", "linear_conflict", "pdb_663", ...).

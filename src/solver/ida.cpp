@@ -1,0 +1,263 @@
+#include "src/solver/ida.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "src/solver/board_heuristic.h"
+#include "src/solver/packed_board.h"
+
+namespace korvane::solver {
+namespace {
+
+using packed::kGeometry;
+using packed::kNoCell;
+
+// md[tile][cell]: the Manhattan distance of a tile at a cell from its goal cell.
+template <int S>
+struct ManhattanTable {
+  std::array<std::array<std::uint8_t, S * S>, S * S> md{};
+  constexpr ManhattanTable() {
+    for (int t = 1; t < S * S; ++t) {
+      for (int c = 0; c < S * S; ++c) {
+        const int gr = (t - 1) / S, gc = (t - 1) % S, r = c / S, k = c % S;
+        md[t][c] =
+            static_cast<std::uint8_t>((r > gr ? r - gr : gr - r) + (k > gc ? k - gc : gc - k));
+      }
+    }
+  }
+};
+template <int S>
+inline constexpr ManhattanTable<S> kManhattan{};
+
+template <int S>
+unsigned manhattan_of(std::uint64_t word) {
+  unsigned h = 0;
+  for (int c = 0; c < S * S; ++c) h += kManhattan<S>.md[packed::cell_value(word, c)][c];
+  return h;
+}
+
+// The transposed word: nibble c * S + r holds the tile of cell (r, c), so a column is a run of
+// S nibbles like a row.
+template <int S>
+std::uint64_t transpose(std::uint64_t word) {
+  std::uint64_t t = 0;
+  for (int r = 0; r < S; ++r) {
+    for (int c = 0; c < S; ++c) {
+      t |= static_cast<std::uint64_t>(packed::cell_value(word, r * S + c)) << (4 * (c * S + r));
+    }
+  }
+  return t;
+}
+
+// Linear-conflict penalties of every line content: row[r][key] for the S nibbles of row r (the
+// tiles of cells (r, 0..S-1)), col[c][key] for the S nibbles of column c in the transposed word.
+template <int S>
+struct LinePenalties {
+  static constexpr int kKeys = 1 << (4 * S);
+  std::vector<std::uint8_t> row, col;  // [line * kKeys + key]
+  LinePenalties() : row(S * kKeys), col(S * kKeys) {
+    std::uint32_t order[S];
+    for (int line = 0; line < S; ++line) {
+      for (int key = 0; key < kKeys; ++key) {
+        std::size_t nr = 0, nc = 0;
+        std::uint32_t corder[S];
+        for (int j = 0; j < S; ++j) {
+          const int v = (key >> (4 * j)) & 15;
+          if (v == 0 || v >= S * S) continue;
+          if ((v - 1) / S == line) order[nr++] = static_cast<std::uint32_t>((v - 1) % S);
+          if ((v - 1) % S == line) corder[nc++] = static_cast<std::uint32_t>((v - 1) / S);
+        }
+        row[line * kKeys + key] = static_cast<std::uint8_t>(line_conflict_penalty({order, nr}));
+        col[line * kKeys + key] = static_cast<std::uint8_t>(line_conflict_penalty({corder, nc}));
+      }
+    }
+  }
+};
+
+template <int S>
+const LinePenalties<S>& line_penalties() {
+  static const LinePenalties<S> table;  // built once, thread-safe
+  return table;
+}
+
+template <int S>
+struct ManhattanPolicy {
+  struct State {
+    unsigned h;
+  };
+  State init(std::uint64_t word) const { return {manhattan_of<S>(word)}; }
+  static unsigned value(const State& s) { return s.h; }
+  // The tile moves from cell `from` (where the blank goes) to cell `to` (the blank's old cell).
+  State child(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
+              unsigned to, unsigned) const {
+    return {s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to]};
+  }
+};
+
+template <int S>
+struct ConflictPolicy {
+  static constexpr int kKeys = LinePenalties<S>::kKeys;
+  static constexpr std::uint64_t kMask = kKeys - 1;
+  const std::uint8_t* row;
+  const std::uint8_t* col;
+  ConflictPolicy() : row(line_penalties<S>().row.data()), col(line_penalties<S>().col.data()) {}
+
+  struct State {
+    unsigned h;
+    std::uint64_t cols;  // the transposed board
+  };
+  unsigned row_pen(std::uint64_t word, unsigned r) const {
+    return row[r * kKeys + ((word >> (4 * S * r)) & kMask)];
+  }
+  unsigned col_pen(std::uint64_t cols, unsigned c) const {
+    return col[c * kKeys + ((cols >> (4 * S * c)) & kMask)];
+  }
+  State init(std::uint64_t word) const {
+    State s{manhattan_of<S>(word), transpose<S>(word)};
+    for (unsigned line = 0; line < S; ++line) s.h += row_pen(word, line) + col_pen(s.cols, line);
+    return s;
+  }
+  static unsigned value(const State& s) { return s.h; }
+  State child(const State& s, std::uint64_t word, std::uint64_t next, unsigned tile, unsigned from,
+              unsigned to, unsigned direction) const {
+    State c;
+    c.h = s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to];
+    const unsigned tf = (from % S) * S + from / S, tt = (to % S) * S + to / S;
+    c.cols = s.cols ^ (static_cast<std::uint64_t>(tile) << (4 * tf)) ^
+             (static_cast<std::uint64_t>(tile) << (4 * tt));
+    if (direction >= 2) {  // blank went left/right: the tile changed column, its row kept order
+      const unsigned c1 = from % S, c2 = to % S;
+      c.h += col_pen(c.cols, c1) + col_pen(c.cols, c2) - col_pen(s.cols, c1) - col_pen(s.cols, c2);
+    } else {  // blank went up/down: the tile changed row
+      const unsigned r1 = from / S, r2 = to / S;
+      c.h += row_pen(next, r1) + row_pen(next, r2) - row_pen(word, r1) - row_pen(word, r2);
+    }
+    return c;
+  }
+};
+
+template <int S, class Policy>
+class Ida {
+ public:
+  static constexpr std::uint64_t kPoll = 4096;
+
+  Ida(const Policy& policy, std::int64_t weight_num, std::int64_t weight_den,
+      const StopControl& stop)
+      : policy_(policy), wn_(weight_num), wd_(weight_den), stop_(stop) {}
+
+  IdaResult run(std::uint64_t word) {
+    const unsigned blank = packed::blank_cell(word, S * S);
+    const typename Policy::State start = policy_.init(word);
+    IdaResult result;
+    result.lower_bound = Policy::value(start);
+    if (word == kGeometry<S>.goal) return result;
+    std::int64_t bound = f_of(0, Policy::value(start));
+    for (;;) {
+      // The deepest path the threshold allows: g * wd <= bound.
+      const std::int64_t depth = bound / wd_ + 2;
+      if (depth > 100000) throw std::logic_error("search threshold out of range");
+      path_.assign(static_cast<std::size_t>(depth), 0);
+      next_bound_ = std::numeric_limits<std::int64_t>::max();
+      bound_ = bound;
+      if (dfs(word, blank, 0, 4, start)) break;
+      if (next_bound_ == std::numeric_limits<std::int64_t>::max()) {
+        throw std::logic_error("search space exhausted: the board is not solvable");
+      }
+      bound = next_bound_;
+    }
+    result.moves.reserve(length_);
+    for (unsigned i = 0; i < length_; ++i) result.moves.push_back(packed::kLetters[path_[i]]);
+    result.nodes = nodes_;
+    return result;
+  }
+
+ private:
+  std::int64_t f_of(unsigned g, unsigned h) const {
+    return static_cast<std::int64_t>(g) * wd_ + static_cast<std::int64_t>(h) * wn_;
+  }
+
+  bool dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
+           const typename Policy::State& state) {
+    if (Policy::value(state) == 0 && word == kGeometry<S>.goal) {
+      length_ = g;
+      return true;
+    }
+    if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
+    const auto& around = kGeometry<S>.neighbour[blank];
+    for (unsigned d = 0; d < 4; ++d) {
+      const unsigned to = around[d];
+      if (to == kNoCell || d == (previous ^ 1u)) continue;
+      const unsigned tile = packed::cell_value(word, to);
+      const std::uint64_t next = packed::slide(word, blank, to);
+      const typename Policy::State child = policy_.child(state, word, next, tile, to, blank, d);
+      const std::int64_t f = f_of(g + 1, Policy::value(child));
+      if (f > bound_) {
+        if (f < next_bound_) next_bound_ = f;
+        continue;
+      }
+      path_[g] = static_cast<std::uint8_t>(d);
+      if (dfs(next, to, g + 1, d, child)) return true;
+    }
+    return false;
+  }
+
+  const Policy& policy_;
+  std::int64_t wn_, wd_;  // weight = wn_ / wd_
+  const StopControl& stop_;
+  std::vector<std::uint8_t> path_;
+  std::int64_t bound_ = 0, next_bound_ = 0;
+  std::uint64_t nodes_ = 0;
+  unsigned length_ = 0;
+};
+
+// The weight as a fraction wn / wd no larger than it (so the length bound still holds).
+void weight_fraction(double weight, std::int64_t& wn, std::int64_t& wd) {
+  if (!(weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  if (weight == 1.0) {
+    wn = wd = 1;
+    return;
+  }
+  weight = std::min(weight, kMaxIdaWeight);
+  wd = 1024;
+  wn = static_cast<std::int64_t>(std::floor(weight * 1024.0));
+}
+
+template <int S>
+IdaResult search_side(const Board& board, Heuristic heuristic, double weight,
+                      const StopControl& stop) {
+  std::int64_t wn, wd;
+  weight_fraction(weight, wn, wd);
+  const std::uint64_t word = packed::pack(board);
+  if (heuristic == Heuristic::manhattan) {
+    const ManhattanPolicy<S> policy;
+    return Ida<S, ManhattanPolicy<S>>(policy, wn, wd, stop).run(word);
+  }
+  if (heuristic == Heuristic::linear_conflict) {
+    const ConflictPolicy<S> policy;
+    return Ida<S, ConflictPolicy<S>>(policy, wn, wd, stop).run(word);
+  }
+  throw Unsupported("this heuristic has no packed search");
+}
+
+}  // namespace
+
+IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
+                     const StopControl& stop) {
+  switch (board.side) {
+    case 2:
+      return search_side<2>(board, heuristic, weight, stop);
+    case 3:
+      return search_side<3>(board, heuristic, weight, stop);
+    case 4:
+      return search_side<4>(board, heuristic, weight, stop);
+    default:
+      throw Unsupported("the packed search serves sides 2 to 4");
+  }
+}
+
+}  // namespace korvane::solver
