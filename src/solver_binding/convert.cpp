@@ -14,8 +14,8 @@ namespace korvane::solver_binding {
 namespace {
 
 // Every name the API has used; the ones parse_heuristic accepts are this build's.
-constexpr std::array<std::string_view, 6> kCandidateNames = {
-    "manhattan", "linear_conflict", "distance_table", "pdb_555", "pdb_663", "pdb_78"};
+constexpr std::array<std::string_view, 7> kCandidateNames = {
+    "manhattan", "linear_conflict", "distance_table", "pdb_555", "pdb_663", "pdb_78", "pdb_5x5"};
 
 std::string type_name(PyObject* o) {
   return Py_TYPE(o)->tp_name;

@@ -77,10 +77,30 @@ def random_permutation(side: int, rng: random.Random) -> Grid:
     return [values[r * side : (r + 1) * side] for r in range(side)]
 
 
+def _solvable_by_cycles(board: Grid) -> bool:
+    """The same rule in linear time: the parity of the layout as a permutation of the goal
+    (blank included) equals the parity of the blank's distance from its goal cell."""
+    side = len(board)
+    n = side * side
+    cells = [v for row in board for v in row]
+    seen = [False] * n
+    transpositions = 0
+    for start in range(n):
+        length = 0
+        i = start
+        while not seen[i]:
+            seen[i] = True
+            length += 1
+            i = (cells[i] or n) - 1
+        transpositions += max(length - 1, 0)
+    r, c = blank_of(board)
+    return (transpositions + (side - 1 - r) + (side - 1 - c)) % 2 == 0
+
+
 def random_solvable(side: int, rng: random.Random) -> Grid:
     """A uniformly random solvable board: a random layout, two tiles swapped if it is not."""
     board = random_permutation(side, rng)
-    if side > 1 and not solvable_by_parity(board):
+    if side > 1 and not _solvable_by_cycles(board):
         cells = [(r, c) for r in range(side) for c in range(side) if board[r][c] != 0]
         (r1, c1), (r2, c2) = cells[0], cells[1]
         board[r1][c1], board[r2][c2] = board[r2][c2], board[r1][c1]

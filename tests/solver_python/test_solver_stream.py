@@ -40,8 +40,8 @@ def test_solved_board_streams_nothing() -> None:
 
 
 def _big_board() -> list[list[int]]:
-    # Side 300: tens of millions of moves, far more than the few chunks read here.
-    return apply(goal(300), "U" * 299 + "L" * 299)
+    # Side 300, scrambled: tens of millions of moves, far more than the few chunks read here.
+    return random_solvable(300, random.Random(300))
 
 
 @pytest.mark.parametrize("how", ["close", "drop", "unstarted"])

@@ -1,0 +1,342 @@
+"""Benchmark of korvane_solver: search speed per heuristic, solve_many's scaling over threads,
+3x3 solve time, and the same boards solved by the pure-Python peer library slidingpuzzle.
+
+The peer runs in a venv of its own (created here on first use: numpy, then slidingpuzzle with
+--no-deps); it is measured against, never imported by korvane_solver. Prints markdown tables.
+
+    python bench/solver/bench_solver.py            # the full run (minutes; builds pdb_78 once)
+    python bench/solver/bench_solver.py --quick    # a short run for CI: reports, never fails
+
+Targets: solve_many with every core >= 0.8 x cores faster than with one; random 3x3 boards
+>= 1000x faster than the peer's A* with Manhattan distance; 40-move 4x4 boards >= 10,000x.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import korvane_solver as ks
+
+Grid = list[list[int]]
+
+ROOT = Path(__file__).resolve().parents[2]
+OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
+
+# Run by the peer venv's interpreter: boards (JSON) on stdin, one JSON line per board out.
+PEER_DRIVER = """
+import json, sys, time
+import numpy as np
+from slidingpuzzle import search
+from slidingpuzzle.heuristics import manhattan_distance
+for board in json.load(sys.stdin):
+    started = time.perf_counter()
+    result = search(np.array(board), "a*", heuristic=manhattan_distance)
+    seconds = time.perf_counter() - started
+    print(json.dumps({"seconds": seconds, "length": len(result.solution)}), flush=True)
+"""
+
+
+def goal(side: int) -> Grid:
+    rows = [[r * side + c + 1 for c in range(side)] for r in range(side)]
+    rows[-1][-1] = 0
+    return rows
+
+
+def parity_solvable(cells: list[int], side: int) -> bool:
+    tiles = [v for v in cells if v]
+    inversions = sum(1 for i, a in enumerate(tiles) for b in tiles[i + 1 :] if a > b)
+    if side % 2:
+        return inversions % 2 == 0
+    return (inversions + side - cells.index(0) // side) % 2 == 1
+
+
+def random_board(side: int, rng: random.Random) -> Grid:
+    """Uniform over the solvable layouts."""
+    cells = list(range(side * side))
+    rng.shuffle(cells)
+    if not parity_solvable(cells, side):
+        i, j = [k for k, v in enumerate(cells) if v][:2]
+        cells[i], cells[j] = cells[j], cells[i]
+    return [cells[r * side : (r + 1) * side] for r in range(side)]
+
+
+def random_walk(side: int, steps: int, rng: random.Random) -> Grid:
+    """The goal after `steps` random blank moves, none undoing the one before."""
+    board = goal(side)
+    r = c = side - 1
+    previous = ""
+    done = 0
+    while done < steps:
+        letter = rng.choice("UDLR")
+        dr, dc = OFFSETS[letter]
+        if letter == INVERSE.get(previous) or not (0 <= r + dr < side and 0 <= c + dc < side):
+            continue
+        board[r][c], board[r + dr][c + dc] = board[r + dr][c + dc], 0
+        r, c, previous, done = r + dr, c + dc, letter, done + 1
+    return board
+
+
+def table(headers: list[str], rows: list[list[str]]) -> str:
+    lines = ["| " + " | ".join(headers) + " |", "|" + "---|" * len(headers)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+@dataclass
+class HeuristicRun:
+    name: str
+    solved: int
+    over_limit: int
+    nodes: list[int]
+    seconds: list[float]
+
+
+def bench_heuristics(boards: list[Grid], names: list[str], limit: float) -> list[HeuristicRun]:
+    runs = []
+    for name in names:
+        run = HeuristicRun(name, 0, 0, [], [])
+        for board in boards:
+            try:
+                r = ks.search(board, heuristic=name, time_limit=limit)
+            except TimeoutError:
+                run.over_limit += 1
+                continue
+            run.solved += 1
+            run.nodes.append(r.nodes)
+            run.seconds.append(r.seconds)
+        runs.append(run)
+    return runs
+
+
+def heuristic_table(runs: list[HeuristicRun], count: int, limit: float) -> str:
+    rows = []
+    for run in runs:
+        if not run.solved:
+            rows.append([run.name, f"0 / {count}", "-", "-", "-"])
+            continue
+        total_s = sum(run.seconds)
+        rate = sum(run.nodes) / total_s if total_s > 0 else float("inf")
+        rows.append(
+            [
+                run.name,
+                f"{run.solved} / {count}"
+                + (f" ({run.over_limit} over {limit:g} s)" if run.over_limit else ""),
+                f"{statistics.mean(run.nodes):,.0f}",
+                f"{statistics.mean(run.seconds) * 1000:,.2f}",
+                f"{rate / 1e6:,.1f}",
+            ]
+        )
+    return table(["heuristic", "solved", "mean nodes", "mean ms", "Mnodes/s"], rows)
+
+
+def timed(call: object) -> float:
+    started = time.perf_counter()
+    call()  # type: ignore[operator]
+    return time.perf_counter() - started
+
+
+def cores() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def bench_scaling(boards: list[Grid]) -> tuple[int, float, float]:
+    n = cores()
+    ks.solve_many(boards[: n * 2])  # tables built, threads warmed
+    one = timed(lambda: ks.solve_many(boards, threads=1))
+    every = timed(lambda: ks.solve_many(boards, threads=n))
+    return n, one, every
+
+
+def peer_python(venv: Path) -> Path | None:
+    """The peer venv's interpreter, the venv made and filled first if needed; None if it cannot be."""
+    python = venv / "bin" / "python"
+    check = [str(python), "-c", "import numpy, slidingpuzzle"]
+    if python.exists() and subprocess.run(check, capture_output=True, check=False).returncode == 0:
+        return python
+    try:
+        if not python.exists():
+            subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True)
+        pip = [str(python), "-m", "pip", "install", "-q", "--disable-pip-version-check"]
+        subprocess.run([*pip, "numpy"], check=True, capture_output=True)
+        subprocess.run([*pip, "--no-deps", "slidingpuzzle"], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"peer venv unavailable: {e}", file=sys.stderr)
+        return None
+    return python
+
+
+def peer_solve(python: Path, boards: list[Grid], timeout: float) -> list[tuple[float, int]]:
+    """(seconds, length) per board, as far as the peer got within `timeout` seconds."""
+    env = {
+        k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+    }
+    try:
+        done = subprocess.run(
+            [str(python), "-c", PEER_DRIVER],
+            input=json.dumps(boards),
+            capture_output=True,
+            text=True,
+            env=env,
+            timeout=timeout,
+            check=False,
+        )
+        out = done.stdout
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or "")
+    results = []
+    for line in out.splitlines():
+        item = json.loads(line)
+        results.append((float(item["seconds"]), int(item["length"])))
+    return results
+
+
+def ours_per_board(boards: list[Grid], repeat: int) -> list[float]:
+    times = []
+    for board in boards:
+        best = min(timed(lambda b=board: ks.solve(b)) for _ in range(repeat))
+        times.append(best)
+    return times
+
+
+def peer_row(label: str, boards: list[Grid], python: Path, timeout: float) -> list[str]:
+    ours = ours_per_board(boards, repeat=5)
+    theirs = peer_solve(python, boards, timeout)
+    lengths = [len(ks.solve(b)) for b in boards]
+    if not theirs:
+        return [
+            label,
+            f"{len(boards)}",
+            f"{statistics.mean(ours) * 1e3:.3f}",
+            "over the time out",
+            "-",
+            "-",
+        ]
+    k = len(theirs)
+    ratio = sum(t for t, _ in theirs) / sum(ours[:k])
+    longer = sum(1 for (_, n), m in zip(theirs, lengths) if n > m)
+    return [
+        label,
+        f"{k} / {len(boards)}",
+        f"{statistics.mean(ours[:k]) * 1e3:.3f}",
+        f"{statistics.mean(t for t, _ in theirs) * 1e3:,.1f}",
+        f"{ratio:,.0f}x",
+        f"{longer}",
+    ]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0] if __doc__ else None)
+    parser.add_argument("--quick", action="store_true", help="a short run (CI); reports only")
+    parser.add_argument("--seed", type=int, default=2024)
+    parser.add_argument(
+        "--peer-venv",
+        type=Path,
+        default=ROOT / "build" / "bench-solver-venv",
+        help="the peer's venv",
+    )
+    parser.add_argument("--no-peer", action="store_true", help="leave the peer out")
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    quick = args.quick
+
+    print(
+        f"# korvane_solver benchmark ({'quick' if quick else 'full'}, seed {args.seed}, {cores()} cores)\n"
+    )
+
+    names = [
+        h
+        for h in ("manhattan", "linear_conflict", "pdb_555", "pdb_663", "pdb_78")
+        if h in ks.HEURISTICS
+    ]
+    if "pdb_78" in names and not quick:
+        seconds = timed(lambda: ks.prepare("pdb_78"))
+        print(f"prepare('pdb_78'): {seconds:.1f} s (0 if it was in the cache)\n")
+    elif "pdb_78" in names and not ks._native.tables_ready("pdb_78"):
+        names.remove("pdb_78")  # quick runs never build the largest tables
+    count, limit = (3, 5.0) if quick else (25, 60.0)
+    boards = [random_board(4, rng) for _ in range(count)]
+    print(f"## Random 4x4 boards, search() with each heuristic (time limit {limit:g} s a board)\n")
+    print(heuristic_table(bench_heuristics(boards, names, limit), count, limit))
+
+    small = [random_board(3, rng) for _ in range(200 if quick else 2000)]
+    per = ours_per_board(small[: 100 if quick else 500], repeat=3)
+    many = timed(lambda: ks.solve_many(small))
+    print("\n## 3x3\n")
+    print(
+        table(
+            ["boards", "solve() per board, us (median)", "solve_many, us a board"],
+            [
+                [
+                    f"{len(small)}",
+                    f"{statistics.median(per) * 1e6:.1f}",
+                    f"{many / len(small) * 1e6:.1f}",
+                ]
+            ],
+        )
+    )
+
+    walks = [random_walk(4, 60, rng) for _ in range(cores() * (4 if quick else 24))]
+    n, one, every = bench_scaling(walks)
+    speedup = one / every
+    print("\n## solve_many scaling (60-move 4x4 walks)\n")
+    print(
+        table(
+            ["boards", "threads=1 s", f"threads={n} s", "speed-up", "target"],
+            [
+                [
+                    f"{len(walks)}",
+                    f"{one:.3f}",
+                    f"{every:.3f}",
+                    f"{speedup:.1f}x",
+                    f">= {0.8 * n:.1f}x" + (" met" if speedup >= 0.8 * n else " missed"),
+                ]
+            ],
+        )
+    )
+
+    if args.no_peer:
+        return 0
+    python = peer_python(args.peer_venv)
+    if python is None:
+        print("\n(peer not measured: its venv could not be made)")
+        return 0
+    print("\n## Against slidingpuzzle (pure Python, A* with Manhattan distance), same boards\n")
+    rows = [
+        peer_row(
+            "random 3x3",
+            [random_board(3, rng) for _ in range(5 if quick else 30)],
+            python,
+            60 if quick else 900,
+        ),
+        peer_row(
+            "40-move 4x4 walks",
+            [random_walk(4, 40, rng) for _ in range(2 if quick else 10)],
+            python,
+            60 if quick else 1800,
+        ),
+    ]
+    print(
+        table(
+            ["boards", "peer solved", "korvane_solver ms", "peer ms", "speed ratio", "peer longer"],
+            rows,
+        )
+    )
+    print("\nTargets: >= 1000x on random 3x3, >= 10,000x on 40-move 4x4 walks.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
