@@ -1,0 +1,77 @@
+"""Native environment kernels for korvane_gym"""
+
+from typing import Any
+
+import numpy as np
+from numpy.typing import NDArray
+
+class Batch:
+    """Environments stepped together, with their output buffers."""
+
+    def __init__(
+        self,
+        side: int,
+        num_envs: int,
+        reward: int,
+        obs: int,
+        max_steps: int,
+        scramble: int,
+        autoreset: bool,
+    ) -> None: ...
+    @property
+    def num_envs(self) -> int: ...
+    @property
+    def side(self) -> int: ...
+    def seed(self, env: int, seed: int) -> None:
+        """Seeds one environment's start-board generator."""
+
+    def reset(self, env: int) -> None:
+        """A new start board for one environment from its generator."""
+
+    def reset_all(self) -> None:
+        """A new start board for every environment."""
+
+    def set_board(self, env: int, values: NDArray[np.int64]) -> None:
+        """One environment starts from a given board (checked)."""
+
+    def step(self, actions: NDArray[np.int64]) -> None:
+        """One step of every environment (GIL released)."""
+
+    def distance(self, env: int) -> int:
+        """The Manhattan distance of one environment's board."""
+
+    def elapsed(self, env: int) -> int:
+        """Steps taken in one environment's episode."""
+
+    def observations(self) -> NDArray[np.uint8]:
+        """The observation buffer, num_envs x values per observation."""
+
+    def cells(self) -> NDArray[np.uint8]:
+        """The boards, num_envs x side*side (the live state: read, never write)."""
+
+    def rewards(self) -> NDArray[np.float64]:
+        """The reward buffer."""
+
+    def terminations(self) -> NDArray[np.bool_]:
+        """The termination buffer."""
+
+    def truncations(self) -> NDArray[np.bool_]:
+        """The truncation buffer."""
+
+    def masks(self) -> NDArray[np.bool_]:
+        """The action-mask buffer, num_envs x 4."""
+
+    def __getstate__(self) -> bytes: ...
+    def __setstate__(self, arg: bytes, /) -> None: ...
+
+def step_one(
+    batch: Batch, action: Any, obs: NDArray[np.uint8], mask: NDArray[np.bool_], /
+) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
+def default_max_steps(side: int) -> int:
+    """The default step limit of an episode on this side."""
+
+def board_error(side: int, values: NDArray[np.int64]) -> str:
+    """"" for a valid, solvable board given as side*side values in row order, else why not."""
+
+def random_boards(side: int, count: int, seed: int) -> NDArray[np.uint8]:
+    """count boards drawn uniformly from the solvable non-goal boards, count x side*side."""
