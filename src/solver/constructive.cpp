@@ -1,11 +1,604 @@
 #include "src/solver/constructive.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "src/solver/solve.h"
 
 namespace korvane::solver {
+namespace {
 
-std::uint64_t solve_fast(const Board&, std::size_t, const LetterSink&, const std::atomic<bool>*) {
-  throw Unsupported("the fast solver is not built yet");
+// Directions of the blank: U D L R. d ^ 1 is the opposite one; d ^ 2 the same direction on the
+// transposed board (rows and columns swapped).
+constexpr int kUp = 0, kDown = 1, kLeft = 2, kRight = 3;
+constexpr int kDr[4] = {-1, 1, 0, 0};
+constexpr int kDc[4] = {0, 0, -1, 1};
+constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
+
+constexpr char inverse(char c) {
+  switch (c) {
+    case 'U':
+      return 'D';
+    case 'D':
+      return 'U';
+    case 'L':
+      return 'R';
+    default:
+      return 'L';
+  }
+}
+
+// The sink asked to stop; caught in solve_fast.
+struct SinkDone {};
+
+// Collects letters, drops a letter and its inverse when they meet (the board is the same with
+// or without the pair), and hands the sink pieces of at most `chunk` letters. The last kKeep
+// letters stay in the buffer so that a pair across a flush still cancels.
+class Emitter {
+ public:
+  Emitter(std::size_t chunk, const LetterSink& sink, const std::atomic<bool>* cancel)
+      : chunk_(std::min(chunk, kMaxPiece)), sink_(sink), cancel_(cancel), buf_(chunk_ + kKeep) {}
+
+  // k moves of the blank in direction d (U D L R), each cancelling an inverse one kept last.
+  void push(int d, int k) {
+    if (((count_ + static_cast<std::uint64_t>(k)) ^ count_) > kPollMask) poll();
+    count_ += static_cast<std::uint64_t>(k);
+    char* const out = buf_.data();
+    const std::size_t cap = buf_.size();
+    const char letter = kLetter[d];
+    std::size_t len = len_;
+    while (k > 0 && len > 0 && out[len - 1] == kLetter[d ^ 1]) {
+      --len;
+      --k;
+    }
+    for (; k > 0; --k) {
+      out[len++] = letter;
+      if (len == cap) {
+        len_ = len;
+        flush(kKeep);
+        len = len_;
+      }
+    }
+    len_ = len;
+  }
+
+  // Hands over all letters but the last `keep`.
+  void flush(std::size_t keep) {
+    const std::size_t ready = len_ > keep ? len_ - keep : 0;
+    std::size_t off = 0;
+    while (off < ready) {
+      const std::size_t piece = std::min(chunk_, ready - off);
+      poll();
+      if (!sink_(std::string_view(buf_.data() + off, piece))) {
+        emitted_ += piece;
+        throw SinkDone{};
+      }
+      emitted_ += piece;
+      off += piece;
+    }
+    std::memmove(buf_.data(), buf_.data() + off, len_ - off);
+    len_ -= off;
+  }
+
+  std::uint64_t emitted() const { return emitted_; }
+
+  void poll() const {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      throw Stopped(Stopped::Why::cancelled, "the fast solver was cancelled");
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKeep = 64;
+  static constexpr std::size_t kMaxPiece = std::size_t{1} << 20;
+  static constexpr std::uint64_t kPollMask = (std::uint64_t{1} << 20) - 1;
+
+  std::size_t chunk_;
+  const LetterSink& sink_;
+  const std::atomic<bool>* cancel_;
+  std::vector<char> buf_;
+  std::size_t len_ = 0;
+  std::uint64_t emitted_ = 0;
+  std::uint64_t count_ = 0;
+};
+
+struct Pt {
+  int r, c;
+  bool operator==(const Pt&) const = default;
+};
+
+int manhattan(Pt a, Pt b) {
+  return std::abs(a.r - b.r) + std::abs(a.c - b.c);
+}
+
+// The board being solved: cells in row order, the cell of every tile, cells already placed.
+// Line placing is written once for rows; columns run the same code on the transposed view
+// (T = true), which swaps the coordinates and maps the letters.
+class Solver {
+ public:
+  Solver(const Board& board, Emitter& out)
+      : n_(static_cast<int>(board.side)),
+        cell_(board.cells),
+        pos_(board.cells.size()),
+        locked_(board.cells.size(), 0),
+        out_(out) {
+    for (std::size_t i = 0; i < cell_.size(); ++i) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
+    br_ = static_cast<int>(pos_[0]) / n_;
+    bc_ = static_cast<int>(pos_[0]) % n_;
+  }
+
+  void run() {
+    int layer = 0;
+    for (; n_ - layer > 3; ++layer) {
+      top_ = layer;
+      left_ = layer;
+      place_line<false>();
+      top_ = layer;
+      left_ = layer + 1;
+      place_line<true>();
+    }
+    finish_small(layer);
+  }
+
+ private:
+  // --- the board -------------------------------------------------------------------------
+
+  void move_phys(int d) { run_phys(d, 1); }
+
+  // k moves of the blank in direction d, on local copies of the hot state.
+  void run_phys(int d, int k) {
+    const int r = br_ + kDr[d] * k, c = bc_ + kDc[d] * k;
+    if (k < 0 || static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
+        static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
+      throw std::logic_error("fast solver: move off the board");
+    }
+    std::uint32_t* const cell = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(kDr[d]) * n_ + kDc[d];
+    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(br_) * n_ + bc_;
+    for (int i = 0; i < k; ++i) {
+      const std::uint32_t t = cell[b + delta];
+      cell[b] = t;
+      pos[t] = static_cast<std::uint32_t>(b);
+      b += delta;
+    }
+    out_.push(d, k);
+    cell[b] = 0;
+    pos[0] = static_cast<std::uint32_t>(b);
+    br_ = r;
+    bc_ = c;
+  }
+
+  template <bool T>
+  std::size_t idx(int r, int c) const {
+    return T ? static_cast<std::size_t>(c) * n_ + r : static_cast<std::size_t>(r) * n_ + c;
+  }
+  template <bool T>
+  std::size_t idx(Pt p) const {
+    return idx<T>(p.r, p.c);
+  }
+  template <bool T>
+  Pt blank() const {
+    return T ? Pt{bc_, br_} : Pt{br_, bc_};
+  }
+  template <bool T>
+  Pt where(std::uint32_t tile) const {
+    const int p = static_cast<int>(pos_[tile]);
+    return T ? Pt{p % n_, p / n_} : Pt{p / n_, p % n_};
+  }
+  template <bool T>
+  void step(int d) {
+    move_phys(T ? d ^ 2 : d);
+  }
+  // Outside the region still to solve, or placed, or held in place for now.
+  template <bool T>
+  bool blocked(Pt p) const {
+    return p.r < top_ || p.c < left_ || p.r >= n_ || p.c >= n_ || locked_[idx<T>(p)] != 0;
+  }
+
+  // --- moving the blank ------------------------------------------------------------------
+
+  // Whether the straight segment after `a` up to and including `b` is free.
+  template <bool T>
+  bool segment_free(Pt a, Pt b) const {
+    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    while (!(a == b)) {
+      a.r += dr;
+      a.c += dc;
+      if (blocked<T>(a)) return false;
+    }
+    return true;
+  }
+  template <bool T>
+  void walk(Pt to) {
+    const Pt b = blank<T>();
+    if (to.r != b.r) run<T>(to.r > b.r ? kDown : kUp, std::abs(to.r - b.r));
+    if (to.c != b.c) run<T>(to.c > b.c ? kRight : kLeft, std::abs(to.c - b.c));
+  }
+  template <bool T>
+  void run(int d, int k) {
+    run_phys(T ? d ^ 2 : d, k);
+  }
+
+  // Moves the blank to `to` through free cells: the shortest of a few paths of two or three
+  // straight segments, else a breadth-first search. False when `to` cannot be reached.
+  template <bool T>
+  bool route(Pt to) {
+    const Pt a = blank<T>();
+    if (a == to) return true;
+    if (blocked<T>(to)) return false;
+    // Around the tile between: the blank behind it going to the cell in front, by either side.
+    if (manhattan(a, to) == 2 && (a.r == to.r || a.c == to.c)) {
+      const Pt mid{(a.r + to.r) / 2, (a.c + to.c) / 2};
+      if (blocked<T>(mid)) {
+        const int dr = a.r == to.r, dc = a.c == to.c;
+        for (const int s : {-1, 1}) {
+          const Pt a2{a.r + s * dr, a.c + s * dc}, m2{mid.r + s * dr, mid.c + s * dc},
+              t2{to.r + s * dr, to.c + s * dc};
+          if (!blocked<T>(a2) && !blocked<T>(m2) && !blocked<T>(t2)) {
+            walk<T>(a2);
+            walk<T>(m2);
+            walk<T>(t2);
+            walk<T>(to);
+            return true;
+          }
+        }
+      }
+    }
+    // Two segments, either corner.
+    for (const Pt m : {Pt{a.r, to.c}, Pt{to.r, a.c}}) {
+      if (segment_free<T>(a, m) && segment_free<T>(m, to)) {
+        walk<T>(m);
+        walk<T>(to);
+        return true;
+      }
+    }
+    // Three segments through a column or a row beside the ends, shortest first.
+    struct Path {
+      Pt m1, m2;
+      int length;
+    };
+    std::array<Path, 12> paths;
+    int count = 0;
+    const int cols[6] = {
+        a.c - 1, a.c + 1, to.c - 1, to.c + 1, std::min(a.c, to.c) - 1, std::max(a.c, to.c) + 1};
+    for (int x : cols) {
+      paths[count++] = {
+          {a.r, x}, {to.r, x}, std::abs(a.c - x) + std::abs(a.r - to.r) + std::abs(x - to.c)};
+    }
+    const int rows[6] = {
+        a.r - 1, a.r + 1, to.r - 1, to.r + 1, std::min(a.r, to.r) - 1, std::max(a.r, to.r) + 1};
+    for (int y : rows) {
+      paths[count++] = {
+          {y, a.c}, {y, to.c}, std::abs(a.r - y) + std::abs(a.c - to.c) + std::abs(y - to.r)};
+    }
+    for (int i = 1; i < count; ++i) {
+      for (int k = i; k > 0 && paths[k].length < paths[k - 1].length; --k) {
+        std::swap(paths[k], paths[k - 1]);
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      const Path& p = paths[i];
+      if (segment_free<T>(a, p.m1) && segment_free<T>(p.m1, p.m2) && segment_free<T>(p.m2, to)) {
+        walk<T>(p.m1);
+        walk<T>(p.m2);
+        walk<T>(to);
+        return true;
+      }
+    }
+    ++searches_;
+    return route_search<T>(to);
+  }
+
+  template <bool T>
+  bool route_search(Pt to) {
+    const std::size_t cells = cell_.size();
+    if (seen_.size() != cells) {
+      seen_.assign(cells, 0);
+      via_.assign(cells, 0);
+    }
+    if (++epoch_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      epoch_ = 1;
+    }
+    const Pt start = blank<T>();
+    queue_.clear();
+    queue_.push_back(start);
+    seen_[idx<T>(start)] = epoch_;
+    bool found = false;
+    for (std::size_t head = 0; head < queue_.size() && !found; ++head) {
+      const Pt p = queue_[head];
+      for (int d = 0; d < 4; ++d) {
+        const Pt q{p.r + kDr[d], p.c + kDc[d]};
+        if (blocked<T>(q) || seen_[idx<T>(q)] == epoch_) continue;
+        seen_[idx<T>(q)] = epoch_;
+        via_[idx<T>(q)] = static_cast<std::uint8_t>(d);
+        if (q == to) {
+          found = true;
+          break;
+        }
+        queue_.push_back(q);
+      }
+    }
+    if (!found) return false;
+    trail_.clear();
+    for (Pt p = to; !(p == start);) {
+      const int d = via_[idx<T>(p)];
+      trail_.push_back(d);
+      p = {p.r - kDr[d], p.c - kDc[d]};
+    }
+    for (auto it = trail_.rbegin(); it != trail_.rend(); ++it) step<T>(*it);
+    return true;
+  }
+
+  // --- moving a tile ---------------------------------------------------------------------
+
+  // Slides `tile` to `goal`, each step toward it, alternating the axes while both still have
+  // distance to go (a turn costs the blank 2 moves around the tile, a straight step 4) and
+  // starting on the side the blank reaches first.
+  template <bool T>
+  void move_tile(std::uint32_t tile, Pt goal) {
+    int last = -1;
+    Pt p = where<T>(tile);
+    for (;;) {
+      if (p == goal) return;
+      int cand[2];
+      int nc = 0;
+      const int vert = goal.r < p.r ? kUp : goal.r > p.r ? kDown : -1;
+      const int horiz = goal.c < p.c ? kLeft : goal.c > p.c ? kRight : -1;
+      if (vert >= 0) cand[nc++] = vert;
+      if (horiz >= 0) cand[nc++] = horiz;
+      if (nc == 2) {
+        bool horizontal_first;
+        if (last >= 0) {
+          horizontal_first = last == vert;
+        } else {
+          const Pt b = blank<T>();
+          horizontal_first = approach_cost(b, p, horiz) < approach_cost(b, p, vert);
+        }
+        if (horizontal_first) std::swap(cand[0], cand[1]);
+      }
+      bool moved = false;
+      for (int i = 0; i < nc && !moved; ++i) {
+        const int d = cand[i];
+        const Pt front{p.r + kDr[d], p.c + kDc[d]};
+        if (blocked<T>(front)) continue;
+        if (last >= 0 && quick_step<T>(p, front, d, last)) {
+          last = d;
+          p = front;
+          moved = true;
+          break;
+        }
+        std::uint8_t& lock = locked_[idx<T>(p)];
+        lock = 1;
+        const bool ok = route<T>(front);
+        lock = 0;
+        if (ok) {
+          step<T>(d ^ 1);
+          last = d;
+          p = front;
+          moved = true;
+        }
+      }
+      if (!moved) throw std::logic_error("fast solver: a tile cannot move on");
+    }
+  }
+
+  // The two common steps after a slide (the blank right behind the tile), without a route:
+  // straight on, the blank going round by a side; a turn, through the cell between.
+  template <bool T>
+  bool quick_step(Pt p, Pt front, int d, int last) {
+    const Pt behind{p.r - kDr[last], p.c - kDc[last]};
+    if (d == last) {
+      const int side0 = d < 2 ? kLeft : kUp;
+      for (const int s : {side0, side0 + 1}) {
+        if (!blocked<T>({behind.r + kDr[s], behind.c + kDc[s]}) &&
+            !blocked<T>({p.r + kDr[s], p.c + kDc[s]}) &&
+            !blocked<T>({front.r + kDr[s], front.c + kDc[s]})) {
+          run<T>(s, 1);
+          run<T>(d, 2);
+          run<T>(s ^ 1, 1);
+          run<T>(d ^ 1, 1);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (blocked<T>({behind.r + kDr[d], behind.c + kDc[d]})) return false;
+    run<T>(d, 1);
+    run<T>(last, 1);
+    run<T>(d ^ 1, 1);
+    return true;
+  }
+
+  // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
+  static int approach_cost(Pt b, Pt p, int d) {
+    const Pt f{p.r + kDr[d], p.c + kDc[d]};
+    int cost = manhattan(b, f);
+    const bool in_line = (kDr[d] == 0) ? (b.r == p.r) : (b.c == p.c);
+    if (in_line && manhattan(b, p) < manhattan(b, f)) cost += 2;
+    return cost;
+  }
+
+  // --- placing a line --------------------------------------------------------------------
+
+  template <bool T>
+  std::uint32_t goal_tile(int r, int c) const {
+    return static_cast<std::uint32_t>(idx<T>(r, c)) + 1;
+  }
+
+  // Places row top_ from column left_ to the end: tile by tile, then the last two together.
+  template <bool T>
+  void place_line() {
+    for (int k = left_; k < n_ - 2; ++k) {
+      move_tile<T>(goal_tile<T>(top_, k), {top_, k});
+      locked_[idx<T>(top_, k)] = 1;
+    }
+    place_pair<T>();
+    locked_[idx<T>(top_, n_ - 2)] = 1;
+    locked_[idx<T>(top_, n_ - 1)] = 1;
+  }
+
+  // The corner window of the line's end: its last two cells and the six cells below them.
+  //   w0 w1        (top,   n-2) (top,   n-1)
+  //   w2 w3 w4     (top+1, n-3) ...
+  //   w5 w6 w7     (top+2, n-3) ...
+  Pt window_cell(int i) const {
+    if (i < 2) return {top_, n_ - 2 + i};
+    return {top_ + 1 + (i - 2) / 3, n_ - 3 + (i - 2) % 3};
+  }
+  int window_index(Pt p) const {
+    if (p.r < top_ || p.c >= n_) return -1;
+    if (p.r == top_) return p.c >= n_ - 2 ? p.c - (n_ - 2) : -1;
+    if (p.r > top_ + 2 || p.c < n_ - 3) return -1;
+    return 2 + (p.r - top_ - 1) * 3 + (p.c - (n_ - 3));
+  }
+
+  template <bool T>
+  void place_pair() {
+    const std::uint32_t a = goal_tile<T>(top_, n_ - 2), b = goal_tile<T>(top_, n_ - 1);
+    if (window_index(where<T>(a)) < 0 || window_index(where<T>(b)) < 0) {
+      // The first one beside its cell in the corner, the second into the window below it.
+      move_tile<T>(a, {top_, n_ - 1});
+      locked_[idx<T>(top_, n_ - 1)] = 1;
+      const Pt pb = where<T>(b);
+      if (window_index(pb) < 0) {
+        move_tile<T>(b, {std::clamp(pb.r, top_ + 1, top_ + 2), std::clamp(pb.c, n_ - 3, n_ - 1)});
+      }
+      locked_[idx<T>(top_, n_ - 1)] = 0;
+    }
+    if (window_index(blank<T>()) < 0) {
+      const Pt pa = where<T>(a), pb = where<T>(b);
+      locked_[idx<T>(pa)] = 1;
+      locked_[idx<T>(pb)] = 1;
+      std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+      const Pt z = blank<T>();
+      std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return manhattan(z, window_cell(x)) < manhattan(z, window_cell(y));
+      });
+      bool ok = false;
+      for (int i : order) {
+        const Pt w = window_cell(i);
+        if (w == pa || w == pb) continue;
+        if ((ok = route<T>(w))) break;
+      }
+      locked_[idx<T>(pa)] = 0;
+      locked_[idx<T>(pb)] = 0;
+      if (!ok) throw std::logic_error("fast solver: the blank cannot reach the corner");
+    }
+    finish_pair<T>(a, b);
+  }
+
+  // Shortest way, moving the blank inside the window only, to both tiles on their cells.
+  template <bool T>
+  void finish_pair(std::uint32_t a, std::uint32_t b) {
+    int nb[8][4];
+    for (int i = 0; i < 8; ++i) {
+      const Pt p = window_cell(i);
+      for (int d = 0; d < 4; ++d) nb[i][d] = window_index({p.r + kDr[d], p.c + kDc[d]});
+    }
+    auto key = [](int x, int y, int z) { return (x * 8 + y) * 8 + z; };
+    std::array<std::int16_t, 512> parent;
+    std::array<std::int8_t, 512> how;
+    parent.fill(-1);
+    std::array<std::int16_t, 512> queue;
+    const int start =
+        key(window_index(where<T>(a)), window_index(where<T>(b)), window_index(blank<T>()));
+    int head = 0, tail = 0;
+    queue[tail++] = static_cast<std::int16_t>(start);
+    parent[start] = static_cast<std::int16_t>(start);
+    int goal = -1;
+    while (head < tail) {
+      const int s = queue[head++];
+      const int x = s / 64, y = (s / 8) % 8, z = s % 8;
+      if (x == 0 && y == 1) {
+        goal = s;
+        break;
+      }
+      for (int d = 0; d < 4; ++d) {
+        const int to = nb[z][d];
+        if (to < 0) continue;
+        const int nx = to == x ? z : x, ny = to == y ? z : y;
+        const int t = key(nx, ny, to);
+        if (parent[t] >= 0) continue;
+        parent[t] = static_cast<std::int16_t>(s);
+        how[t] = static_cast<std::int8_t>(d);
+        queue[tail++] = static_cast<std::int16_t>(t);
+      }
+    }
+    if (goal < 0) throw std::logic_error("fast solver: the corner cannot be finished");
+    int moves[512];
+    int count = 0;
+    for (int s = goal; s != start; s = parent[s]) moves[count++] = how[s];
+    while (count > 0) step<T>(moves[--count]);
+  }
+
+  // --- the last small board --------------------------------------------------------------
+
+  void finish_small(int from) {
+    const int side = n_ - from;
+    Board small{static_cast<std::size_t>(side), std::vector<std::uint32_t>(side * side)};
+    for (int r = 0; r < side; ++r) {
+      for (int c = 0; c < side; ++c) {
+        const std::uint32_t v = cell_[static_cast<std::size_t>(r + from) * n_ + c + from];
+        std::uint32_t label = 0;
+        if (v != 0) {
+          const int gr = static_cast<int>(v - 1) / n_ - from,
+                    gc = static_cast<int>(v - 1) % n_ - from;
+          if (gr < 0 || gc < 0) throw std::logic_error("fast solver: a placed tile is out");
+          label = static_cast<std::uint32_t>(gr * side + gc + 1);
+        }
+        small.cells[r * side + c] = label;
+      }
+    }
+    // Optimal on the small board; its letters are the same moves on the whole board.
+    for (char ch : search(small, SearchOptions{}).moves) {
+      move_phys(ch == 'U' ? kUp : ch == 'D' ? kDown : ch == 'L' ? kLeft : kRight);
+    }
+  }
+
+  int n_;
+  std::vector<std::uint32_t> cell_, pos_;
+  std::vector<std::uint8_t> locked_;
+  int br_ = 0, bc_ = 0;
+  int top_ = 0, left_ = 0;
+  Emitter& out_;
+  // Scratch of the breadth-first route, reused.
+  std::vector<std::uint32_t> seen_;
+  std::vector<std::uint8_t> via_;
+  std::vector<Pt> queue_;
+  std::vector<int> trail_;
+  std::uint32_t epoch_ = 0;
+
+ public:
+  std::uint64_t searches_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
+                         const std::atomic<bool>* cancel) {
+  if (chunk == 0) throw std::invalid_argument("chunk must be at least 1");
+  if (board.side == 0 || board.cells.size() != board.side * board.side) {
+    throw std::invalid_argument("the board's cells do not match its side");
+  }
+  if (board.side > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) ||
+      board.cells.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw Unsupported("the board is too large for the fast solver");
+  }
+  Emitter out(chunk, sink, cancel);
+  try {
+    Solver solver(board, out);
+    solver.run();
+    out.flush(0);
+  } catch (const SinkDone&) {
+  }
+  return out.emitted();
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {
