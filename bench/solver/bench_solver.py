@@ -111,6 +111,9 @@ def bench_heuristics(boards: list[Grid], names: list[str], limit: float) -> list
             except TimeoutError:
                 run.over_limit += 1
                 continue
+            except ValueError as e:  # the heuristic is not in this build
+                print(f"{name}: {e}", file=sys.stderr)
+                break
             run.solved += 1
             run.nodes.append(r.nodes)
             run.seconds.append(r.seconds)
@@ -256,7 +259,7 @@ def main() -> int:
         f"# korvane_solver benchmark ({'quick' if quick else 'full'}, seed {args.seed}, {cores()} cores)\n"
     )
 
-    names = [
+    names: list[str] = [
         h
         for h in ("manhattan", "linear_conflict", "pdb_555", "pdb_663", "pdb_78")
         if h in ks.HEURISTICS

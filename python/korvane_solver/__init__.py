@@ -21,7 +21,7 @@ import sys
 from collections.abc import Generator, Iterable, Sequence
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Any, Protocol, SupportsIndex
+from typing import Any, Protocol, SupportsIndex, TypeAlias
 
 from korvane_solver import _native
 
@@ -50,7 +50,8 @@ class _IntArray(Protocol):
     def tolist(self) -> Any: ...
 
 
-type Board = Sequence[Sequence[SupportsIndex]] | _IntArray
+# A plain union (not a `type` statement): stubtest and older checkers read it as one.
+Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
 """A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
 
 HEURISTICS: tuple[str, ...] = tuple(_native.heuristic_names())
@@ -96,10 +97,20 @@ def cache_directory() -> Path:
     return Path.home() / ".cache" / "korvane"
 
 
+# The variables cache_directory() read last time; resolving the path again costs more than a
+# 3x3 solve, so it is redone only when one of them changes.
+_cache_key: tuple[str | None, ...] | None = None
+
+
 def _sync_cache() -> None:
+    global _cache_key
+    key = tuple(os.environ.get(v) for v in ("KORVANE_SOLVER_CACHE", "XDG_CACHE_HOME", "HOME"))
+    if key == _cache_key:
+        return
     path = str(cache_directory())
     if _native.cache_directory() != path:
         _native.set_cache_directory(path)
+    _cache_key = key
 
 
 def _type_name(value: object) -> str:

@@ -1,52 +1,42 @@
 # Type information for korvane_solver._native; the public API is korvane_solver.
-from collections.abc import Iterator
+#
+# The functions are nanobind function objects, not Python functions, so they are typed here as
+# callables (which is also what stubtest can check them as); their docstrings are at runtime.
+from collections.abc import Callable, Iterator
 
-def heuristic_names() -> list[str]:
-    """The heuristic names this build knows, weakest first."""
+from typing_extensions import disjoint_base
 
-def is_solvable(board: object) -> bool:
-    """Whether the board's goal can be reached."""
+# The heuristic names this build knows, weakest first.
+heuristic_names: Callable[[], list[str]]
+# (board) -> whether its goal can be reached.
+is_solvable: Callable[[object], bool]
+# (board, heuristic, weight, time_limit; 0 for none) -> (moves, nodes, seconds, heuristic,
+# lower_bound).
+search: Callable[[object, str | None, float, float], tuple[str, int, float, str, int]]
+# (board, time_limit) -> the fast solver's solution as one str.
+solve_fast: Callable[[object, float], str]
+# (boards, heuristic, weight, time_limit, threads) -> the moves of each board.
+search_many: Callable[[object, str | None, float, float, int], list[str]]
+# (boards, time_limit, threads) -> the fast solution of each board.
+solve_fast_many: Callable[[object, float, int], list[str]]
+# (board, heuristic) -> the heuristic's value.
+lower_bound: Callable[[object, str | None], int]
+# (side) -> the most moves the fast solver makes on a board of this side.
+fast_length_bound: Callable[[int], int]
+# The most letters solve() builds into one str.
+text_limit: Callable[[], int]
+# The native thread count of the machine.
+hardware_threads: Callable[[], int]
+# (path) -> None: where tables are read from and written to.
+set_cache_directory: Callable[[str], None]
+# The directory set last.
+cache_directory: Callable[[], str]
+# (heuristic) -> the path of its table file, built or loaded into the cache.
+prepare: Callable[[str | None], str]
+# (heuristic) -> whether its tables are built or loaded.
+tables_ready: Callable[[str | None], bool]
 
-def search(
-    board: object, heuristic: str | None, weight: float, time_limit: float
-) -> tuple[str, int, float, str, int]:
-    """(moves, nodes, seconds, heuristic, lower_bound) of a search; time_limit 0: none."""
-
-def solve_fast(board: object, time_limit: float) -> str:
-    """The fast solver's solution as one str."""
-
-def search_many(
-    boards: object, heuristic: str | None, weight: float, time_limit: float, threads: int
-) -> list[str]:
-    """search() of every board across threads: the moves."""
-
-def solve_fast_many(boards: object, time_limit: float, threads: int) -> list[str]:
-    """solve_fast() of every board across threads."""
-
-def lower_bound(board: object, heuristic: str | None) -> int:
-    """The heuristic's value for the board."""
-
-def fast_length_bound(side: int) -> int:
-    """The most moves the fast solver makes on a board of this side."""
-
-def text_limit() -> int:
-    """The most letters solve() builds into one str."""
-
-def hardware_threads() -> int:
-    """The native thread count of the machine."""
-
-def set_cache_directory(path: str) -> None:
-    """Where tables are read from and written to."""
-
-def cache_directory() -> str:
-    """The directory set last."""
-
-def prepare(heuristic: str | None) -> str:
-    """Builds or loads the heuristic's tables into the cache; the file's path."""
-
-def tables_ready(heuristic: str | None) -> bool:
-    """Whether the heuristic's tables are built or loaded."""
-
+@disjoint_base
 class FastStream(Iterator[str]):
     """The fast solver's solution in chunks."""
 

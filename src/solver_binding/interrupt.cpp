@@ -26,6 +26,18 @@ std::string seconds_text(double seconds) {
   return buf;
 }
 
+// Raises the worker's exception as Python sees it: Stopped by a time limit as TimeoutError.
+[[noreturn]] void raise_worker_error(const std::exception_ptr& error, double time_limit) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const solver::Stopped& e) {
+    if (e.why != solver::Stopped::Why::time_limit) throw;
+    const std::string text = "no solution within the time limit of " + seconds_text(time_limit);
+    PyErr_SetString(PyExc_TimeoutError, text.c_str());
+    throw nb::python_error();
+  }
+}
+
 void join_all(std::vector<std::thread>& pool) {
   nb::gil_scoped_release unlocked;
   for (std::thread& t : pool) {
@@ -81,15 +93,26 @@ void run_interruptible(std::size_t threads, const std::function<void(std::size_t
   }
   join_all(pool);
 
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const solver::Stopped& e) {
-    if (e.why != solver::Stopped::Why::time_limit) throw;
-    const std::string text = "no solution within the time limit of " + seconds_text(time_limit);
-    PyErr_SetString(PyExc_TimeoutError, text.c_str());
-    throw nb::python_error();
+  if (error) raise_worker_error(error, time_limit);
+}
+
+void run_short_or_interruptible(bool short_job, const std::function<void()>& work,
+                                std::atomic<bool>& cancel, double time_limit) {
+  if (!short_job) {
+    run_interruptible(
+        1, [&](std::size_t) { work(); }, cancel, time_limit);
+    return;
   }
+  std::exception_ptr error;
+  {
+    nb::gil_scoped_release unlocked;
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  if (error) raise_worker_error(error, time_limit);
 }
 
 }  // namespace korvane::solver_binding

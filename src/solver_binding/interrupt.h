@@ -19,4 +19,11 @@ namespace korvane::solver_binding {
 void run_interruptible(std::size_t threads, const std::function<void(std::size_t)>& work,
                        std::atomic<bool>& cancel, double time_limit);
 
+// work() for a job known to end within milliseconds (a 3x3 search, a Manhattan bound, a small
+// fast solution): on the calling thread with the GIL released, since starting and waking a
+// thread costs more than the job; Ctrl-C is seen as soon as it returns. Else run_interruptible(1,
+// ...).
+void run_short_or_interruptible(bool short_job, const std::function<void()>& work,
+                                std::atomic<bool>& cancel, double time_limit);
+
 }  // namespace korvane::solver_binding

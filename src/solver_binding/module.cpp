@@ -39,6 +39,11 @@ nb::str ascii_str(std::string_view text) {
   return nb::steal<nb::str>(s);
 }
 
+// Searches of boards up to 3x3 end within milliseconds (at most 181440 positions).
+constexpr std::size_t kShortSearchSide = 3;
+// Fast solutions up to this many letters take at most a few milliseconds.
+constexpr std::uint64_t kShortFastLetters = std::uint64_t{1} << 20;
+
 void require_weight(double weight) {
   if (!(weight >= 1) || !std::isfinite(weight)) {
     throw InputError::value_error("weight must be a finite number >= 1");
@@ -91,8 +96,8 @@ nb::tuple search(nb::handle board_object, const std::optional<std::string>& heur
   std::atomic<bool> cancel{false};
   const solver::SearchOptions o = options(heuristic, weight, time_limit, cancel);
   solver::SearchResult r;
-  run_interruptible(
-      1, [&](std::size_t) { r = solver::search(board, o); }, cancel, time_limit);
+  run_short_or_interruptible(
+      board.side <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
   const std::string_view name = solver::heuristic_name(r.heuristic);
   return nb::make_tuple(ascii_str(r.moves), r.nodes, r.seconds, nb::str(name.data(), name.size()),
                         r.lower_bound);
@@ -105,9 +110,9 @@ nb::str solve_fast(nb::handle board_object, double time_limit) {
                     "a fast solution of a side-" + std::to_string(board.side) + " board");
   std::atomic<bool> cancel{false};
   std::string text;
-  run_interruptible(
-      1, [&](std::size_t) { text = solve_fast_text(board, time_limit, cancel); }, cancel,
-      time_limit);
+  run_short_or_interruptible(
+      solver::fast_length_bound(board.side) <= kShortFastLetters,
+      [&] { text = solve_fast_text(board, time_limit, cancel); }, cancel, time_limit);
   return ascii_str(text);
 }
 
@@ -169,8 +174,11 @@ unsigned lower_bound(nb::handle board_object, const std::optional<std::string>& 
   const solver::Heuristic h = to_heuristic(heuristic);
   std::atomic<bool> cancel{false};
   unsigned value = 0;
-  run_interruptible(
-      1, [&](std::size_t) { value = solver::lower_bound(board, h); }, cancel, 0);
+  // The tables of the pattern heuristics may be built on first use: that is long work.
+  const bool short_job = board.side <= kShortSearchSide || h == solver::Heuristic::manhattan ||
+                         h == solver::Heuristic::linear_conflict;
+  run_short_or_interruptible(
+      short_job, [&] { value = solver::lower_bound(board, h); }, cancel, 0);
   return value;
 }
 

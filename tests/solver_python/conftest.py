@@ -9,7 +9,6 @@ from pathlib import Path
 
 import korvane_solver
 import pytest
-
 from solver_boards import distances_3x3
 
 # The tests exercise the installed package, never the source tree.

@@ -11,7 +11,6 @@ from pathlib import Path
 
 import korvane_solver as ks
 import pytest
-
 from solver_boards import HARD_4X4, thread_count
 
 

@@ -8,7 +8,6 @@ from concurrent.futures import ThreadPoolExecutor
 import korvane
 import korvane_solver as ks
 import pytest
-
 from solver_boards import apply, goal, random_solvable, random_walk, solves
 
 # The table heuristics of the 4x4 board that build in seconds (pdb_78 is prepare()'s job).

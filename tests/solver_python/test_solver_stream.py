@@ -8,7 +8,6 @@ import random
 
 import korvane_solver as ks
 import pytest
-
 from solver_boards import apply, goal, random_solvable, random_walk, solves, thread_count
 
 
