@@ -197,12 +197,13 @@ def main(argv: list[str] | None = None) -> float:
     print(f"side {args.side}: {args.episodes} episodes, {len(agent.q)} boards in the table, "
           f"curriculum level {level + 1}/{len(levels)}, greedy success on uniform boards "
           f"{success:.1%}")
-    plot(curve, levels, args.out, args.side, success)
+    name = "Q-learning" if args.agent == "q" else "value iteration from experience"
+    plot(curve, levels, args.out, f"{name} on {args.side}x{args.side}", success)
     return success
 
 
 def plot(curve: list[tuple[int, float, int, int]], levels: list[int | None], out: Path,
-         side: int, success: float) -> None:
+         title: str, success: float) -> None:
     try:
         import matplotlib
     except ImportError:
@@ -216,7 +217,7 @@ def plot(curve: list[tuple[int, float, int, int]], levels: list[int | None], out
     top.plot(episodes, [c[1] for c in curve], label="success (last 50 episodes)")
     top.set_ylabel("success rate")
     top.set_ylim(0, 1.05)
-    top.set_title(f"Q-learning on {side}x{side}: greedy success on uniform boards {success:.0%}")
+    top.set_title(f"{title}: greedy success on uniform boards {success:.0%}")
     steps = np.array([c[2] for c in curve], dtype=float)
     bottom.plot(episodes, steps, alpha=0.4, label="steps per episode")
     ax = bottom.twinx()
