@@ -128,6 +128,12 @@ class Solver {
         locked_(board.cells.size(), 0),
         out_(out) {
     for (std::size_t i = 0; i < cell_.size(); ++i) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
+    goal_r_.resize(cell_.size());
+    goal_c_.resize(cell_.size());
+    for (std::size_t v = 1; v < cell_.size(); ++v) {
+      goal_r_[v] = static_cast<std::uint32_t>((v - 1) / board.side);
+      goal_c_[v] = static_cast<std::uint32_t>((v - 1) % board.side);
+    }
     br_ = static_cast<int>(pos_[0]) / n_;
     bc_ = static_cast<int>(pos_[0]) % n_;
   }
@@ -250,9 +256,19 @@ class Solver {
         }
       }
     }
-    // Two segments, either corner.
-    for (const Pt m : {Pt{a.r, to.c}, Pt{to.r, a.c}}) {
-      if (segment_free<T>(a, m) && segment_free<T>(m, to)) {
+    // Two segments, either corner; of two free ones the one that brings the tiles it moves
+    // closer to their cells.
+    {
+      const Pt m1{a.r, to.c}, m2{to.r, a.c};
+      const bool free1 = segment_free<T>(a, m1) && segment_free<T>(m1, to);
+      const bool free2 = !(m1 == m2) && segment_free<T>(a, m2) && segment_free<T>(m2, to);
+      if (free1 || free2) {
+        Pt m = free1 ? m1 : m2;
+        if (free1 && free2 &&
+            segment_shift<T>(a, m2) + segment_shift<T>(m2, to) <
+                segment_shift<T>(a, m1) + segment_shift<T>(m1, to)) {
+          m = m2;
+        }
         walk<T>(m);
         walk<T>(to);
         return true;
@@ -338,42 +354,61 @@ class Solver {
 
   // --- moving a tile ---------------------------------------------------------------------
 
-  // Slides `tile` to `goal`, each step toward it, alternating the axes while both still have
-  // distance to go (a turn costs the blank 2 moves around the tile, a straight step 4) and
-  // starting on the side the blank reaches first.
+  // Slides `tile` to `goal`, each step toward it. After the first step the blank is right
+  // behind the tile, and the next step is either a turn (the blank 2 moves round a corner) or
+  // straight on (4 moves round a side): each is priced by its moves, the distance it adds to
+  // or takes from the other tiles it moves, and the turns it leaves for the rest of the way.
   template <bool T>
   void move_tile(std::uint32_t tile, Pt goal) {
     int last = -1;
     Pt p = where<T>(tile);
-    for (;;) {
-      if (p == goal) return;
+    while (!(p == goal)) {
       int cand[2];
       int nc = 0;
       const int vert = goal.r < p.r ? kUp : goal.r > p.r ? kDown : -1;
       const int horiz = goal.c < p.c ? kLeft : goal.c > p.c ? kRight : -1;
       if (vert >= 0) cand[nc++] = vert;
       if (horiz >= 0) cand[nc++] = horiz;
-      if (nc == 2) {
-        bool horizontal_first;
-        if (last >= 0) {
-          horizontal_first = last == vert;
-        } else {
-          const Pt b = blank<T>();
-          horizontal_first = approach_cost(b, p, horiz) < approach_cost(b, p, vert);
+      if (last >= 0) {
+        int best = -1, best_cost = kNever, best_side = -1;
+        for (int i = 0; i < nc; ++i) {
+          const int d = cand[i];
+          int side = -1;
+          const int cost = step_cost<T>(p, d, last, side);
+          if (cost >= kNever) continue;
+          const int along = std::abs(d < 2 ? goal.r - p.r : goal.c - p.c) - 1;
+          const int across = std::abs(d < 2 ? goal.c - p.c : goal.r - p.r);
+          const int total = cost - 2 * turns_left(along, across);
+          if (total < best_cost) {
+            best = d;
+            best_cost = total;
+            best_side = side;
+          }
         }
-        if (horizontal_first) std::swap(cand[0], cand[1]);
+        if (best >= 0) {
+          if (best_side >= 0) {
+            run<T>(best_side, 1);
+            run<T>(best, 2);
+            run<T>(best_side ^ 1, 1);
+          } else {
+            run<T>(best, 1);
+            run<T>(last, 1);
+          }
+          run<T>(best ^ 1, 1);
+          p = {p.r + kDr[best], p.c + kDc[best]};
+          last = best;
+          continue;
+        }
+      } else if (nc == 2) {
+        const Pt b = blank<T>();
+        if (approach_cost(b, p, horiz) < approach_cost(b, p, vert)) std::swap(cand[0], cand[1]);
       }
+      // The first step, or one the blank cannot make round the tile: a route to the front.
       bool moved = false;
       for (int i = 0; i < nc && !moved; ++i) {
         const int d = cand[i];
         const Pt front{p.r + kDr[d], p.c + kDc[d]};
         if (blocked<T>(front)) continue;
-        if (last >= 0 && quick_step<T>(p, front, d, last)) {
-          last = d;
-          p = front;
-          moved = true;
-          break;
-        }
         std::uint8_t& lock = locked_[idx<T>(p)];
         lock = 1;
         const bool ok = route<T>(front);
@@ -389,31 +424,64 @@ class Solver {
     }
   }
 
-  // The two common steps after a slide (the blank right behind the tile), without a route:
-  // straight on, the blank going round by a side; a turn, through the cell between.
+  static constexpr int kNever = 1 << 28;
+
+  // The most turns a tile can still make with `along` steps left on the axis it last moved
+  // along and `across` on the other (a turn costs the blank 2 moves, a straight step 4).
+  static int turns_left(int along, int across) {
+    if (across == 0) return 0;
+    return std::max(2 * std::min(along, across), 2 * std::min(across, along + 1) - 1);
+  }
+
+  // Price of the next step in direction d with the blank right behind the tile (it moved in
+  // direction `last`): moves of the blank plus the distance added to the tiles it moves; kNever
+  // when the cells are not free. `side`: the side to go round by for a straight step.
   template <bool T>
-  bool quick_step(Pt p, Pt front, int d, int last) {
-    const Pt behind{p.r - kDr[last], p.c - kDc[last]};
-    if (d == last) {
-      const int side0 = d < 2 ? kLeft : kUp;
-      for (const int s : {side0, side0 + 1}) {
-        if (!blocked<T>({behind.r + kDr[s], behind.c + kDc[s]}) &&
-            !blocked<T>({p.r + kDr[s], p.c + kDc[s]}) &&
-            !blocked<T>({front.r + kDr[s], front.c + kDc[s]})) {
-          run<T>(s, 1);
-          run<T>(d, 2);
-          run<T>(s ^ 1, 1);
-          run<T>(d ^ 1, 1);
-          return true;
-        }
-      }
-      return false;
+  int step_cost(Pt p, int d, int last, int& side) const {
+    const Pt behind{p.r - kDr[last], p.c - kDc[last]}, front{p.r + kDr[d], p.c + kDc[d]};
+    if (blocked<T>(front)) return kNever;
+    if (d != last) {
+      const Pt c1{behind.r + kDr[d], behind.c + kDc[d]};
+      if (blocked<T>(c1)) return kNever;
+      side = -1;
+      return 2 + shift<T>(c1, behind) + shift<T>(front, c1);
     }
-    if (blocked<T>({behind.r + kDr[d], behind.c + kDc[d]})) return false;
-    run<T>(d, 1);
-    run<T>(last, 1);
-    run<T>(d ^ 1, 1);
-    return true;
+    int best = kNever;
+    const int s0 = d < 2 ? kLeft : kUp;
+    for (const int s : {s0, s0 ^ 1}) {
+      const Pt b1{behind.r + kDr[s], behind.c + kDc[s]}, p1{p.r + kDr[s], p.c + kDc[s]},
+          f1{front.r + kDr[s], front.c + kDc[s]};
+      if (blocked<T>(b1) || blocked<T>(p1) || blocked<T>(f1)) continue;
+      const int cost =
+          4 + shift<T>(b1, behind) + shift<T>(p1, b1) + shift<T>(f1, p1) + shift<T>(front, f1);
+      if (cost < best) {
+        best = cost;
+        side = s;
+      }
+    }
+    return best;
+  }
+
+  // The shifts of the tiles the blank moves going straight from `a` to `b`.
+  template <bool T>
+  int segment_shift(Pt a, Pt b) const {
+    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    int sum = 0;
+    while (!(a == b)) {
+      const Pt q{a.r + dr, a.c + dc};
+      sum += shift<T>(q, a);
+      a = q;
+    }
+    return sum;
+  }
+
+  // How much farther from its cell the tile on `from` gets when it slides to `to`.
+  template <bool T>
+  int shift(Pt from, Pt to) const {
+    const std::uint32_t v = cell_[idx<T>(from)];
+    const Pt g = T ? Pt{static_cast<int>(goal_c_[v]), static_cast<int>(goal_r_[v])}
+                   : Pt{static_cast<int>(goal_r_[v]), static_cast<int>(goal_c_[v])};
+    return manhattan(g, to) - manhattan(g, from);
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
@@ -563,7 +631,7 @@ class Solver {
   }
 
   int n_;
-  std::vector<std::uint32_t> cell_, pos_;
+  std::vector<std::uint32_t> cell_, pos_, goal_r_, goal_c_;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
