@@ -156,10 +156,12 @@ def cores() -> int:
 
 
 def bench_scaling(boards: list[Grid]) -> tuple[int, float, float]:
+    """solve_many's time with one thread and with every core, linear conflicts on each board
+    (a fixed heuristic, so that the work does not change with the tables at hand)."""
     n = cores()
-    ks.solve_many(boards[: n * 2])  # tables built, threads warmed
-    one = timed(lambda: ks.solve_many(boards, threads=1))
-    every = timed(lambda: ks.solve_many(boards, threads=n))
+    ks.solve_many(boards[: n * 2], heuristic="linear_conflict")  # threads warmed
+    one = timed(lambda: ks.solve_many(boards, threads=1, heuristic="linear_conflict"))
+    every = timed(lambda: ks.solve_many(boards, threads=n, heuristic="linear_conflict"))
     return n, one, every
 
 
@@ -181,29 +183,24 @@ def peer_python(venv: Path) -> Path | None:
     return python
 
 
-def peer_solve(python: Path, boards: list[Grid], timeout: float) -> list[tuple[float, int]]:
-    """(seconds, length) per board, as far as the peer got within `timeout` seconds."""
-    env = {
-        k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
-    }
+def peer_solve(python: Path, board: Grid, timeout: float) -> tuple[float, int] | None:
+    """(seconds, length) of the peer's solution, or None when it needs more than `timeout`."""
+    # A current numpy runs slower with these set (they are for old OpenBLAS builds).
+    env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
     try:
         done = subprocess.run(
             [str(python), "-c", PEER_DRIVER],
-            input=json.dumps(boards),
+            input=json.dumps([board]),
             capture_output=True,
             text=True,
             env=env,
             timeout=timeout,
-            check=False,
+            check=True,
         )
-        out = done.stdout
-    except subprocess.TimeoutExpired as e:
-        out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or "")
-    results = []
-    for line in out.splitlines():
-        item = json.loads(line)
-        results.append((float(item["seconds"]), int(item["length"])))
-    return results
+    except subprocess.TimeoutExpired:
+        return None
+    item = json.loads(done.stdout)
+    return float(item["seconds"]), int(item["length"])
 
 
 def ours_per_board(boards: list[Grid], repeat: int) -> list[float]:
@@ -215,27 +212,21 @@ def ours_per_board(boards: list[Grid], repeat: int) -> list[float]:
 
 
 def peer_row(label: str, boards: list[Grid], python: Path, timeout: float) -> list[str]:
+    """One table row: the peer's time over ours on the same boards. A board the peer does not
+    solve within `timeout` counts as `timeout` seconds, so the ratio is then a lower bound."""
     ours = ours_per_board(boards, repeat=5)
-    theirs = peer_solve(python, boards, timeout)
     lengths = [len(ks.solve(b)) for b in boards]
-    if not theirs:
-        return [
-            label,
-            f"{len(boards)}",
-            f"{statistics.mean(ours) * 1e3:.3f}",
-            "over the time out",
-            "-",
-            "-",
-        ]
-    k = len(theirs)
-    ratio = sum(t for t, _ in theirs) / sum(ours[:k])
-    longer = sum(1 for (_, n), m in zip(theirs, lengths) if n > m)
+    theirs = [peer_solve(python, b, timeout) for b in boards]
+    over = sum(1 for t in theirs if t is None)
+    peer_seconds = [timeout if t is None else t[0] for t in theirs]
+    longer = sum(1 for t, m in zip(theirs, lengths) if t is not None and t[1] > m)
+    ratio = sum(peer_seconds) / sum(ours)
     return [
         label,
-        f"{k} / {len(boards)}",
-        f"{statistics.mean(ours[:k]) * 1e3:.3f}",
-        f"{statistics.mean(t for t, _ in theirs) * 1e3:,.1f}",
-        f"{ratio:,.0f}x",
+        f"{len(boards) - over} / {len(boards)}" + (f" ({over} over {timeout:g} s)" if over else ""),
+        f"{statistics.mean(ours) * 1e3:.3f}",
+        ("> " if over else "") + f"{statistics.mean(peer_seconds) * 1e3:,.1f}",
+        ("> " if over else "") + f"{ratio:,.0f}x",
         f"{longer}",
     ]
 
@@ -291,10 +282,10 @@ def main() -> int:
         )
     )
 
-    walks = [random_walk(4, 60, rng) for _ in range(cores() * (4 if quick else 24))]
+    walks = [random_walk(4, 60, rng) for _ in range(cores() * (8 if quick else 48))]
     n, one, every = bench_scaling(walks)
     speedup = one / every
-    print("\n## solve_many scaling (60-move 4x4 walks)\n")
+    print("\n## solve_many scaling (60-move 4x4 walks, linear_conflict)\n")
     print(
         table(
             ["boards", "threads=1 s", f"threads={n} s", "speed-up", "target"],
@@ -322,13 +313,13 @@ def main() -> int:
             "random 3x3",
             [random_board(3, rng) for _ in range(5 if quick else 30)],
             python,
-            60 if quick else 900,
+            30 if quick else 120,
         ),
         peer_row(
             "40-move 4x4 walks",
-            [random_walk(4, 40, rng) for _ in range(2 if quick else 10)],
+            [random_walk(4, 40, rng) for _ in range(1 if quick else 8)],
             python,
-            60 if quick else 1800,
+            30 if quick else 300,
         ),
     ]
     print(

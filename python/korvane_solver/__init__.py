@@ -16,6 +16,7 @@ Every call that searches releases the GIL and answers Ctrl-C with KeyboardInterr
 from __future__ import annotations
 
 import math
+import numbers
 import os
 import sys
 from collections.abc import Generator, Iterable, Sequence
@@ -138,7 +139,7 @@ def _check_optimal(optimal: object) -> bool:
 def _check_weight(weight: object) -> float:
     if weight is None:
         return 1.0
-    if isinstance(weight, bool) or not isinstance(weight, int | float):
+    if isinstance(weight, bool) or not isinstance(weight, numbers.Real):
         raise TypeError(f"weight must be a real number or None, not {_type_name(weight)}")
     value = float(weight)
     if not value >= 1 or math.isinf(value):
@@ -150,7 +151,7 @@ def _check_time_limit(time_limit: object) -> float:
     """Seconds; 0 for none."""
     if time_limit is None:
         return 0.0
-    if isinstance(time_limit, bool) or not isinstance(time_limit, int | float):
+    if isinstance(time_limit, bool) or not isinstance(time_limit, numbers.Real):
         raise TypeError(
             f"time_limit must be a number of seconds or None, not {_type_name(time_limit)}"
         )
@@ -167,11 +168,12 @@ def _check_heuristic(heuristic: object) -> str | None:
 
 
 def _check_count(value: object, name: str) -> int:
-    if isinstance(value, bool) or not isinstance(value, int):
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be an int, not {_type_name(value)}")
-    if value < 1:
-        raise ValueError(f"{name} must be at least 1, not {value}")
-    return value
+    count = int(value)
+    if count < 1:
+        raise ValueError(f"{name} must be at least 1, not {count}")
+    return count
 
 
 def _check_search_options(

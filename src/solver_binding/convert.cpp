@@ -25,9 +25,11 @@ bool is_text(PyObject* o) {
   return PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o);
 }
 
-// A new tuple holding the items of `o`, or InputError::type_error(refusal) for a non-sequence.
-nb::tuple as_tuple(PyObject* o, const std::string& refusal) {
-  if (is_text(o) || !PySequence_Check(o)) throw InputError::type_error(refusal);
+// A new tuple holding the items of `o`; a non-sequence is refused with refusal()'s text (made
+// only then: boards are converted by the thousand in solve_many).
+template <class Refusal>
+nb::tuple as_tuple(PyObject* o, const Refusal& refusal) {
+  if (is_text(o) || !PySequence_Check(o)) throw InputError::type_error(refusal());
   PyObject* t = PySequence_Tuple(o);  // new reference, NULL with an error set
   if (t == nullptr) throw nb::python_error();
   return nb::steal<nb::tuple>(t);
@@ -73,8 +75,9 @@ std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
 }  // namespace
 
 solver::Board to_board(nb::handle board) {
-  const nb::tuple rows =
-      as_tuple(board.ptr(), "board must be a sequence of rows, not " + type_name(board.ptr()));
+  const nb::tuple rows = as_tuple(board.ptr(), [&] {
+    return "board must be a sequence of rows, not " + type_name(board.ptr());
+  });
   const std::size_t side = rows.size();
   if (side == 0) throw InputError::value_error("board has no rows, expected at least 1");
   if (side > solver::kMaxSide) throw InputError::memory_error(solver::side_too_large_error(side));
@@ -82,8 +85,10 @@ solver::Board to_board(nb::handle board) {
   row_items.reserve(side);
   for (std::size_t r = 0; r < side; ++r) {
     PyObject* row = PyTuple_GET_ITEM(rows.ptr(), r);
-    row_items.push_back(as_tuple(row, "board row " + std::to_string(r) +
-                                          " must be a sequence of ints, not " + type_name(row)));
+    row_items.push_back(as_tuple(row, [&] {
+      return "board row " + std::to_string(r) + " must be a sequence of ints, not " +
+             type_name(row);
+    }));
   }
   // Rows all of one length other than the row count: a rectangle, the wrong shape. Rows of
   // different lengths: a malformed board, named by the first row that is not side long.

@@ -35,6 +35,7 @@ BAD_BOARDS = [
     ([[1, 2, 3], [4, 5], [6, 7, 0]], TypeError, "board row 1 has 2 cells, expected 3"),
     ([[1, 2], [3, 0], [4]], TypeError, "board row 0 has 2 cells, expected 3"),
     ([[1, 2, 3], [4, 5, 0]], ValueError, "board must be square, found 2 rows of 3 cells"),
+    ([[0]] * 70000, MemoryError, "board side 70000 is too large, at most 65535"),
     ([[0, 1]], ValueError, "board must be square, found 1 row of 2 cells"),
     ([[1], [0]], ValueError, "board must be square, found 2 rows of 1 cell"),
     ([[1, 2], [3, 0.0]], TypeError, "cell (1, 1) must be an int, not float"),
@@ -254,3 +255,12 @@ def test_solve_many_wants_an_iterable(boards: Any) -> None:
 def test_options_are_keyword_only() -> None:
     with pytest.raises(TypeError):
         ks.solve(goal(3), True)  # type: ignore[misc]
+
+
+def test_numpy_numbers_serve_as_options(rng: random.Random) -> None:
+    board = random_solvable(3, rng)
+    assert ks.solve(board, weight=np.float64(2), time_limit=np.int64(10)) == ks.solve(
+        board, weight=2
+    )
+    assert list(ks.iter_solve(board, chunk=np.int32(4))) == list(ks.iter_solve(board, chunk=4))
+    assert ks.solve_many([board], threads=np.int64(2)) == [ks.solve(board)]
