@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import signal
 import subprocess
 import sys
@@ -46,6 +47,7 @@ CHILD = textwrap.dedent(
         "search": lambda: ks.search(HARD_4X4, heuristic="manhattan"),
         "solve_many": lambda: ks.solve_many([HARD_4X4] * 4, heuristic="manhattan", threads=4),
         "iter_solve": lambda: list(ks.iter_solve(HARD_4X4, optimal=True, heuristic="manhattan")),
+        "prepare": lambda: ks.prepare("pdb_78"),
     }
     print("ready", flush=True)
     try:
@@ -59,13 +61,16 @@ CHILD = textwrap.dedent(
 )
 
 
-@pytest.mark.parametrize("call", ["solve", "search", "solve_many", "iter_solve"])
-def test_ctrl_c_interrupts_a_search(call: str) -> None:
+@pytest.mark.parametrize("call", ["solve", "search", "solve_many", "iter_solve", "prepare"])
+def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
+    # An empty cache of its own: prepare() has the largest tables to build.
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path))
     child = subprocess.Popen(
         [sys.executable, "-c", CHILD, str(Path(__file__).parent), call],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         text=True,
+        env=env,
     )
     try:
         assert child.stdout is not None
@@ -76,4 +81,8 @@ def test_ctrl_c_interrupts_a_search(call: str) -> None:
     finally:
         child.kill()
         child.wait()
-    assert (out, err, child.returncode) == ("interrupted 1\n", "", 0)
+    assert (out, child.returncode) == ("interrupted 1\n", 0), err
+    assert "Traceback" not in err  # a table build's progress may be there
+    if call == "prepare":
+        # The table was not finished: no file of it, whole or partial, is left behind.
+        assert [p.name for p in tmp_path.rglob("*") if p.is_file()] == []
