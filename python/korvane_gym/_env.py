@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+from collections.abc import Callable
 from typing import Any, SupportsFloat
 
 import gymnasium as gym
@@ -20,7 +21,19 @@ from korvane_gym._common import (
     draw_seed,
 )
 
-_step_one = _native.step_one
+_step = _native.step
+_POOL_ROWS = 256  # observations and masks made at a time for the native step to hand out
+
+
+def _pools(shape: tuple[int, ...]) -> Callable[[], tuple[Any, list[Any], Any, list[Any]]]:
+    """Makes the stepper's pools: new arrays in bulk, each step handing out one row of each."""
+
+    def make() -> tuple[Any, list[Any], Any, list[Any]]:
+        obs = np.empty((_POOL_ROWS, *shape), dtype=np.uint8)
+        mask = np.empty((_POOL_ROWS, 4), dtype=np.bool_)
+        return obs, list(obs), mask, list(mask)
+
+    return make
 
 
 class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
@@ -69,6 +82,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         self._obs = self._batch.observations()[0].reshape(self._settings.obs_shape)
         self._mask = self._batch.masks()[0]
         self._cells = self._batch.cells()[0]
+        self._stepper = _native.Stepper(self._batch, _pools(self._settings.obs_shape))
 
     def reset(
         self, *, seed: int | None = None, options: dict[str, Any] | None = None
@@ -91,7 +105,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
     def step(
         self, action: np.int64 | int
     ) -> tuple[NDArray[np.uint8], SupportsFloat, bool, bool, dict[str, Any]]:
-        return _step_one(self._batch, action, self._obs, self._mask)  # type: ignore[no-any-return]
+        return _step(self._stepper, action)
 
     @property
     def board(self) -> NDArray[np.uint8]:
@@ -112,7 +126,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
 
     def __getstate__(self) -> dict[str, Any]:
         state = self.__dict__.copy()
-        for view in ("_obs", "_mask", "_cells"):
+        for view in ("_obs", "_mask", "_cells", "_stepper"):
             del state[view]
         return state
 

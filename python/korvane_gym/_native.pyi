@@ -1,5 +1,6 @@
 """Native environment kernels for korvane_gym"""
 
+from collections.abc import Callable
 from typing import Any
 
 import numpy as np
@@ -64,8 +65,17 @@ class Batch:
     def __getstate__(self) -> bytes: ...
     def __setstate__(self, arg: bytes, /) -> None: ...
 
-def step_one(
-    batch: Batch, action: Any, obs: NDArray[np.uint8], mask: NDArray[np.bool_], /
+class Stepper:
+    """The single environment's step, with its array pools."""
+
+    def __init__(
+        self,
+        batch: Batch,
+        make_pools: Callable[[], tuple[Any, list[Any], Any, list[Any]]],
+    ) -> None: ...
+
+def step(
+    stepper: Stepper, action: Any, /
 ) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
 def default_max_steps(side: int) -> int:
     """The default step limit of an episode on this side."""

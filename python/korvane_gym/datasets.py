@@ -113,7 +113,8 @@ def optimal_distances(
             distances[done + k] = len(moves_text)
             moves[done + k] = _ACTION_OF[moves_text[0]] if moves_text else -1
         done += len(part)
-        bar.update(done)
+        if done < count:
+            bar.update(done)
     bar.update(done, final=True)
     if first_move:
         return boards, distances, moves

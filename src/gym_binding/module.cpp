@@ -1,7 +1,7 @@
 // korvane_gym._native: the environment kernels (src/gym) behind korvane_gym. A Batch holds any
 // number of environments and the numpy buffers a step writes; the single environment is a batch
-// of one with a lean step that returns (reward, terminated, truncated). Board checks reuse the
-// solver's texts.
+// of one with a lean step (Stepper) that returns what Gymnasium's step returns. Board checks reuse
+// the solver's texts.
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
 #include <nanobind/stl/string.h>
@@ -126,31 +126,78 @@ std::int64_t to_action(PyObject* action) {
   return value;
 }
 
-// A new reference to a copy of `view` (its copy() method), or NULL with an error set.
-PyObject* copy_of(PyObject* view) {
-  static PyObject* name = PyUnicode_InternFromString("copy");
-  if (name == nullptr) return nullptr;
-  return PyObject_CallMethodNoArgs(view, name);
+// The single environment's stepper: new observation and mask arrays on every step (Gymnasium
+// wants data never shared between calls) without the cost of making arrays one at a time.
+// A Python callable makes pools of them in bulk: (obs_pool, [obs_pool[i] ...], mask_pool,
+// [mask_pool[i] ...]), K rows each; step k writes row k of each pool and returns its views.
+// Only the pools' own buffers are ever written, so whatever the callable returns is safe.
+struct Stepper {
+  nb::object batch;       // the PyBatch, a batch of one
+  nb::object make_pools;  // () -> (obs_pool, obs_views, mask_pool, mask_views)
+  nb::object obs_pool, obs_views, mask_pool, mask_views;
+  std::uint8_t* obs_base = nullptr;
+  std::uint8_t* mask_base = nullptr;
+  std::size_t slot = 0, count = 0;
+};
+
+// The writable, contiguous buffer of a pool, checked to hold `bytes` bytes.
+std::uint8_t* pool_buffer(const nb::object& pool, std::size_t bytes) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(pool.ptr(), &view, PyBUF_CONTIG) != 0) throw nb::python_error();
+  auto* data = static_cast<std::uint8_t*>(view.buf);
+  const bool fits = view.len >= 0 && static_cast<std::size_t>(view.len) == bytes;
+  PyBuffer_Release(&view);  // the pool object is held, so its buffer stays put
+  if (!fits) throw nb::value_error("the stepper's pools do not match the environment");
+  return data;
 }
 
-// One step of environment 0 as Gymnasium returns it: (observation, reward, terminated,
-// truncated, {"action_mask": mask}), the observation and the mask fresh copies of the views.
-PyObject* step_one(PyObject* self_obj, PyObject* action, PyObject* obs_view, PyObject* mask_view) {
+void refill(Stepper& st, Batch& batch) {
+  nb::object made = st.make_pools();
+  if (!PyTuple_Check(made.ptr()) || PyTuple_GET_SIZE(made.ptr()) != 4) {
+    throw nb::type_error("make_pools must return a 4-tuple");
+  }
+  nb::tuple t = nb::borrow<nb::tuple>(made);
+  nb::object obs_pool = t[0], obs_views = t[1], mask_pool = t[2], mask_views = t[3];
+  if (!PyList_CheckExact(obs_views.ptr()) || !PyList_CheckExact(mask_views.ptr())) {
+    throw nb::type_error("make_pools must return lists of views");
+  }
+  const Py_ssize_t k = PyList_GET_SIZE(obs_views.ptr());
+  if (k < 1 || PyList_GET_SIZE(mask_views.ptr()) != k) {
+    throw nb::value_error("make_pools must return as many observation views as mask views");
+  }
+  const std::size_t rows = static_cast<std::size_t>(k);
+  st.obs_base = pool_buffer(obs_pool, rows * batch.obs_per_env());
+  st.mask_base = pool_buffer(mask_pool, rows * 4);
+  st.obs_pool = obs_pool;
+  st.mask_pool = mask_pool;
+  st.obs_views = obs_views;
+  st.mask_views = mask_views;
+  st.slot = 0;
+  st.count = rows;
+}
+
+// One step of a batch of one as Gymnasium returns it: (observation, reward, terminated,
+// truncated, {"action_mask": mask}).
+PyObject* step_pooled(PyObject* stepper_obj, PyObject* action) {
   static PyObject* mask_key = PyUnicode_InternFromString("action_mask");
   if (mask_key == nullptr) throw nb::python_error();
-  PyBatch* self = nb::inst_ptr<PyBatch>(self_obj);
-  Batch& batch = get(*self);
+  Stepper& st = *nb::inst_ptr<Stepper>(stepper_obj);
+  PyBatch& pb = *nb::inst_ptr<PyBatch>(st.batch.ptr());
+  Batch& batch = get(pb);
   const std::int64_t a = to_action(action);
+  if (st.slot >= st.count) refill(st, batch);
   {
-    Busy busy(*self);
+    Busy busy(pb);
     batch.step(&a);
   }
-  nb::object obs = nb::steal(copy_of(obs_view));
-  if (!obs.is_valid()) throw nb::python_error();
-  nb::object mask = nb::steal(copy_of(mask_view));
-  if (!mask.is_valid()) throw nb::python_error();
+  const std::size_t per = batch.obs_per_env();
+  std::memcpy(st.obs_base + st.slot * per, batch.observations(), per);
+  std::memcpy(st.mask_base + st.slot * 4, batch.masks(), 4);
+  PyObject* obs = PyList_GET_ITEM(st.obs_views.ptr(), st.slot);
+  PyObject* mask = PyList_GET_ITEM(st.mask_views.ptr(), st.slot);
+  ++st.slot;
   nb::object info = nb::steal(PyDict_New());
-  if (!info.is_valid() || PyDict_SetItem(info.ptr(), mask_key, mask.ptr()) != 0) {
+  if (!info.is_valid() || PyDict_SetItem(info.ptr(), mask_key, mask) != 0) {
     throw nb::python_error();
   }
   nb::object reward = nb::steal(PyFloat_FromDouble(batch.rewards()[0]));
@@ -159,9 +206,10 @@ PyObject* step_one(PyObject* self_obj, PyObject* action, PyObject* obs_view, PyO
   if (out == nullptr) throw nb::python_error();
   PyObject* terminated = batch.terminations()[0] ? Py_True : Py_False;
   PyObject* truncated = batch.truncations()[0] ? Py_True : Py_False;
+  Py_INCREF(obs);
   Py_INCREF(terminated);
   Py_INCREF(truncated);
-  PyTuple_SET_ITEM(out, 0, obs.release().ptr());
+  PyTuple_SET_ITEM(out, 0, obs);
   PyTuple_SET_ITEM(out, 1, reward.release().ptr());
   PyTuple_SET_ITEM(out, 2, terminated);
   PyTuple_SET_ITEM(out, 3, truncated);
@@ -169,17 +217,17 @@ PyObject* step_one(PyObject* self_obj, PyObject* action, PyObject* obs_view, PyO
   return out;
 }
 
-PyObject* step_one_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 4) {
-    PyErr_SetString(PyExc_TypeError, "step_one(batch, action, obs, mask) takes 4 arguments");
+PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) {
+    PyErr_SetString(PyExc_TypeError, "step(stepper, action) takes 2 arguments");
     return nullptr;
   }
   try {
-    if (!nb::isinstance<PyBatch>(args[0]) || !nb::inst_ready(args[0])) {
-      PyErr_SetString(PyExc_TypeError, "step_one: the first argument must be an initialised Batch");
+    if (!nb::isinstance<Stepper>(args[0]) || !nb::inst_ready(args[0])) {
+      PyErr_SetString(PyExc_TypeError, "step: the first argument must be a Stepper");
       return nullptr;
     }
-    return step_one(args[0], args[1], args[2], args[3]);
+    return step_pooled(args[0], args[1]);
   } catch (nb::python_error& e) {
     e.restore();
   } catch (const nb::builtin_exception& e) {
@@ -365,15 +413,28 @@ NB_MODULE(_native, m) {
         new (self) PyBatch(std::move(batch));
       });
 
+  nb::class_<Stepper>(m, "Stepper", "The single environment's step, with its array pools.")
+      .def(
+          "__init__",
+          [](Stepper* self, nb::handle_t<PyBatch> batch, nb::callable make_pools) {
+            if (get(nb::cast<PyBatch&>(batch)).num_envs() != 1) {
+              throw nb::value_error("a Stepper steps a batch of one");
+            }
+            new (self) Stepper();
+            self->batch = nb::borrow(batch);
+            self->make_pools = make_pools;
+          },
+          "batch"_a, "make_pools"_a);
+
   // The single environment's step, bound without nanobind's dispatch: it is the hot path.
-  static PyMethodDef step_one_def = {
-      "step_one", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&step_one_fastcall)),
+  static PyMethodDef step_def = {
+      "step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&step_fastcall)),
       METH_FASTCALL,
-      "step_one(batch, action, obs, mask) -> (obs.copy(), reward, terminated, truncated, "
-      "{'action_mask': mask.copy()}): one step of a batch of one, obs and mask its views."};
-  PyObject* fn = PyCFunction_New(&step_one_def, nullptr);
+      "step(stepper, action) -> (obs, reward, terminated, truncated, {'action_mask': mask}): "
+      "one step of a batch of one, obs and mask new rows of the stepper's pools."};
+  PyObject* fn = PyCFunction_New(&step_def, nullptr);
   if (fn == nullptr) throw nb::python_error();
-  m.attr("step_one") = nb::steal(fn);
+  m.attr("step") = nb::steal(fn);
 
   m.def(
       "default_max_steps",

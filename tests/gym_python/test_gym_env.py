@@ -68,7 +68,8 @@ def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
     obs, info = env.reset(seed=side)
     board = tuple(obs.ravel().tolist())
     rng = np.random.default_rng(0)
-    for _ in range(400):
+    kept: list[tuple[Any, tuple[int, ...], Any, list[bool]]] = []
+    for _ in range(600):
         moves = dict(neighbours(board, side))
         assert info["action_mask"].tolist() == [a in moves for a in range(4)]
         action = int(rng.integers(4))
@@ -82,10 +83,15 @@ def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
         assert (r, terminated, truncated) == (expected, solved, False)
         assert type(r) is float and obs.dtype == np.uint8 and obs.shape == (side, side)
         assert env.distance == manhattan(after, side)
+        kept.append((obs, after, info["action_mask"], [a in dict(neighbours(after, side))
+                                                        for a in range(4)]))
         board = after
         if solved:
             obs, info = env.reset()
             board = tuple(obs.ravel().tolist())
+    # Every array handed out is its own: later steps never wrote into an earlier one.
+    for obs, after, mask, legal in kept:
+        assert tuple(obs.ravel().tolist()) == after and mask.tolist() == legal
 
 
 @pytest.mark.parametrize(
