@@ -53,11 +53,21 @@ def goal(side: int) -> Grid:
 
 
 def parity_solvable(cells: list[int], side: int) -> bool:
-    tiles = [v for v in cells if v]
-    inversions = sum(1 for i, a in enumerate(tiles) for b in tiles[i + 1 :] if a > b)
-    if side % 2:
-        return inversions % 2 == 0
-    return (inversions + side - cells.index(0) // side) % 2 == 1
+    """The layout as a permutation of the goal (blank included) has the parity of the blank's
+    distance from its goal cell; counted over cycles, in linear time."""
+    n = side * side
+    seen = [False] * n
+    transpositions = 0
+    for start in range(n):
+        length = 0
+        i = start
+        while not seen[i]:
+            seen[i] = True
+            length += 1
+            i = (cells[i] or n) - 1
+        transpositions += max(length - 1, 0)
+    blank = cells.index(0)
+    return (transpositions + 2 * (side - 1) - blank // side - blank % side) % 2 == 0
 
 
 def random_board(side: int, rng: random.Random) -> Grid:
@@ -186,7 +196,9 @@ def peer_python(venv: Path) -> Path | None:
 def peer_solve(python: Path, board: Grid, timeout: float) -> tuple[float, int] | None:
     """(seconds, length) of the peer's solution, or None when it needs more than `timeout`."""
     # A current numpy runs slower with these set (they are for old OpenBLAS builds).
-    env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
+    env = {
+        k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+    }
     try:
         done = subprocess.run(
             [str(python), "-c", PEER_DRIVER],
@@ -228,6 +240,44 @@ def peer_row(label: str, boards: list[Grid], python: Path, timeout: float) -> li
         ("> " if over else "") + f"{statistics.mean(peer_seconds) * 1e3:,.1f}",
         ("> " if over else "") + f"{ratio:,.0f}x",
         f"{longer}",
+    ]
+
+
+# Run in a child process, so that its peak resident set is the stream's alone.
+STREAM_CHILD = """
+import json, random, resource, sys, time
+sys.path.insert(0, sys.argv[1])
+import korvane_solver as ks
+from bench_solver import random_board
+side = int(sys.argv[2])
+board = random_board(side, random.Random(side))
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+started = time.perf_counter()
+letters = chunks = 0
+for piece in ks.iter_solve(board):
+    letters += len(piece)
+    chunks += 1
+seconds = time.perf_counter() - started
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+print(json.dumps({"letters": letters, "seconds": seconds, "chunks": chunks, "grown_kib": grown}))
+"""
+
+
+def bench_stream(side: int) -> list[str]:
+    done = subprocess.run(
+        [sys.executable, "-c", STREAM_CHILD, str(Path(__file__).parent), str(side)],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    r = json.loads(done.stdout)
+    return [
+        f"{side}x{side}",
+        f"{r['letters']:,}",
+        f"{r['seconds']:.1f}",
+        f"{r['letters'] / r['seconds'] / 1e6:.1f}",
+        f"{r['grown_kib'] / 1024:.1f}",
+        f"{r['letters'] / 2**20:,.0f}",
     ]
 
 
@@ -298,6 +348,14 @@ def main() -> int:
                     f">= {0.8 * n:.1f}x" + (" met" if speedup >= 0.8 * n else " missed"),
                 ]
             ],
+        )
+    )
+
+    print("\n## iter_solve: the fast solution streamed in 65536-letter chunks\n")
+    print(
+        table(
+            ["board", "letters", "s", "M letters/s", "peak RSS growth MiB", "whole text MiB"],
+            [bench_stream(side) for side in ((100, 300) if quick else (300, 1000))],
         )
     )
 
