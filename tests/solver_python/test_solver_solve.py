@@ -7,6 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import korvane
 import korvane_solver as ks
+import numpy as np
 import pytest
 from solver_boards import apply, goal, random_solvable, random_walk, solves
 
@@ -115,6 +116,15 @@ def test_solve_many_gives_solve_s_answers(rng: random.Random) -> None:
     assert ks.solve_many(boards, threads=1) == expected
     assert ks.solve_many(iter(boards), threads=3) == expected
     assert ks.solve_many([]) == []
+
+
+def test_solve_many_takes_a_3d_array(rng: random.Random) -> None:
+    boards = [random_solvable(3, rng) for _ in range(12)]
+    assert ks.solve_many(np.array(boards, dtype=np.int8)) == [ks.solve(b) for b in boards]
+    assert ks.solve_many([np.array(b) for b in boards]) == [ks.solve(b) for b in boards]
+    with pytest.raises(ValueError) as raised:
+        ks.solve_many(np.array(boards[0]))
+    assert str(raised.value) == "boards array must have 3 dimensions, not 2"
 
 
 def test_solve_many_with_options(rng: random.Random) -> None:
