@@ -10,6 +10,7 @@
 
 #include "src/solver/board_heuristic.h"
 #include "src/solver/packed_board.h"
+#include "src/solver/pattern_db.h"
 
 namespace korvane::solver {
 namespace {
@@ -93,10 +94,12 @@ struct ManhattanPolicy {
   State init(std::uint64_t word) const { return {manhattan_of<S>(word)}; }
   static unsigned value(const State& s) { return s.h; }
   // The tile moves from cell `from` (where the blank goes) to cell `to` (the blank's old cell).
-  State child(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
+  using Pending = State;
+  State begin(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
               unsigned to, unsigned) const {
     return {s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to]};
   }
+  static State finish(const Pending& p) { return p; }
 };
 
 template <int S>
@@ -123,7 +126,9 @@ struct ConflictPolicy {
     return s;
   }
   static unsigned value(const State& s) { return s.h; }
-  State child(const State& s, std::uint64_t word, std::uint64_t next, unsigned tile, unsigned from,
+  using Pending = State;
+  static State finish(const Pending& p) { return p; }
+  State begin(const State& s, std::uint64_t word, std::uint64_t next, unsigned tile, unsigned from,
               unsigned to, unsigned direction) const {
     State c;
     c.h = s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to];
@@ -139,6 +144,100 @@ struct ConflictPolicy {
     }
     return c;
   }
+};
+
+inline constexpr unsigned transposed(unsigned cell) {
+  return (cell % 4) * 4 + cell / 4;
+}
+// The tile whose goal cell is the transpose of tile t's.
+inline constexpr unsigned reflected_tile(unsigned t) {
+  return transposed(t - 1) + 1;
+}
+
+// Pattern sets on 4x4: the larger of the tables' sum on the board and on its reflection. The
+// tile-to-cell words are updated per move; only the moved tile's table is looked up again.
+class PatternPolicy {
+ public:
+  static constexpr unsigned kMaxTables = 3;
+  struct State {
+    std::uint64_t pos;   // nibble t: the cell of tile t
+    std::uint64_t rpos;  // the same on the reflected board
+    std::uint8_t value[kMaxTables];
+    std::uint8_t rvalue[kMaxTables];
+    unsigned sum, rsum;
+  };
+  // A child whose table entries are being fetched.
+  struct Pending {
+    State state;
+    const std::uint8_t* entry;
+    const std::uint8_t* rentry;
+    unsigned table, rtable;
+  };
+
+  explicit PatternPolicy(const PatternSet& set) {
+    tables_ = static_cast<unsigned>(set.tables.size());
+    for (unsigned j = 0; j < tables_; ++j) {
+      entries_[j] = set.tables[j].entries.data();
+      k_[j] = static_cast<unsigned>(set.tables[j].tiles.size());
+      for (unsigned i = 0; i < k_[j]; ++i) tiles_[j][i] = set.tables[j].tiles[i];
+    }
+    for (unsigned t = 1; t < 16; ++t) table_of_[t] = set.table_of[t];
+  }
+
+  std::uint64_t index(unsigned j, std::uint64_t pos) const {
+    std::uint8_t cells[8];
+    for (unsigned i = 0; i < k_[j]; ++i) cells[i] = (pos >> (4 * tiles_[j][i])) & 15u;
+    return placement_index(cells, k_[j]);
+  }
+
+  State init(std::uint64_t word) const {
+    State s{};
+    for (unsigned c = 0; c < 16; ++c) {
+      const unsigned t = packed::cell_value(word, c);
+      if (t == 0) continue;
+      s.pos |= static_cast<std::uint64_t>(c) << (4 * t);
+      s.rpos |= static_cast<std::uint64_t>(transposed(c)) << (4 * reflected_tile(t));
+    }
+    for (unsigned j = 0; j < tables_; ++j) {
+      s.value[j] = entries_[j][index(j, s.pos)];
+      s.rvalue[j] = entries_[j][index(j, s.rpos)];
+      s.sum += s.value[j];
+      s.rsum += s.rvalue[j];
+    }
+    return s;
+  }
+  static unsigned value(const State& s) { return s.sum > s.rsum ? s.sum : s.rsum; }
+
+  Pending begin(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
+                unsigned to, unsigned) const {
+    Pending p;
+    p.state = s;
+    p.state.pos ^= static_cast<std::uint64_t>(from ^ to) << (4 * tile);
+    const unsigned rt = reflected_tile(tile);
+    p.state.rpos ^= static_cast<std::uint64_t>(transposed(from) ^ transposed(to)) << (4 * rt);
+    p.table = table_of_[tile];
+    p.rtable = table_of_[rt];
+    p.entry = entries_[p.table] + index(p.table, p.state.pos);
+    p.rentry = entries_[p.rtable] + index(p.rtable, p.state.rpos);
+    __builtin_prefetch(p.entry);
+    __builtin_prefetch(p.rentry);
+    return p;
+  }
+  static State finish(Pending& p) {
+    State& s = p.state;
+    s.sum = s.sum - s.value[p.table] + *p.entry;
+    s.value[p.table] = *p.entry;
+    s.rsum = s.rsum - s.rvalue[p.rtable] + *p.rentry;
+    s.rvalue[p.rtable] = *p.rentry;
+    return s;
+  }
+
+ private:
+  unsigned tables_ = 0;
+  const std::uint8_t* entries_[kMaxTables] = {};
+  unsigned k_[kMaxTables] = {};
+  std::uint8_t tiles_[kMaxTables][8] = {};
+  std::uint8_t table_of_[16] = {};
 };
 
 template <int S, class Policy>
@@ -189,19 +288,31 @@ class Ida {
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
     const auto& around = kGeometry<S>.neighbour[blank];
+    // First every child's heuristic work is started (pattern tables prefetch their entries),
+    // then the children are finished and searched in order.
+    typename Policy::Pending pending[4];
+    std::uint64_t nexts[4];
+    std::uint8_t dirs[4];
+    unsigned n = 0;
     for (unsigned d = 0; d < 4; ++d) {
       const unsigned to = around[d];
       if (to == kNoCell || d == (previous ^ 1u)) continue;
       const unsigned tile = packed::cell_value(word, to);
-      const std::uint64_t next = packed::slide(word, blank, to);
-      const typename Policy::State child = policy_.child(state, word, next, tile, to, blank, d);
+      nexts[n] = packed::slide(word, blank, to);
+      pending[n] = policy_.begin(state, word, nexts[n], tile, to, blank, d);
+      dirs[n++] = static_cast<std::uint8_t>(d);
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      const typename Policy::State child = Policy::finish(pending[i]);
       const std::int64_t f = f_of(g + 1, Policy::value(child));
       if (f > bound_) {
         if (f < next_bound_) next_bound_ = f;
         continue;
       }
-      path_[g] = static_cast<std::uint8_t>(d);
-      if (dfs(next, to, g + 1, d, child)) return true;
+      path_[g] = dirs[i];
+      if (dfs(nexts[i], kGeometry<S>.neighbour[blank][dirs[i]], g + 1, dirs[i], child)) {
+        return true;
+      }
     }
     return false;
   }
@@ -245,6 +356,21 @@ IdaResult search_side(const Board& board, Heuristic heuristic, double weight,
 }
 
 }  // namespace
+
+IdaResult ida_search(const Board& board, const PatternSet& patterns, double weight,
+                     const StopControl& stop) {
+  if (board.side != 4) throw Unsupported("pattern tables are for 4x4 boards");
+  std::int64_t wn, wd;
+  weight_fraction(weight, wn, wd);
+  const PatternPolicy policy(patterns);
+  return Ida<4, PatternPolicy>(policy, wn, wd, stop).run(packed::pack(board));
+}
+
+unsigned pattern_lower_bound(const Board& board, const PatternSet& patterns) {
+  if (board.side != 4) throw Unsupported("pattern tables are for 4x4 boards");
+  const PatternPolicy policy(patterns);
+  return PatternPolicy::value(policy.init(packed::pack(board)));
+}
 
 IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
                      const StopControl& stop) {

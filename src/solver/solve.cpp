@@ -10,6 +10,7 @@
 #include "src/solver/general_search.h"
 #include "src/solver/ida.h"
 #include "src/solver/stop_control.h"
+#include "src/solver/table_store.h"
 
 namespace korvane::solver {
 namespace {
@@ -39,7 +40,7 @@ void check_shape(const Board& board) {
 Heuristic resolve(std::size_t side, Heuristic requested) {
   switch (requested) {
     case Heuristic::automatic:
-      return side <= 3 ? Heuristic::distance_table : Heuristic::linear_conflict;
+      return side <= 3 ? Heuristic::distance_table : strongest_4x4();
     case Heuristic::manhattan:
     case Heuristic::linear_conflict:
       return requested;
@@ -48,14 +49,16 @@ Heuristic resolve(std::size_t side, Heuristic requested) {
       return requested;
     case Heuristic::pdb_5x5:
       throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
-    default:
+    case Heuristic::pdb_555:
+    case Heuristic::pdb_663:
+    case Heuristic::pdb_78:
       if (side != 4) {
         throw Unsupported("heuristic " + std::string(heuristic_name(requested)) +
                           " is for 4x4 boards");
       }
-      throw Unsupported("heuristic " + std::string(heuristic_name(requested)) +
-                        " is not available in this build");
+      return requested;
   }
+  throw Unsupported("unknown heuristic");
 }
 
 }  // namespace
@@ -94,7 +97,12 @@ SearchResult search(const Board& board, const SearchOptions& options) {
     result.moves = table_solution(board);
     result.lower_bound = static_cast<unsigned>(result.moves.size());
   } else {
-    IdaResult r = ida_search(board, used, options.weight, stop);
+    std::shared_ptr<const PatternSet> tables;
+    if (used != Heuristic::manhattan && used != Heuristic::linear_conflict) {
+      tables = pattern_tables(used, stop);
+    }
+    IdaResult r = tables ? ida_search(board, *tables, options.weight, stop)
+                         : ida_search(board, used, options.weight, stop);
     result.moves = std::move(r.moves);
     result.nodes = r.nodes;
     result.lower_bound = r.lower_bound;
@@ -121,6 +129,10 @@ unsigned lower_bound(const Board& board, Heuristic heuristic) {
       return linear_conflict(board);
     case Heuristic::distance_table:
       return table_distance(board);
+    case Heuristic::pdb_555:
+    case Heuristic::pdb_663:
+    case Heuristic::pdb_78:
+      return pattern_lower_bound(board, *pattern_tables(used, StopControl()));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }
