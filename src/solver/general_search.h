@@ -3,14 +3,40 @@
 // packed for search, with pattern databases for the sides that have them (cached like the
 // 4x4 tables) and Manhattan distance with linear conflicts elsewhere.
 //
-// Contract: the board is checked and solvable; polls options.cancel and the deadline like
-// search() and throws Stopped; throws Unsupported for a side it cannot search.
+// The search is iterative deepening on f = g + W x h with an admissible h: every iteration's
+// threshold is at most W times the optimal length, so the first solution found is within the
+// bound. Children are tried in order of h. It also serves sides 2 to 4 (tests compare it with the
+// optimal core there).
+//
+// Contract: the board is checked and solvable, of side 1 to kMaxGeneralSide (8); a larger side
+// throws Unsupported, so does a heuristic the side has no tables for. weight must be >= 1 (else
+// std::invalid_argument). Polls options.cancel and the deadline every 4096 nodes and throws
+// Stopped; a first 5x5 search builds the pattern tables (seconds) under the same checks. No
+// allocation per node; deterministic; safe from many threads at once.
 #pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
 
 #include "src/solver/solve.h"
 
 namespace korvane::solver {
 
+// The Heuristic value naming the 5x5 pattern tables (5-5-5-5-4 with the transposed lookup),
+// reported in SearchResult::heuristic and accepted in SearchOptions::heuristic.
+inline constexpr Heuristic kHeuristicPdb5x5 =
+    static_cast<Heuristic>(static_cast<std::uint8_t>(Heuristic::pdb_78) + 1);
+
 SearchResult search_general(const Board& board, const SearchOptions& options);
+
+// The heuristic's value on the board (what search_general reports as lower_bound); builds the
+// side's tables when `heuristic` needs them (automatic on 5x5 does).
+unsigned general_lower_bound(const Board& board, Heuristic heuristic);
+
+// Builds (or loads) the pattern tables of a side ahead of searches and returns a one-line
+// description of them, "" for a side without tables. Throws Stopped when `cancel` is set.
+std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
+                                   bool progress);
 
 }  // namespace korvane::solver
