@@ -310,7 +310,7 @@ def main() -> int:
         print(f"prepare('pdb_78'): {seconds:.1f} s (0 if it was in the cache)\n")
     elif "pdb_78" in names and not ks._native.tables_ready("pdb_78"):
         names.remove("pdb_78")  # quick runs never build the largest tables
-    count, limit = (3, 5.0) if quick else (25, 60.0)
+    count, limit = (3, 5.0) if quick else (10, 60.0)
     boards = [random_board(4, rng) for _ in range(count)]
     print(f"## Random 4x4 boards, search() with each heuristic (time limit {limit:g} s a board)\n")
     print(heuristic_table(bench_heuristics(boards, names, limit), count, limit))
@@ -375,9 +375,9 @@ def main() -> int:
         ),
         peer_row(
             "40-move 4x4 walks",
-            [random_walk(4, 40, rng) for _ in range(1 if quick else 8)],
+            [random_walk(4, 40, rng) for _ in range(1 if quick else 6)],
             python,
-            30 if quick else 300,
+            30 if quick else 200,
         ),
     ]
     print(

@@ -41,13 +41,16 @@ CHILD = textwrap.dedent(
     import sys
     import korvane_solver as ks
     sys.path.insert(0, sys.argv[1])
-    from solver_boards import HARD_4X4, thread_count
+    from solver_boards import HARD_4X4, random_solvable, thread_count
+    import random
+    BIG = random_solvable(600, random.Random(1)) if sys.argv[2] == "stream" else None
     calls = {
         "solve": lambda: ks.solve(HARD_4X4, heuristic="manhattan"),
         "search": lambda: ks.search(HARD_4X4, heuristic="manhattan"),
         "solve_many": lambda: ks.solve_many([HARD_4X4] * 4, heuristic="manhattan", threads=4),
         "iter_solve": lambda: list(ks.iter_solve(HARD_4X4, optimal=True, heuristic="manhattan")),
         "prepare": lambda: ks.prepare("pdb_78"),
+        "stream": lambda: [None for _ in ks.iter_solve(BIG, chunk=1000)],
     }
     print("ready", flush=True)
     try:
@@ -61,7 +64,9 @@ CHILD = textwrap.dedent(
 )
 
 
-@pytest.mark.parametrize("call", ["solve", "search", "solve_many", "iter_solve", "prepare"])
+@pytest.mark.parametrize(
+    "call", ["solve", "search", "solve_many", "iter_solve", "prepare", "stream"]
+)
 def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
     # An empty cache of its own: prepare() has the largest tables to build.
     env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path))
