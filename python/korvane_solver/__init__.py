@@ -56,7 +56,7 @@ Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
 """A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
 
 HEURISTICS: tuple[str, ...] = tuple(_native.heuristic_names())
-"""The heuristic names this build knows, weakest first."""
+"""The heuristic names this build knows: the side-independent ones, then by side."""
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
 _DEFAULT_CHUNK = 65536

@@ -6,7 +6,7 @@ from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
 
-# The heuristic names this build knows, weakest first.
+# The heuristic names this build knows: the side-independent ones, then by side.
 heuristic_names: Callable[[], list[str]]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]

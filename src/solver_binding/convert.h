@@ -25,7 +25,8 @@ solver::Board to_solvable_board(nanobind::handle board);
 // None is Heuristic::automatic; an unknown name is a ValueError listing the known ones.
 solver::Heuristic to_heuristic(const std::optional<std::string>& name);
 
-// The names parse_heuristic knows, strongest last, as the error text and the API list them.
+// The names parse_heuristic knows (side-independent ones first, then by side), as the error
+// text and the API list them.
 nanobind::list heuristic_names();
 
 }  // namespace korvane::solver_binding

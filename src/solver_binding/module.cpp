@@ -202,7 +202,7 @@ NB_MODULE(_native, m) {
   m.doc() = "Native search for korvane_solver";
 
   m.def("heuristic_names", &sb::heuristic_names,
-        "The heuristic names this build knows, weakest first.");
+        "The heuristic names this build knows: side-independent ones, then by side.");
   m.def(
       "is_solvable",
       [](nb::handle board) { return korvane::solver::is_solvable(sb::to_board(board)); }, "board"_a,
