@@ -125,14 +125,14 @@ class Solver {
       : n_(static_cast<int>(board.side)),
         cell_(board.cells),
         pos_(board.cells.size()),
-        locked_(board.cells.size(), 0),
+        locked_((board.side + 2) * (board.side + 2), 0),
         out_(out) {
     for (std::size_t i = 0; i < cell_.size(); ++i) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
-    goal_r_.resize(cell_.size());
-    goal_c_.resize(cell_.size());
-    for (std::size_t v = 1; v < cell_.size(); ++v) {
-      goal_r_[v] = static_cast<std::uint32_t>((v - 1) / board.side);
-      goal_c_[v] = static_cast<std::uint32_t>((v - 1) % board.side);
+    for (int i = 0; i < n_ + 2; ++i) {
+      locked_[i] = 1;
+      locked_[static_cast<std::size_t>(n_ + 1) * (n_ + 2) + i] = 1;
+      locked_[static_cast<std::size_t>(i) * (n_ + 2)] = 1;
+      locked_[static_cast<std::size_t>(i) * (n_ + 2) + n_ + 1] = 1;
     }
     br_ = static_cast<int>(pos_[0]) / n_;
     bc_ = static_cast<int>(pos_[0]) % n_;
@@ -204,7 +204,18 @@ class Solver {
   // Outside the region still to solve, or placed, or held in place for now.
   template <bool T>
   bool blocked(Pt p) const {
-    return p.r < top_ || p.c < left_ || p.r >= n_ || p.c >= n_ || locked_[idx<T>(p)] != 0;
+    return locked_[lock_index<T>(p)] != 0;
+  }
+  // The lock of a cell, or of the border one cell round the board (always locked). Every cell
+  // outside the region still to solve is placed, hence locked too.
+  template <bool T>
+  std::uint8_t& lock(Pt p) {
+    return locked_[lock_index<T>(p)];
+  }
+  template <bool T>
+  std::size_t lock_index(Pt p) const {
+    return T ? static_cast<std::size_t>(p.c + 1) * (n_ + 2) + p.r + 1
+             : static_cast<std::size_t>(p.r + 1) * (n_ + 2) + p.c + 1;
   }
 
   // --- moving the blank ------------------------------------------------------------------
@@ -409,10 +420,10 @@ class Solver {
         const int d = cand[i];
         const Pt front{p.r + kDr[d], p.c + kDc[d]};
         if (blocked<T>(front)) continue;
-        std::uint8_t& lock = locked_[idx<T>(p)];
-        lock = 1;
+        std::uint8_t& held = lock<T>(p);
+        held = 1;
         const bool ok = route<T>(front);
-        lock = 0;
+        held = 0;
         if (ok) {
           step<T>(d ^ 1);
           last = d;
@@ -475,13 +486,17 @@ class Solver {
     return sum;
   }
 
-  // How much farther from its cell the tile on `from` gets when it slides to `to`.
+  // How much farther from its cell the tile on `from` gets when it slides to the neighbour
+  // `to`: +1 or -1. The goal comes from the tile's number: row (v - 1) / n by a multiplication
+  // (exact: the quotient's fraction stays 0.5 / n away from a whole number), no table lookup.
   template <bool T>
   int shift(Pt from, Pt to) const {
     const std::uint32_t v = cell_[idx<T>(from)];
-    const Pt g = T ? Pt{static_cast<int>(goal_c_[v]), static_cast<int>(goal_r_[v])}
-                   : Pt{static_cast<int>(goal_r_[v]), static_cast<int>(goal_c_[v])};
-    return manhattan(g, to) - manhattan(g, from);
+    const int gr = static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_);
+    const int gc = static_cast<int>(v) - 1 - gr * n_;
+    const int along = from.r != to.r ? ((T ? gc : gr) - from.r) * (to.r - from.r)
+                                     : ((T ? gr : gc) - from.c) * (to.c - from.c);
+    return along > 0 ? -1 : 1;
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
@@ -505,11 +520,11 @@ class Solver {
   void place_line() {
     for (int k = left_; k < n_ - 2; ++k) {
       move_tile<T>(goal_tile<T>(top_, k), {top_, k});
-      locked_[idx<T>(top_, k)] = 1;
+      lock<T>({top_, k}) = 1;
     }
     place_pair<T>();
-    locked_[idx<T>(top_, n_ - 2)] = 1;
-    locked_[idx<T>(top_, n_ - 1)] = 1;
+    lock<T>({top_, n_ - 2}) = 1;
+    lock<T>({top_, n_ - 1}) = 1;
   }
 
   // The corner window of the line's end: its last two cells and the six cells below them.
@@ -533,17 +548,17 @@ class Solver {
     if (window_index(where<T>(a)) < 0 || window_index(where<T>(b)) < 0) {
       // The first one beside its cell in the corner, the second into the window below it.
       move_tile<T>(a, {top_, n_ - 1});
-      locked_[idx<T>(top_, n_ - 1)] = 1;
+      lock<T>({top_, n_ - 1}) = 1;
       const Pt pb = where<T>(b);
       if (window_index(pb) < 0) {
         move_tile<T>(b, {std::clamp(pb.r, top_ + 1, top_ + 2), std::clamp(pb.c, n_ - 3, n_ - 1)});
       }
-      locked_[idx<T>(top_, n_ - 1)] = 0;
+      lock<T>({top_, n_ - 1}) = 0;
     }
     if (window_index(blank<T>()) < 0) {
       const Pt pa = where<T>(a), pb = where<T>(b);
-      locked_[idx<T>(pa)] = 1;
-      locked_[idx<T>(pb)] = 1;
+      lock<T>(pa) = 1;
+      lock<T>(pb) = 1;
       std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
       const Pt z = blank<T>();
       std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
@@ -555,8 +570,8 @@ class Solver {
         if (w == pa || w == pb) continue;
         if ((ok = route<T>(w))) break;
       }
-      locked_[idx<T>(pa)] = 0;
-      locked_[idx<T>(pb)] = 0;
+      lock<T>(pa) = 0;
+      lock<T>(pb) = 0;
       if (!ok) throw std::logic_error("fast solver: the blank cannot reach the corner");
     }
     finish_pair<T>(a, b);
@@ -631,7 +646,8 @@ class Solver {
   }
 
   int n_;
-  std::vector<std::uint32_t> cell_, pos_, goal_r_, goal_c_;
+  std::vector<std::uint32_t> cell_, pos_;
+  double inv_n_ = 1.0 / n_;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
