@@ -154,14 +154,18 @@ inline constexpr unsigned reflected_tile(unsigned t) {
   return transposed(t - 1) + 1;
 }
 
-// Pattern sets on 4x4: the larger of the tables' sum on the board and on its reflection. The
-// tile-to-cell words are updated per move; only the moved tile's table is looked up again.
+// Pattern sets on 4x4: the larger of the tables' sum on the board and on its reflection. Each
+// table's placement index is kept and moved by the change a move makes to it (pattern_db.h's
+// ranking): a horizontal move shifts only the moved tile's rank, by one; a vertical one also
+// depends on the tiles of the same table on the three cells it passes. Only the moved tile's
+// table is looked up again, and its entry is prefetched before the children are searched.
 class PatternPolicy {
  public:
   static constexpr unsigned kMaxTables = 3;
   struct State {
-    std::uint64_t pos;   // nibble t: the cell of tile t
-    std::uint64_t rpos;  // the same on the reflected board
+    std::uint64_t rword;  // the reflected board, packed like the board
+    std::uint32_t index[kMaxTables];
+    std::uint32_t rindex[kMaxTables];
     std::uint8_t value[kMaxTables];
     std::uint8_t rvalue[kMaxTables];
     unsigned sum, rsum;
@@ -177,30 +181,42 @@ class PatternPolicy {
   explicit PatternPolicy(const PatternSet& set) {
     tables_ = static_cast<unsigned>(set.tables.size());
     for (unsigned j = 0; j < tables_; ++j) {
+      const auto& tiles = set.tables[j].tiles;
       entries_[j] = set.tables[j].entries.data();
-      k_[j] = static_cast<unsigned>(set.tables[j].tiles.size());
-      for (unsigned i = 0; i < k_[j]; ++i) tiles_[j][i] = set.tables[j].tiles[i];
+      k_[j] = static_cast<unsigned>(tiles.size());
+      std::uint32_t w = 1;
+      for (unsigned i = k_[j]; i-- > 0;) {
+        const unsigned t = tiles[i];
+        tiles_[j][i] = static_cast<std::uint8_t>(t);
+        table_of_[t] = static_cast<std::uint8_t>(j);
+        order_[t] = static_cast<std::uint8_t>(i);
+        weight_[t] = w;
+        w *= kPatternCells - i;
+      }
     }
-    for (unsigned t = 1; t < 16; ++t) table_of_[t] = set.table_of[t];
-  }
-
-  std::uint64_t index(unsigned j, std::uint64_t pos) const {
-    std::uint8_t cells[8];
-    for (unsigned i = 0; i < k_[j]; ++i) cells[i] = (pos >> (4 * tiles_[j][i])) & 15u;
-    return placement_index(cells, k_[j]);
+    table_of_[0] = kNone;
   }
 
   State init(std::uint64_t word) const {
     State s{};
+    std::uint8_t cell_of[16] = {}, rcell_of[16] = {};
     for (unsigned c = 0; c < 16; ++c) {
       const unsigned t = packed::cell_value(word, c);
       if (t == 0) continue;
-      s.pos |= static_cast<std::uint64_t>(c) << (4 * t);
-      s.rpos |= static_cast<std::uint64_t>(transposed(c)) << (4 * reflected_tile(t));
+      cell_of[t] = static_cast<std::uint8_t>(c);
+      rcell_of[reflected_tile(t)] = static_cast<std::uint8_t>(transposed(c));
+      s.rword |= static_cast<std::uint64_t>(reflected_tile(t)) << (4 * transposed(c));
     }
     for (unsigned j = 0; j < tables_; ++j) {
-      s.value[j] = entries_[j][index(j, s.pos)];
-      s.rvalue[j] = entries_[j][index(j, s.rpos)];
+      std::uint8_t cells[8], rcells[8];
+      for (unsigned i = 0; i < k_[j]; ++i) {
+        cells[i] = cell_of[tiles_[j][i]];
+        rcells[i] = rcell_of[tiles_[j][i]];
+      }
+      s.index[j] = static_cast<std::uint32_t>(placement_index(cells, k_[j]));
+      s.rindex[j] = static_cast<std::uint32_t>(placement_index(rcells, k_[j]));
+      s.value[j] = entries_[j][s.index[j]];
+      s.rvalue[j] = entries_[j][s.rindex[j]];
       s.sum += s.value[j];
       s.rsum += s.rvalue[j];
     }
@@ -208,17 +224,19 @@ class PatternPolicy {
   }
   static unsigned value(const State& s) { return s.sum > s.rsum ? s.sum : s.rsum; }
 
-  Pending begin(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
+  Pending begin(const State& s, std::uint64_t word, std::uint64_t, unsigned tile, unsigned from,
                 unsigned to, unsigned) const {
     Pending p;
     p.state = s;
-    p.state.pos ^= static_cast<std::uint64_t>(from ^ to) << (4 * tile);
-    const unsigned rt = reflected_tile(tile);
-    p.state.rpos ^= static_cast<std::uint64_t>(transposed(from) ^ transposed(to)) << (4 * rt);
+    const unsigned rt = reflected_tile(tile), rfrom = transposed(from), rto = transposed(to);
     p.table = table_of_[tile];
     p.rtable = table_of_[rt];
-    p.entry = entries_[p.table] + index(p.table, p.state.pos);
-    p.rentry = entries_[p.rtable] + index(p.rtable, p.state.rpos);
+    p.state.index[p.table] += offset(word, tile, from, to);
+    p.state.rindex[p.rtable] += offset(s.rword, rt, rfrom, rto);
+    p.state.rword ^= (static_cast<std::uint64_t>(rt) << (4 * rfrom)) ^
+                     (static_cast<std::uint64_t>(rt) << (4 * rto));
+    p.entry = entries_[p.table] + p.state.index[p.table];
+    p.rentry = entries_[p.rtable] + p.state.rindex[p.rtable];
     __builtin_prefetch(p.entry);
     __builtin_prefetch(p.rentry);
     return p;
@@ -233,11 +251,31 @@ class PatternPolicy {
   }
 
  private:
+  static constexpr std::uint8_t kNone = 0xFF;
+
+  // The change of the index of tile's table when it moves from `from` to `to` on `word`
+  // (unsigned arithmetic: the sum wraps back into range).
+  std::uint32_t offset(std::uint64_t word, unsigned tile, unsigned from, unsigned to) const {
+    const std::uint32_t w = weight_[tile];
+    if (to == from + 1) return w;
+    if (from == to + 1) return 0u - w;
+    const unsigned low = from < to ? from : to, table = table_of_[tile], order = order_[tile];
+    std::uint32_t steps = 4 * w;
+    for (unsigned c = low + 1; c < low + 4; ++c) {
+      const unsigned u = packed::cell_value(word, c);
+      if (table_of_[u] != table) continue;
+      steps += order_[u] < order ? 0u - w : weight_[u];
+    }
+    return to > from ? steps : 0u - steps;
+  }
+
   unsigned tables_ = 0;
   const std::uint8_t* entries_[kMaxTables] = {};
   unsigned k_[kMaxTables] = {};
   std::uint8_t tiles_[kMaxTables][8] = {};
   std::uint8_t table_of_[16] = {};
+  std::uint8_t order_[16] = {};
+  std::uint32_t weight_[16] = {};
 };
 
 template <int S, class Policy>

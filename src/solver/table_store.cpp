@@ -39,7 +39,8 @@ struct Store {
   std::string directory;
   std::array<std::shared_ptr<const PatternSet>, 3> sets;
   std::array<std::string, 3> failed;  // a path that did not load, not tried again
-  std::array<std::mutex, 3> build;    // one load or build of a set at a time
+  std::array<std::string, 3> failed_why;
+  std::array<std::mutex, 3> build;  // one load or build of a set at a time
 };
 
 Store& store() {
@@ -197,17 +198,18 @@ std::shared_ptr<const PatternSet> find_or_build(Heuristic tables, int slot,
   Store& s = store();
   if (auto set = in_memory(slot)) return set;
   const std::string path = table_path(tables);
-  std::string failed;
+  std::string failed, why;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     failed = s.failed[slot];
+    why = s.failed_why[slot];
   }
-  std::string why = "no such file";
   if (failed != path) {
     if (auto set = load(tables, path, why)) return set;
     if (why != "no such file") {
       std::lock_guard<std::mutex> lock(s.mutex);
       s.failed[slot] = path;
+      s.failed_why[slot] = why;
     }
   }
   if (tables == Heuristic::pdb_78) {

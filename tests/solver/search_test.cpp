@@ -2,7 +2,11 @@
 // where two independent ways of finding the optimum agree, and requests are checked.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "src/solver/random_board.h"
 #include "src/solver/solve.h"
@@ -70,17 +74,106 @@ TEST(Search, FourByFourManhattanAndConflictsAgree) {
   }
 }
 
+// Pattern tables against linear conflicts: an inadmissible entry or a wrong incremental index
+// shows as a different optimal length; every state on an optimal path must also be bounded by
+// the moves it has left.
+TEST(Search, PatternTablesAgreeWithLinearConflicts) {
+  for (std::uint64_t seed = 0; seed < 10; ++seed) {
+    const Board b = scrambled(4, 40 + 4 * static_cast<unsigned>(seed), 200 + seed);
+    const SearchResult lc = solve_with(b, Heuristic::linear_conflict);
+    for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
+      const SearchResult r = solve_with(b, h);
+      expect_solves(b, r.moves);
+      ASSERT_EQ(r.moves.size(), lc.moves.size()) << heuristic_name(h) << " seed " << seed;
+      EXPECT_EQ(r.heuristic, h);
+      Board along = b;
+      for (std::size_t i = 0; i <= r.moves.size(); ++i) {
+        EXPECT_LE(lower_bound(along, h), r.moves.size() - i);
+        if (i < r.moves.size()) apply_moves(along, r.moves.substr(i, 1));
+      }
+    }
+  }
+}
+
+TEST(Search, RandomBoardsAgreeAcrossPatternSets) {
+  for (std::uint64_t seed = 0; seed < 6; ++seed) {
+    const Board b = random_solvable_board(4, seed);
+    const SearchResult a = solve_with(b, Heuristic::pdb_555);
+    const SearchResult c = solve_with(b, Heuristic::pdb_663);
+    expect_solves(b, a.moves);
+    expect_solves(b, c.moves);
+    EXPECT_EQ(a.moves.size(), c.moves.size()) << seed;
+    EXPECT_LE(c.lower_bound, c.moves.size());
+    // Same board, same heuristic: the same solution.
+    EXPECT_EQ(solve_with(b, Heuristic::pdb_663).moves, c.moves);
+  }
+}
+
 TEST(Search, WeightKeepsTheLengthWithinItsFactor) {
   for (std::uint64_t seed = 0; seed < 8; ++seed) {
     const Board b = scrambled(4, 60, 100 + seed);
     const std::size_t optimal = solve_with(b, Heuristic::linear_conflict).moves.size();
-    for (double w : {1.5, 3.0}) {
-      const SearchResult r = solve_with(b, Heuristic::linear_conflict, w);
-      expect_solves(b, r.moves);
-      EXPECT_LE(static_cast<double>(r.moves.size()), w * static_cast<double>(optimal));
-      EXPECT_EQ(r.lower_bound, lower_bound(b, Heuristic::linear_conflict));
+    for (Heuristic h : {Heuristic::linear_conflict, Heuristic::pdb_663}) {
+      for (double w : {1.5, 3.0}) {
+        const SearchResult r = solve_with(b, h, w);
+        expect_solves(b, r.moves);
+        EXPECT_LE(static_cast<double>(r.moves.size()), w * static_cast<double>(optimal));
+        EXPECT_EQ(r.lower_bound, lower_bound(b, h));
+      }
     }
   }
+}
+
+// A hard board under Manhattan takes minutes; both ways of stopping it end it at once.
+TEST(Search, TimeLimitAndCancelStopALongSearch) {
+  const Board hard = random_solvable_board(4, 11);
+  SearchOptions o;
+  o.heuristic = Heuristic::manhattan;
+  o.time_limit = 0.2;
+  auto t = std::chrono::steady_clock::now();
+  try {
+    search(hard, o);
+    FAIL() << "not stopped";
+  } catch (const Stopped& e) {
+    EXPECT_EQ(e.why, Stopped::Why::time_limit);
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 2.0);
+
+  std::atomic<bool> cancel{false};
+  o.time_limit = 0;
+  o.cancel = &cancel;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.store(true);
+  });
+  t = std::chrono::steady_clock::now();
+  try {
+    search(hard, o);
+    FAIL() << "not stopped";
+  } catch (const Stopped& e) {
+    EXPECT_EQ(e.why, Stopped::Why::cancelled);
+  }
+  stopper.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 2.0);
+  // A flag already set stops the search before it starts.
+  EXPECT_THROW(search(testing::goal_board(4), o), Stopped);
+}
+
+// Many searches at once give what one search gives.
+TEST(Search, ThreadsGetTheSolutionsOfOneThread) {
+  std::vector<Board> boards;
+  std::vector<std::string> alone;
+  for (std::uint64_t seed = 0; seed < 8; ++seed) {
+    boards.push_back(scrambled(4, 45, 300 + seed));
+    alone.push_back(solve_with(boards.back(), Heuristic::pdb_663).moves);
+  }
+  std::vector<std::string> together(boards.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    threads.emplace_back([&, i] { together[i] = solve_with(boards[i], Heuristic::pdb_663).moves; });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(together, alone);
 }
 
 TEST(Search, RequestsOutsideTheirSideAreRefused) {
