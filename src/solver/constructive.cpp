@@ -685,9 +685,20 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
   return out.emitted();
 }
 
+// From the method's worst case: the first step of a tile routes the blank across the region and
+// round at most two held tiles (at most 2m + 8 moves on a region of side m, whose free cells
+// form a rectangle less a run along its edge), each later step takes at most 11 (a detour of 10
+// round the tile, then the slide), a tile makes at most 2m - 2 steps; a line end adds the
+// blank's way into the corner window and at most 64 moves there; the last 3x3 takes at most 31.
 std::uint64_t fast_length_bound(std::size_t side) {
-  const std::uint64_t n = side;
-  return 8 * n * n * n + 1000;
+  if (side <= 1) return 0;
+  if (side == 2) return 6;
+  std::uint64_t total = 31;
+  for (std::uint64_t m = side; m > 3; --m) {
+    const std::uint64_t per_tile = (2 * m + 8) + 1 + (2 * m - 2) * 11;
+    total += (2 * m - 1) * per_tile + (2 * m + 8) + 64;
+  }
+  return total;
 }
 
 }  // namespace korvane::solver
