@@ -21,7 +21,9 @@ import statistics
 import subprocess
 import sys
 import time
+from collections.abc import Callable
 from dataclasses import dataclass
+from functools import partial
 from pathlib import Path
 
 import korvane_solver as ks
@@ -109,12 +111,21 @@ class HeuristicRun:
     over_limit: int
     nodes: list[int]
     seconds: list[float]
+    first_use: float
 
 
 def bench_heuristics(boards: list[Grid], names: list[str], limit: float) -> list[HeuristicRun]:
     runs = []
+    one_move = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 0], [13, 14, 15, 12]]
     for name in names:
-        run = HeuristicRun(name, 0, 0, [], [])
+        run = HeuristicRun(name, 0, 0, [], [], 0.0)
+        # Tables are built or loaded at first use: timed apart from the searches.
+        try:
+            run.first_use = timed(partial(ks.search, one_move, heuristic=name))
+        except ValueError as e:  # the heuristic is not in this build
+            print(f"{name}: {e}", file=sys.stderr)
+            runs.append(run)
+            continue
         for board in boards:
             try:
                 r = ks.search(board, heuristic=name, time_limit=limit)
@@ -135,7 +146,7 @@ def heuristic_table(runs: list[HeuristicRun], count: int, limit: float) -> str:
     rows = []
     for run in runs:
         if not run.solved:
-            rows.append([run.name, f"0 / {count}", "-", "-", "-"])
+            rows.append([run.name, f"0 / {count}", "-", "-", "-", "-"])
             continue
         total_s = sum(run.seconds)
         rate = sum(run.nodes) / total_s if total_s > 0 else float("inf")
@@ -147,14 +158,16 @@ def heuristic_table(runs: list[HeuristicRun], count: int, limit: float) -> str:
                 f"{statistics.mean(run.nodes):,.0f}",
                 f"{statistics.mean(run.seconds) * 1000:,.2f}",
                 f"{rate / 1e6:,.1f}",
+                f"{run.first_use:.2f}",
             ]
         )
-    return table(["heuristic", "solved", "mean nodes", "mean ms", "Mnodes/s"], rows)
+    headers = ["heuristic", "solved", "mean nodes", "mean ms", "Mnodes/s", "first use s"]
+    return table(headers, rows)
 
 
-def timed(call: object) -> float:
+def timed(call: Callable[[], object]) -> float:
     started = time.perf_counter()
-    call()  # type: ignore[operator]
+    call()
     return time.perf_counter() - started
 
 
@@ -218,7 +231,7 @@ def peer_solve(python: Path, board: Grid, timeout: float) -> tuple[float, int] |
 def ours_per_board(boards: list[Grid], repeat: int) -> list[float]:
     times = []
     for board in boards:
-        best = min(timed(lambda b=board: ks.solve(b)) for _ in range(repeat))
+        best = min(timed(partial(ks.solve, board)) for _ in range(repeat))
         times.append(best)
     return times
 
