@@ -24,9 +24,8 @@ import sys
 from collections import deque
 from pathlib import Path
 
-import numpy as np
-
 import korvane_gym
+import numpy as np
 
 # Scramble depths of the curriculum; None is the uniform start boards.
 CURRICULUM: dict[int, list[int | None]] = {
@@ -58,8 +57,15 @@ class Agent:
         ties = [a for a in legal if v[a] == best]
         return ties[int(self.rng.integers(len(ties)))]
 
-    def learn(self, obs: np.ndarray, action: int, reward: float, nxt: np.ndarray,
-              nxt_mask: np.ndarray, terminated: bool) -> None:
+    def learn(
+        self,
+        obs: np.ndarray,
+        action: int,
+        reward: float,
+        nxt: np.ndarray,
+        nxt_mask: np.ndarray,
+        terminated: bool,
+    ) -> None:
         target = reward
         if not terminated:
             nv = self.values(nxt)
@@ -103,8 +109,15 @@ class ModelAgent:
                 return choice[int(self.rng.integers(len(choice)))]
         return legal[int(self.rng.integers(len(legal)))]
 
-    def learn(self, obs: np.ndarray, action: int, reward: float, nxt: np.ndarray,
-              nxt_mask: np.ndarray, terminated: bool) -> None:
+    def learn(
+        self,
+        obs: np.ndarray,
+        action: int,
+        reward: float,
+        nxt: np.ndarray,
+        nxt_mask: np.ndarray,
+        terminated: bool,
+    ) -> None:
         row = self.next.setdefault(obs.tobytes(), [None, None, None, None])
         row[action] = b"goal" if terminated else nxt.tobytes()
 
@@ -129,8 +142,9 @@ class ModelAgent:
         self.steps_to_go = steps
 
 
-def run_episode(env: korvane_gym.SlidingPuzzleEnv, agent: Agent, seed: int | None,
-                learn: bool) -> tuple[bool, int]:
+def run_episode(
+    env: korvane_gym.SlidingPuzzleEnv, agent: Agent | ModelAgent, seed: int | None, learn: bool
+) -> tuple[bool, int]:
     obs, info = env.reset(seed=seed)
     steps = 0
     while True:
@@ -144,7 +158,7 @@ def run_episode(env: korvane_gym.SlidingPuzzleEnv, agent: Agent, seed: int | Non
             return terminated, steps
 
 
-def evaluate(side: int, agent: Agent, episodes: int, seed: int) -> float:
+def evaluate(side: int, agent: Agent | ModelAgent, episodes: int, seed: int) -> float:
     env = korvane_gym.SlidingPuzzleEnv(side, max_episode_steps=4 * side**3)
     env.reset(seed=seed)
     return sum(run_episode(env, agent, None, learn=False)[0] for _ in range(episodes)) / episodes
@@ -157,9 +171,13 @@ def main(argv: list[str] | None = None) -> float:
     parser.add_argument("--seed", type=int, default=0)
     parser.add_argument("--out", type=Path, default=Path("learning_curve.png"))
     parser.add_argument("--eval-episodes", type=int, default=200)
-    parser.add_argument("--agent", choices=["q", "model"], default=None,
-                        help="q: tabular Q-learning (default on 2x2); model: value iteration "
-                        "from experience (default on 3x3)")
+    parser.add_argument(
+        "--agent",
+        choices=["q", "model"],
+        default=None,
+        help="q: tabular Q-learning (default on 2x2); model: value iteration "
+        "from experience (default on 3x3)",
+    )
     args = parser.parse_args(argv)
 
     if args.agent is None:
@@ -172,16 +190,18 @@ def main(argv: list[str] | None = None) -> float:
     levels = CURRICULUM[args.side]
     level = 0
     envs = {
-        depth: korvane_gym.SlidingPuzzleEnv(args.side, scramble=depth,
-                                           max_episode_steps=4 * args.side**3)
+        depth: korvane_gym.SlidingPuzzleEnv(
+            args.side, scramble=depth, max_episode_steps=4 * args.side**3
+        )
         for depth in levels
     }
     recent: deque[bool] = deque(maxlen=50)
     curve: list[tuple[int, float, int, int]] = []  # episode, recent success, steps, level
     for episode in range(args.episodes):
         env = envs[levels[level]]
-        solved, steps = run_episode(env, agent, args.seed + episode if episode == 0 else None,
-                                    learn=True)
+        solved, steps = run_episode(
+            env, agent, args.seed + episode if episode == 0 else None, learn=True
+        )
         recent.append(solved)
         if isinstance(agent, ModelAgent) and (episode + 1) % plan_every == 0:
             agent.plan()
@@ -194,16 +214,23 @@ def main(argv: list[str] | None = None) -> float:
     if isinstance(agent, ModelAgent):
         agent.plan()
     success = evaluate(args.side, agent, args.eval_episodes, args.seed + 1)
-    print(f"side {args.side}: {args.episodes} episodes, {len(agent.q)} boards in the table, "
-          f"curriculum level {level + 1}/{len(levels)}, greedy success on uniform boards "
-          f"{success:.1%}")
+    print(
+        f"side {args.side}: {args.episodes} episodes, {len(agent.q)} boards in the table, "
+        f"curriculum level {level + 1}/{len(levels)}, greedy success on uniform boards "
+        f"{success:.1%}"
+    )
     name = "Q-learning" if args.agent == "q" else "value iteration from experience"
     plot(curve, levels, args.out, f"{name} on {args.side}x{args.side}", success)
     return success
 
 
-def plot(curve: list[tuple[int, float, int, int]], levels: list[int | None], out: Path,
-         title: str, success: float) -> None:
+def plot(
+    curve: list[tuple[int, float, int, int]],
+    levels: list[int | None],
+    out: Path,
+    title: str,
+    success: float,
+) -> None:
     try:
         import matplotlib
     except ImportError:

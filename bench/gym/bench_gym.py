@@ -30,10 +30,9 @@ from collections.abc import Callable
 from typing import Any
 
 import gymnasium as gym
+import korvane_gym
 import numpy as np
 from gymnasium.wrappers import OrderEnforcing, PassiveEnvChecker
-
-import korvane_gym
 
 SIDE = 4
 NUM_ENVS = 4096
@@ -82,7 +81,7 @@ def vector_loop(env: Any, calls: int) -> Callable[[], int]:
         step = env.step
         for i in range(calls):
             step(actions[i & 15])
-        return calls * env.num_envs
+        return int(calls * env.num_envs)
 
     return run
 
@@ -124,8 +123,9 @@ def main() -> int:
     results["pinned"] = pin_to_one_core()
 
     rates: dict[str, float] = {}
-    rates["korvane_gym raw"] = best_rate(single_loop(korvane_gym.SlidingPuzzleEnv(SIDE), steps),
-                                         repeats)
+    rates["korvane_gym raw"] = best_rate(
+        single_loop(korvane_gym.SlidingPuzzleEnv(SIDE), steps), repeats
+    )
     made = gym.make(korvane_gym.ENV_ID, side=SIDE)
     rates["korvane_gym gym.make"] = best_rate(single_loop(made, steps), repeats)
     for copy in (True, False):
@@ -134,20 +134,25 @@ def main() -> int:
     peer = peer_class()
     if peer is not None:
         peer_steps = max(steps // 10, 20_000)
-        rates["sliding-puzzles raw"] = best_rate(single_loop(peer(w=SIDE, h=SIDE), peer_steps),
-                                                 repeats)
+        rates["sliding-puzzles raw"] = best_rate(
+            single_loop(peer(w=SIDE, h=SIDE), peer_steps), repeats
+        )
         wrapped = OrderEnforcing(PassiveEnvChecker(peer(w=SIDE, h=SIDE)))
         rates["sliding-puzzles wrapped"] = best_rate(single_loop(wrapped, peer_steps), repeats)
     results["steps_per_s"] = rates
 
-    print(f"korvane_gym speed at {SIDE}x{SIDE}, one core ({results['pinned']}), "
-          f"Python {results['python']}, best of {repeats}")
+    print(
+        f"korvane_gym speed at {SIDE}x{SIDE}, one core ({results['pinned']}), "
+        f"Python {results['python']}, best of {repeats}"
+    )
     for name, rate in rates.items():
         print(f"  {name:34s} {rate:>14,.0f} steps/s")
     targets = [
         ("single env raw >= 500k steps/s", rates["korvane_gym raw"] >= 500e3),
-        ("vector env (4096, copy=True) >= 20M env-steps/s",
-         rates["korvane_gym vector copy=True"] >= 20e6),
+        (
+            "vector env (4096, copy=True) >= 20M env-steps/s",
+            rates["korvane_gym vector copy=True"] >= 20e6,
+        ),
     ]
     for text, ok in targets:
         print(f"  {'PASS' if ok else 'MISS'}  {text}")

@@ -2,16 +2,13 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+from typing import Any
 
 import numpy as np
 from gymnasium import spaces
 from numpy.typing import NDArray
 
 from korvane_gym import _native
-
-Reward = Literal["step", "manhattan"]
-Observation = Literal["board", "onehot"]
 
 REWARDS: dict[str, int] = {"step": 0, "manhattan": 1}
 OBSERVATIONS: dict[str, int] = {"board": 0, "onehot": 1}
@@ -44,7 +41,7 @@ def check_choice(value: object, name: str, choices: dict[str, int]) -> int:
 def check_render_mode(render_mode: object) -> str | None:
     if render_mode is not None and render_mode not in RENDER_MODES:
         raise ValueError(f"render_mode must be None, 'ansi' or 'rgb_array', got {render_mode!r}")
-    return render_mode  # type: ignore[return-value]
+    return render_mode
 
 
 class Settings:

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from collections.abc import Callable
-from typing import Any, SupportsFloat
+from typing import Any, Literal, SupportsFloat, cast
 
 import gymnasium as gym
 import numpy as np
@@ -12,8 +12,6 @@ from numpy.typing import NDArray
 
 from korvane_gym import _native, _render
 from korvane_gym._common import (
-    Observation,
-    Reward,
     Settings,
     board_values,
     check_options,
@@ -61,8 +59,8 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         self,
         side: int = 4,
         *,
-        reward: Reward = "step",
-        observation: Observation = "board",
+        reward: Literal["step", "manhattan"] = "step",
+        observation: Literal["board", "onehot"] = "board",
         max_episode_steps: int | None = None,
         scramble: int | None = None,
         render_mode: str | None = None,
@@ -71,7 +69,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         self.side = self._settings.side
         self.max_episode_steps = self._settings.max_episode_steps
         self.render_mode = check_render_mode(render_mode)
-        self.observation_space = self._settings.space
+        self.observation_space = cast("spaces.Space[NDArray[np.uint8]]", self._settings.space)
         self.action_space: spaces.Discrete = spaces.Discrete(4)
         self._batch = self._settings.batch(1, autoreset=False)
         self._seeded = False
@@ -81,7 +79,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         # Views of the native buffers; step and reset hand out copies of them.
         self._obs = self._batch.observations()[0].reshape(self._settings.obs_shape)
         self._mask = self._batch.masks()[0]
-        self._cells = self._batch.cells()[0]
+        self._cells: NDArray[np.uint8] = self._batch.cells()[0]
         self._stepper = _native.Stepper(self._batch, _pools(self._settings.obs_shape))
 
     def reset(
@@ -117,7 +115,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         """The Manhattan distance of the current board (0 when solved)."""
         return self._batch.distance(0)
 
-    def render(self) -> str | NDArray[np.uint8] | None:  # type: ignore[override]
+    def render(self) -> str | NDArray[np.uint8] | None:
         if self.render_mode == "ansi":
             return _render.ansi(self._cells, self.side)
         if self.render_mode == "rgb_array":

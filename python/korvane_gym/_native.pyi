@@ -1,12 +1,18 @@
-"""Native environment kernels for korvane_gym"""
+# Type information for korvane_gym._native; the public API is korvane_gym.
+#
+# nanobind's classes have their own metaclass (nanobind.nb_type), which no stub can name; the
+# ABCMeta here stands for it. Functions are nanobind function objects, typed as callables.
 
+from abc import ABCMeta
 from collections.abc import Callable
 from typing import Any
 
 import numpy as np
 from numpy.typing import NDArray
+from typing_extensions import disjoint_base
 
-class Batch:
+@disjoint_base
+class Batch(metaclass=ABCMeta):
     """Environments stepped together, with their output buffers."""
 
     def __init__(
@@ -65,7 +71,8 @@ class Batch:
     def __getstate__(self) -> bytes: ...
     def __setstate__(self, arg: bytes, /) -> None: ...
 
-class Stepper:
+@disjoint_base
+class Stepper(metaclass=ABCMeta):
     """The single environment's step, with its array pools."""
 
     def __init__(
@@ -77,11 +84,10 @@ class Stepper:
 def step(
     stepper: Stepper, action: Any, /
 ) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
-def default_max_steps(side: int) -> int:
-    """The default step limit of an episode on this side."""
 
-def board_error(side: int, values: NDArray[np.int64]) -> str:
-    """"" for a valid, solvable board given as side*side values in row order, else why not."""
-
-def random_boards(side: int, count: int, seed: int) -> NDArray[np.uint8]:
-    """count boards drawn uniformly from the solvable non-goal boards, count x side*side."""
+# (side) -> the default step limit of an episode on this side.
+default_max_steps: Callable[[int], int]
+# (side, side*side int64 values in row order) -> "" for a valid, solvable board, else why not.
+board_error: Callable[[int, NDArray[np.int64]], str]
+# (side, count, seed) -> count boards uniform over the solvable non-goal boards, count x side*side.
+random_boards: Callable[[int, int, int], NDArray[np.uint8]]

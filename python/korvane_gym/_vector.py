@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Any
+from typing import Any, Literal
 
 import numpy as np
 from gymnasium import spaces
@@ -13,8 +13,6 @@ from numpy.typing import NDArray
 
 from korvane_gym import _render
 from korvane_gym._common import (
-    Observation,
-    Reward,
     Settings,
     check_int,
     check_options,
@@ -23,7 +21,7 @@ from korvane_gym._common import (
 )
 
 
-class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDArray[np.uint8]]):
+class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDArray[Any]]):
     """``num_envs`` SlidingPuzzleEnv's stepped together natively, the GIL released.
 
     Same rules, options and start boards as SlidingPuzzleEnv; sub-environment i reset with seed
@@ -47,8 +45,8 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
         num_envs: int,
         side: int = 4,
         *,
-        reward: Reward = "step",
-        observation: Observation = "board",
+        reward: Literal["step", "manhattan"] = "step",
+        observation: Literal["board", "onehot"] = "board",
         max_episode_steps: int | None = None,
         scramble: int | None = None,
         render_mode: str | None = None,

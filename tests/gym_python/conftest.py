@@ -4,6 +4,7 @@ from __future__ import annotations
 
 from collections import deque
 from pathlib import Path
+from typing import Any
 
 import korvane_gym
 import pytest
@@ -52,3 +53,13 @@ def bfs_distances(side: int) -> dict[tuple[int, ...], int]:
 @pytest.fixture(scope="session")
 def bfs3() -> dict[tuple[int, ...], int]:
     return bfs_distances(3)
+
+
+def check_labels(
+    boards: Any, distances: Any, moves: Any, truth: dict[tuple[int, ...], int], side: int
+) -> None:
+    for board, d, move in zip(boards, distances, moves, strict=True):
+        key = tuple(board.ravel().tolist())
+        assert truth[key] == d
+        after = dict(neighbours(key, side))[int(move)]  # a legal move...
+        assert truth[after] == d - 1  # ...that brings the goal one step nearer

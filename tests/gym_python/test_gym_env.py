@@ -83,8 +83,14 @@ def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
         assert (r, terminated, truncated) == (expected, solved, False)
         assert type(r) is float and obs.dtype == np.uint8 and obs.shape == (side, side)
         assert env.distance == manhattan(after, side)
-        kept.append((obs, after, info["action_mask"], [a in dict(neighbours(after, side))
-                                                        for a in range(4)]))
+        kept.append(
+            (
+                obs,
+                after,
+                info["action_mask"],
+                [a in dict(neighbours(after, side)) for a in range(4)],
+            )
+        )
         board = after
         if solved:
             obs, info = env.reset()
@@ -226,8 +232,15 @@ def test_constructor_refuses_bad_options(
 
 
 @pytest.mark.parametrize(
-    ("action", "error"), [(4, ValueError), (-1, ValueError), (2**70, ValueError), (1.0, TypeError),
-                          ("U", TypeError), (None, TypeError)]
+    ("action", "error"),
+    [
+        (4, ValueError),
+        (-1, ValueError),
+        (2**70, ValueError),
+        (1.0, TypeError),
+        ("U", TypeError),
+        (None, TypeError),
+    ],
 )
 def test_step_refuses_bad_actions(action: object, error: type[Exception]) -> None:
     env = korvane_gym.SlidingPuzzleEnv(3)
