@@ -22,6 +22,7 @@ import subprocess
 import sys
 import time
 from collections.abc import Callable
+from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass
 from functools import partial
 from pathlib import Path
@@ -188,6 +189,23 @@ def bench_scaling(boards: list[Grid]) -> tuple[int, float, float]:
     return n, one, every
 
 
+def _spin(_: int) -> int:
+    total = 0
+    for i in range(3_000_000):
+        total += i * i
+    return total
+
+
+def machine_capacity(n: int) -> float:
+    """How many times one process's work n processes of plain Python do in the same time: the
+    parallel capacity the machine offers now (other load on it lowers it)."""
+    with ProcessPoolExecutor(n) as pool:
+        list(pool.map(_spin, range(n)))  # started and warm
+        one = timed(lambda: list(pool.map(_spin, range(1))))
+        every = timed(lambda: list(pool.map(_spin, range(n))))
+    return n * one / every
+
+
 def peer_python(venv: Path) -> Path | None:
     """The peer venv's interpreter, the venv made and filled first if needed; None if it cannot be."""
     python = venv / "bin" / "python"
@@ -347,11 +365,12 @@ def main() -> int:
 
     walks = [random_walk(4, 60, rng) for _ in range(cores() * (8 if quick else 48))]
     n, one, every = bench_scaling(walks)
+    capacity = machine_capacity(n)
     speedup = one / every
     print("\n## solve_many scaling (60-move 4x4 walks, linear_conflict)\n")
     print(
         table(
-            ["boards", "threads=1 s", f"threads={n} s", "speed-up", "target"],
+            ["boards", "threads=1 s", f"threads={n} s", "speed-up", "target", "machine now"],
             [
                 [
                     f"{len(walks)}",
@@ -359,9 +378,14 @@ def main() -> int:
                     f"{every:.3f}",
                     f"{speedup:.1f}x",
                     f">= {0.8 * n:.1f}x" + (" met" if speedup >= 0.8 * n else " missed"),
+                    f"{capacity:.1f}x",
                 ]
             ],
         )
+    )
+    print(
+        f'\n"machine now": {n} processes of plain Python did {capacity:.1f} times the work of one'
+        " in the same time, the parallel capacity the machine offered during the run."
     )
 
     print("\n## iter_solve: the fast solution streamed in 65536-letter chunks\n")
