@@ -2,12 +2,16 @@
 
 #include <bit>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "src/solver/progress_bar.h"
 #include "src/solver/solve.h"
+#include "src/solver/table_file.h"
+#include "src/solver/table_store.h"
 
 namespace korvane::solver::general {
 
@@ -39,25 +43,6 @@ void placement_unrank(std::uint64_t rank, unsigned k, unsigned cells, std::uint8
 }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool should_stop(const BuildControl& control, Stopped::Why& why) {
-  if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
-    why = Stopped::Why::cancelled;
-    return true;
-  }
-  if (control.deadline && Clock::now() >= *control.deadline) {
-    why = Stopped::Why::time_limit;
-    return true;
-  }
-  return false;
-}
-
-[[noreturn]] void throw_stopped(Stopped::Why why) {
-  if (why == Stopped::Why::cancelled) throw Stopped(why, "the search was cancelled");
-  throw Stopped(why, "the search reached its time limit");
-}
 
 // Cells of a side as bits, for spreading a region of free cells one step at a time.
 struct CellMasks {
@@ -125,12 +110,12 @@ std::vector<std::uint8_t> build_table(std::size_t side, std::span<const std::uin
   current[placement_rank(goal, k, cells)] = std::uint64_t{1} << geo.goal[0];
 
   unsigned threads = control.threads;
-  if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
   std::atomic<std::uint64_t> filled{0};
   std::atomic<bool> abort{false}, any_next{false};
-  Stopped::Why why = Stopped::Why::cancelled;
-  std::mutex why_lock;
+  std::exception_ptr stopped;
+  std::mutex stopped_lock;
 
   for (unsigned depth = 0;; ++depth) {
     if (depth >= kUnset) throw std::logic_error("pattern table distance overflow");
@@ -139,11 +124,12 @@ std::vector<std::uint8_t> build_table(std::size_t side, std::span<const std::uin
     auto work = [&] {
       std::uint8_t p[kMaxPatternTiles], q[kMaxPatternTiles];
       for (;;) {
-        Stopped::Why w;
         if (abort.load(std::memory_order_relaxed)) return;
-        if (should_stop(control, w)) {
-          const std::lock_guard<std::mutex> hold(why_lock);
-          why = w;
+        try {
+          control.stop.check();
+        } catch (const Stopped&) {
+          const std::lock_guard<std::mutex> hold(stopped_lock);
+          if (!stopped) stopped = std::current_exception();
           abort.store(true);
           return;
         }
@@ -207,7 +193,7 @@ std::vector<std::uint8_t> build_table(std::size_t side, std::span<const std::uin
     }
     work();
     for (std::thread& t : pool) t.join();
-    if (abort.load()) throw_stopped(why);
+    if (abort.load()) std::rethrow_exception(stopped);
     if (progress) progress(double(filled.load()) / double(entries));
     if (!any_next.load()) break;
     current.swap(next);
@@ -231,10 +217,86 @@ const std::vector<std::vector<std::uint8_t>> kPartition5 = {{1, 2, 3, 6, 7},
 std::mutex store_lock;
 std::shared_ptr<const PatternSet> store[kMaxGeneralSide + 1];
 
-void print_progress(std::size_t side, double fraction) {
-  std::fprintf(stderr, "\rkorvane: building the %zux%zu pattern tables %3d%%", side, side,
-               static_cast<int>(fraction * 100 + 0.5));
+std::string set_name(std::size_t side) {
+  return std::to_string(side) + "x" + std::to_string(side);
+}
+
+std::string set_path(std::size_t side, const std::string& dir) {
+  std::string path = dir.empty() ? "." : dir;
+  if (path.back() != '/') path += '/';
+  return path + "korvane-" + set_name(side) + "-pdb_" + set_name(side) + ".tbl";
+}
+
+TableHeader set_header(std::size_t side) {
+  TableHeader h;
+  h.kind = set_name(side) + " pdb_" + set_name(side);
+  h.side = side;
+  h.entry_count = pattern_set_entries(side);
+  h.entry_bits = 8;
+  return h;
+}
+
+void report(const std::string& text) {
+  const std::string line = "korvane_solver: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+std::shared_ptr<PatternSet> empty_set(std::size_t side) {
+  auto set = std::make_shared<PatternSet>();
+  set->side = side;
+  set->tiles = pattern_partition(side);
+  for (std::size_t p = 0; p < set->tiles.size(); ++p) {
+    for (std::uint8_t t : set->tiles[p]) set->pattern_of[t] = static_cast<std::uint8_t>(p);
+  }
+  return set;
+}
+
+// The set from a checked file's payload (the tables one after the other).
+std::shared_ptr<const PatternSet> from_payload(std::size_t side,
+                                               const std::vector<std::uint8_t>& payload) {
+  std::shared_ptr<PatternSet> set = empty_set(side);
+  const unsigned cells = static_cast<unsigned>(side * side);
+  std::size_t at = 0;
+  for (const auto& tiles : set->tiles) {
+    const std::size_t n = placement_count(cells, static_cast<unsigned>(tiles.size()));
+    set->tables.emplace_back(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                             payload.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  return set;
+}
+
+std::shared_ptr<const PatternSet> build_set(std::size_t side, const BuildControl& control) {
+  std::shared_ptr<PatternSet> set = empty_set(side);
+  const unsigned cells = static_cast<unsigned>(side * side);
+  const double total = double(pattern_set_entries(side));
+  double done = 0;
+  ProgressBar bar("korvane_solver: building pdb_" + set_name(side) + " tables", control.progress);
+  for (const auto& tiles : set->tiles) {
+    const double part = double(placement_count(cells, static_cast<unsigned>(tiles.size()))) / total;
+    set->tables.push_back(
+        build_table(side, tiles, control, [&](double f) { bar.update(done + part * f); }));
+    done += part;
+  }
+  bar.update(1.0);
+  bar.finish();
+  return set;
+}
+
+void write_set(const std::string& path, const PatternSet& set) {
+  std::vector<std::span<const std::uint8_t>> parts;
+  for (const auto& t : set.tables) parts.emplace_back(t);
+  write_table_file(path, set_header(set.side), parts);
+}
+
+// Tries the file; "" and the set in `out` when it is good, else why not.
+std::string load_set(std::size_t side, const std::string& path,
+                     std::shared_ptr<const PatternSet>& out) {
+  std::vector<std::uint8_t> payload;
+  const std::string why = read_table_file(path, set_header(side), payload);
+  if (why.empty()) out = from_payload(side, payload);
+  return why;
 }
 
 }  // namespace
@@ -259,51 +321,59 @@ std::uint64_t pattern_set_entries(std::size_t side) {
 }
 
 std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildControl& control) {
-  if (side > kMaxGeneralSide) return nullptr;
-  const std::vector<std::vector<std::uint8_t>> partition = pattern_partition(side);
-  if (partition.empty()) return nullptr;
+  if (side > kMaxGeneralSide || pattern_partition(side).empty()) return nullptr;
   const std::lock_guard<std::mutex> hold(store_lock);
   if (store[side]) return store[side];
-
-  auto set = std::make_shared<PatternSet>();
-  set->side = side;
-  set->tiles = partition;
-  const unsigned cells = static_cast<unsigned>(side * side);
-  const double total = double(pattern_set_entries(side));
-  double done = 0;
-  for (std::size_t p = 0; p < partition.size(); ++p) {
-    for (std::uint8_t t : partition[p]) set->pattern_of[t] = static_cast<std::uint8_t>(p);
-    const double part =
-        double(placement_count(cells, static_cast<unsigned>(partition[p].size()))) / total;
-    Progress show;
-    if (control.progress) {
-      show = [&, side](double f) { print_progress(side, done + part * f); };
+  const std::string dir = cache_directory();
+  std::shared_ptr<const PatternSet> set;
+  if (!dir.empty()) {
+    const std::string path = set_path(side, dir);
+    const std::string why = load_set(side, path, set);
+    if (why.empty()) return store[side] = set;
+    if (why != "no such file") report(path + ": " + why + "; building it again");
+  }
+  set = build_set(side, control);
+  store[side] = set;
+  if (!dir.empty()) {
+    try {
+      write_set(set_path(side, dir), *set);
+    } catch (const std::runtime_error& e) {
+      report(e.what());
     }
-    set->tables.push_back(build_table(side, partition[p], control, show));
-    done += part;
   }
-  if (control.progress) {
-    print_progress(side, 1.0);
-    std::fputc('\n', stderr);
-  }
-  store[side] = std::move(set);
-  return store[side];
+  return set;
 }
 
 std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* cancel,
                                    bool progress) {
-  BuildControl control;
-  control.cancel = cancel;
-  control.progress = progress;
-  const std::shared_ptr<const PatternSet> set = pattern_set(side, control);
-  if (!set) return "";
-  std::string split;
-  for (const auto& p : set->tiles) {
-    if (!split.empty()) split.push_back('-');
-    split.append(std::to_string(p.size()));
+  if (side > kMaxGeneralSide || pattern_partition(side).empty()) return "";
+  const std::lock_guard<std::mutex> hold(store_lock);
+  const std::string path = set_path(side, cache_directory());
+  std::shared_ptr<const PatternSet> set;
+  const std::string why = load_set(side, path, set);
+  if (why.empty()) {
+    if (!store[side]) store[side] = set;
+    return path;
   }
-  return std::to_string(side) + "x" + std::to_string(side) + " pattern tables " + split + ", " +
-         std::to_string(pattern_set_entries(side)) + " entries";
+  if (why != "no such file") report(path + ": " + why + "; building it again");
+  if (!store[side]) {
+    BuildControl control;
+    control.stop = StopControl(cancel, 0);
+    control.progress = progress;
+    store[side] = build_set(side, control);
+  }
+  write_set(path, *store[side]);
+  return path;
+}
+
+bool pattern_set_ready(std::size_t side) {
+  const std::lock_guard<std::mutex> hold(store_lock);
+  return side <= kMaxGeneralSide && store[side] != nullptr;
+}
+
+void forget_pattern_sets() {
+  const std::lock_guard<std::mutex> hold(store_lock);
+  for (auto& s : store) s.reset();
 }
 
 }  // namespace korvane::solver::general

@@ -9,26 +9,29 @@
 // Contract:
 // - placement_rank / placement_unrank: a bijection between the placements of k distinct cells
 //   out of `cells` (in tile order) and 0 .. cells!/(cells-k)! - 1.
-// - build_pattern_table polls control.cancel and control.deadline about every 64K placements and
-//   throws Stopped when one fires; it may use several threads; the result does not depend on
-//   their number.
-// - pattern_set(side, control) is safe from many threads: the set is built (or loaded) once and
+// - build_pattern_table polls control.stop about every 64K placements and throws Stopped when it
+//   fires; it may use several threads; the result does not depend on their number.
+// - pattern_set(side, control) is safe from many threads: the set is loaded or built once and
 //   shared read-only afterwards; nullptr for a side without one. A stopped build leaves nothing
 //   behind; the next call starts again.
+// - Files: <cache directory>/korvane-5x5-pdb_5x5.tbl (table_file.h, kind "5x5 pdb_5x5", side 5,
+//   8-bit entries, the five tables one after the other: 25,806,000 bytes). Read when a cache
+//   directory is set (table_store.h); a bad file is reported on stderr and rebuilt. A search
+//   writes the file after a build when it can (a failure is reported, not raised);
+//   prepare_pattern_tables() returns the path and throws std::runtime_error when it cannot.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "src/solver/general_board.h"
+#include "src/solver/stop_control.h"
 
 namespace korvane::solver::general {
 
@@ -50,10 +53,9 @@ inline std::uint64_t placement_rank(const std::uint8_t* p, unsigned k, unsigned 
 void placement_unrank(std::uint64_t rank, unsigned k, unsigned cells, std::uint8_t* p);
 
 struct BuildControl {
-  const std::atomic<bool>* cancel = nullptr;
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  bool progress = false;  // a progress line on stderr
-  unsigned threads = 0;   // 0: as many as the machine has, at most 8
+  StopControl stop;
+  bool progress = false;  // a progress bar on stderr
+  unsigned threads = 0;   // 0: as many as the machine has
 };
 
 // Distances of every placement of `tiles` (1 to kMaxPatternTiles distinct tiles of the side).
@@ -74,10 +76,16 @@ std::uint64_t pattern_set_entries(std::size_t side);
 
 std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildControl& control);
 
-// Builds or loads the tables of a side ahead of searches; returns a one-line description ("" when
-// the side has none). Throws Stopped when cancelled.
+// Loads or builds the tables of a side ahead of searches and makes sure its file is in the cache
+// directory; returns the file's path ("" when the side has no tables). Throws Stopped when
+// cancelled.
 std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* cancel,
                                    bool progress);
+
+// Whether the side's set is in memory.
+bool pattern_set_ready(std::size_t side);
+// Drops the sets held in memory (tests exercise the load and build paths with it).
+void forget_pattern_sets();
 
 // Heuristic over a pattern set (see general_heuristic.h for the shape of a heuristic).
 class PatternHeuristic {

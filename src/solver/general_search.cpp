@@ -6,41 +6,27 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "src/solver/board_check.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_heuristic.h"
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_transposition.h"
+#include "src/solver/stop_control.h"
 
 namespace korvane::solver {
 
 namespace {
 
 using namespace general;
-using Clock = std::chrono::steady_clock;
 
 // f is kept in integers: g x kScale + floor(W x kScale) x h. Rounding W down keeps the bound.
 constexpr std::int64_t kScale = 256;
 // Weights above this search as greedily as this one does, and the bound still holds.
 constexpr double kMaxWeight = 1e4;
 constexpr std::uint64_t kPollMask = 4096 - 1;
-
-struct StopCheck {
-  const std::atomic<bool>* cancel = nullptr;
-  std::optional<Clock::time_point> deadline;
-
-  void poll() const {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      throw Stopped(Stopped::Why::cancelled, "the search was cancelled");
-    }
-    if (deadline && Clock::now() >= *deadline) {
-      throw Stopped(Stopped::Why::time_limit, "the search reached its time limit");
-    }
-  }
-};
 
 // Deepest path searched; the optimal solution of any board of up to 64 cells is far shorter.
 constexpr std::size_t kMaxDepth = 65535;
@@ -51,7 +37,7 @@ template <class H, unsigned KW>
 class WeightedIda {
  public:
   WeightedIda(const Geometry& geo, const Grid& grid, H& heuristic, std::int64_t weight_scaled,
-              const StopCheck& stop)
+              const StopControl& stop)
       : geo_(geo),
         grid_(grid),
         heuristic_(heuristic),
@@ -98,7 +84,7 @@ class WeightedIda {
 
   // Children of the current board (all but the undo of `came`, 4 at the root), by h.
   void expand(std::size_t depth, unsigned came) {
-    if ((++nodes_ & kPollMask) == 0) stop_.poll();
+    if ((++nodes_ & kPollMask) == 0) stop_.check();
     Frame& f = frames_[depth];
     const std::uint8_t blank = grid_.blank();
     typename H::Eval evals[4];
@@ -185,7 +171,7 @@ class WeightedIda {
   Grid grid_;
   H& heuristic_;
   std::int64_t weight_;
-  const StopCheck& stop_;
+  const StopControl& stop_;
   KeyPacker<KW> packer_;
   TranspositionTable<KW> table_;
   StateKey<KW> key_;
@@ -213,9 +199,9 @@ Heuristic resolve(std::size_t side, Heuristic requested) {
     return requested;
   }
   if (requested == Heuristic::automatic) {
-    return pattern_partition(side).empty() ? Heuristic::linear_conflict : kHeuristicPdb5x5;
+    return pattern_partition(side).empty() ? Heuristic::linear_conflict : Heuristic::pdb_5x5;
   }
-  if (requested == kHeuristicPdb5x5) {
+  if (requested == Heuristic::pdb_5x5) {
     if (side != 5) throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
     return requested;
   }
@@ -230,7 +216,7 @@ void check_side(std::size_t side) {
 
 template <class H, unsigned KW>
 SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_scaled,
-                          const StopCheck& stop) {
+                          const StopControl& stop) {
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
   SearchResult result;
@@ -243,7 +229,7 @@ SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_
 
 template <class H>
 SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_scaled,
-                        const StopCheck& stop) {
+                        const StopControl& stop) {
   switch (key_words(board.side)) {
     case 1:
     case 2:
@@ -258,46 +244,68 @@ SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_sc
   }
 }
 
+std::int64_t scaled_weight(double weight) {
+  if (!(weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  return static_cast<std::int64_t>(std::floor(std::min(weight, kMaxWeight) * kScale));
+}
+
+void check_board(const Board& board) {
+  check_side(board.side);
+  if (board.cells.size() != board.side * board.side) {
+    throw std::invalid_argument("the board's cells do not match its side");
+  }
+  const std::string why = unsolvable_reason(board);
+  if (!why.empty()) throw std::invalid_argument(why);
+}
+
 }  // namespace
 
 SearchResult search_general(const Board& board, const SearchOptions& options) {
-  const Clock::time_point start = Clock::now();
-  check_side(board.side);
-  if (!(options.weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  const auto start = std::chrono::steady_clock::now();
+  check_board(board);
+  const std::int64_t weight = scaled_weight(options.weight);
   const Heuristic used = resolve(board.side, options.heuristic);
-
-  StopCheck stop;
-  stop.cancel = options.cancel;
-  if (options.time_limit > 0 && std::isfinite(options.time_limit)) {
-    stop.deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(options.time_limit));
-  }
-  const double weight = std::min(options.weight, kMaxWeight);
-  const auto weight_scaled = static_cast<std::int64_t>(std::floor(weight * kScale));
+  const StopControl stop(options.cancel, options.time_limit);
+  stop.check();
 
   SearchResult result;
-  if (board.side == 1) {
-    result.heuristic = used == kHeuristicPdb5x5 ? Heuristic::linear_conflict : used;
-  } else {
+  if (board.side > 1) {
     const Geometry& geo = geometry(board.side);
-    if (used == kHeuristicPdb5x5) {
+    if (used == Heuristic::pdb_5x5) {
       BuildControl control;
-      control.cancel = options.cancel;
-      control.deadline = stop.deadline;
+      control.stop = stop;
       control.progress = true;
       const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
       PatternHeuristic h(geo, *set);
-      result = run_search(board, h, weight_scaled, stop);
+      result = run_search(board, h, weight, stop);
     } else if (used == Heuristic::manhattan) {
       ManhattanHeuristic h(geo);
-      result = run_search(board, h, weight_scaled, stop);
+      result = run_search(board, h, weight, stop);
     } else {
       LinearConflictHeuristic h(geo);
-      result = run_search(board, h, weight_scaled, stop);
+      result = run_search(board, h, weight, stop);
     }
-    result.heuristic = used;
   }
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.heuristic = used;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+SearchResult search_with_patterns(const Board& board, const SearchOptions& options,
+                                  const general::PatternSet& set) {
+  const auto start = std::chrono::steady_clock::now();
+  check_board(board);
+  if (set.side != board.side) throw Unsupported("the pattern tables are for another side");
+  const std::int64_t weight = scaled_weight(options.weight);
+  const StopControl stop(options.cancel, options.time_limit);
+  stop.check();
+  SearchResult result;
+  if (board.side > 1) {
+    PatternHeuristic h(geometry(board.side), set);
+    result = run_search(board, h, weight, stop);
+  }
+  result.heuristic = Heuristic::pdb_5x5;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
@@ -307,7 +315,7 @@ unsigned general_lower_bound(const Board& board, Heuristic heuristic) {
   if (board.side == 1) return 0;
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
-  if (used == kHeuristicPdb5x5) {
+  if (used == Heuristic::pdb_5x5) {
     BuildControl control;
     control.progress = true;
     const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
@@ -321,6 +329,10 @@ unsigned general_lower_bound(const Board& board, Heuristic heuristic) {
 std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
                                    bool progress) {
   return general::prepare_pattern_tables(side, cancel, progress);
+}
+
+bool general_tables_ready(std::size_t side) {
+  return general::pattern_partition(side).empty() || general::pattern_set_ready(side);
 }
 
 }  // namespace korvane::solver

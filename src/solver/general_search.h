@@ -8,10 +8,10 @@
 // bound. Children are tried in order of h. It also serves sides 2 to 4 (tests compare it with the
 // optimal core there).
 //
-// Contract: the board is checked and solvable, of side 1 to kMaxGeneralSide (8); a larger side
-// throws Unsupported, so does a heuristic the side has no tables for. weight must be >= 1 (else
-// std::invalid_argument). Polls options.cancel and the deadline every 4096 nodes and throws
-// Stopped; a first 5x5 search builds the pattern tables (seconds) under the same checks. No
+// Contract: the board is checked (board_check.h), of side 1 to 8; a larger side throws
+// Unsupported, so does a heuristic the side has no tables for; an unsolvable board or a weight
+// below 1 throws std::invalid_argument. Polls options.cancel and the deadline every 4096 nodes and
+// throws Stopped; a first 5x5 search builds the pattern tables (seconds) under the same checks. No
 // allocation per node; deterministic; safe from many threads at once.
 #pragma once
 
@@ -23,20 +23,28 @@
 
 namespace korvane::solver {
 
-// The Heuristic value naming the 5x5 pattern tables (5-5-5-5-4 with the transposed lookup),
-// reported in SearchResult::heuristic and accepted in SearchOptions::heuristic.
-inline constexpr Heuristic kHeuristicPdb5x5 =
-    static_cast<Heuristic>(static_cast<std::uint8_t>(Heuristic::pdb_78) + 1);
-
 SearchResult search_general(const Board& board, const SearchOptions& options);
+
+namespace general {
+struct PatternSet;
+}
+// The same search over a given set of pattern tables of the board's side (reported as pdb_5x5);
+// tests use sets of small patterns.
+SearchResult search_with_patterns(const Board& board, const SearchOptions& options,
+                                  const general::PatternSet& set);
 
 // The heuristic's value on the board (what search_general reports as lower_bound); builds the
 // side's tables when `heuristic` needs them (automatic on 5x5 does).
 unsigned general_lower_bound(const Board& board, Heuristic heuristic);
 
-// Builds (or loads) the pattern tables of a side ahead of searches and returns a one-line
-// description of them, "" for a side without tables. Throws Stopped when `cancel` is set.
+// Loads or builds the pattern tables of a side ahead of searches, writes their file to the cache
+// directory (table_store.h) and returns its path; "" for a side without tables. Throws Stopped
+// when `cancel` is set, std::runtime_error when the file cannot be written.
 std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
                                    bool progress);
+
+// Whether the tables a search of this side uses by default are in memory (true for a side that
+// has none).
+bool general_tables_ready(std::size_t side);
 
 }  // namespace korvane::solver
