@@ -274,22 +274,28 @@ def peer_row(label: str, boards: list[Grid], python: Path, timeout: float) -> li
     ]
 
 
-# Run in a child process, so that its peak resident set is the stream's alone.
+# Run in a child process of its own; its resident set is sampled while it streams.
 STREAM_CHILD = """
-import json, random, resource, sys, time
+import json, os, random, sys, time
 sys.path.insert(0, sys.argv[1])
 import korvane_solver as ks
 from bench_solver import random_board
+page = os.sysconf("SC_PAGE_SIZE")
+def resident():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * page
 side = int(sys.argv[2])
 board = random_board(side, random.Random(side))
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+before = peak = resident()
 started = time.perf_counter()
 letters = chunks = 0
 for piece in ks.iter_solve(board):
     letters += len(piece)
     chunks += 1
+    if chunks % 64 == 0:
+        peak = max(peak, resident())
 seconds = time.perf_counter() - started
-grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+grown = (peak - before) / 1024
 print(json.dumps({"letters": letters, "seconds": seconds, "chunks": chunks, "grown_kib": grown}))
 """
 
@@ -391,7 +397,14 @@ def main() -> int:
     print("\n## iter_solve: the fast solution streamed in 65536-letter chunks\n")
     print(
         table(
-            ["board", "letters", "s", "M letters/s", "peak RSS growth MiB", "whole text MiB"],
+            [
+                "board",
+                "letters",
+                "s",
+                "M letters/s",
+                "RSS growth while streaming, MiB",
+                "whole text MiB",
+            ],
             [bench_stream(side) for side in ((100, 300) if quick else (300, 1000))],
         )
     )
