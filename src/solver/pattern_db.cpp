@@ -1,7 +1,10 @@
 #include "src/solver/pattern_db.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -77,16 +80,48 @@ inline void decode(std::uint32_t index, std::uint8_t* cells) {
   }
 }
 
+// Zeroed memory for the build's bitmaps, in huge pages where the system offers them (the
+// accesses are random over up to 1.5 GB; 4 KB pages would make most of them TLB misses).
+template <class T>
+class BigArray {
+ public:
+  explicit BigArray(std::size_t n) : bytes_(n * sizeof(T)) {
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes_, MADV_HUGEPAGE);
+#endif
+    data_ = static_cast<T*>(p);
+  }
+  ~BigArray() {
+    ::munmap(data_, bytes_);
+  }
+  BigArray(const BigArray&) = delete;
+  BigArray& operator=(const BigArray&) = delete;
+  T& operator[](std::size_t i) {
+    return data_[i];
+  }
+
+ private:
+  std::size_t bytes_;
+  T* data_;
+};
+
+// Breadth-first search by depth over (placement, blank region) states. A depth is expanded
+// top-down (each state of the frontier marks its new children), or bottom-up (each state not
+// reached yet looks for a parent in the frontier and stops at the first) once the frontier
+// outgrows twice what is left: then most children top-down would generate are reached already.
+// (Earlier, most states left have no parent in the frontier and bottom-up checks them all for
+// nothing.) Bottom-up writes only its own placements, so it needs no atomic operations.
 template <unsigned K, class Mask>
 class Builder {
   static constexpr unsigned k_ = K;
+  // Whether the masks number free cells by rank (8 free cells in 8 bits) or are the cells.
+  static constexpr bool kRanked = sizeof(Mask) == 1;
 
  public:
   Builder(std::span<const std::uint8_t> tiles, const BuildSettings& settings)
-      : count_(placement_count(k_)),
-        settings_(settings),
-        dist_(count_, kPatternUnset),
-        slots_(count_) {
+      : count_(placement_count(k_)), settings_(settings), dist_(count_), slots_(count_) {
     for (unsigned i = 0; i < k_; ++i) goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
     // weight_[i]: the place value of tile i's rank in the index.
     std::int64_t w = 1;
@@ -97,123 +132,271 @@ class Builder {
   }
 
   std::vector<std::uint8_t> run() {
+    const unsigned threads = std::max(1u, settings_.threads);
+    shared_ = threads > 1;
+    // Every entry starts unset; with cell masks, `seen` starts with the tiles' own cells so a
+    // placement is complete when all 16 bits are set.
+    parallel(threads, [this](std::uint64_t begin, std::uint64_t end, Tally&) {
+      std::fill(dist_.begin() + static_cast<std::ptrdiff_t>(begin),
+                dist_.begin() + static_cast<std::ptrdiff_t>(end), kPatternUnset);
+      if constexpr (!kRanked) {
+        for (std::uint64_t p = begin; p < end; ++p) {
+          std::uint8_t cells[8];
+          decode<K>(static_cast<std::uint32_t>(p), cells);
+          std::uint32_t occupied = 0;
+          for (unsigned i = 0; i < k_; ++i) occupied |= 1u << cells[i];
+          slots_[p].seen = static_cast<Mask>(occupied);
+        }
+      }
+    });
     const std::uint64_t start = placement_index(goal_, k_);
     std::uint32_t occupied = 0;
     for (unsigned i = 0; i < k_; ++i) occupied |= 1u << goal_[i];
     const std::uint32_t free = ~occupied & kAllCells;
-    // The blank's goal is the last cell, which no tile pattern holds.
+    // The blank's goal is the last cell, which no pattern tile holds.
     const Mask first = compress<Mask>(region(1u << 15, free), free);
-    slots_[start].seen = first;
+    slots_[start].seen = static_cast<Mask>(slots_[start].seen | first);
     slots_[start].layer[0] = first;
-    const unsigned threads = std::max(1u, settings_.threads);
+    dist_[start] = 0;
+    done_ = 1;
+    const std::uint64_t all_cells = count_ * (kPatternCells - k_);
+    std::uint64_t seen_cells = static_cast<std::uint64_t>(std::popcount(first));
+    std::uint64_t frontier_cells = seen_cells;
+    bool was_bottom_up = false;
     for (unsigned depth = 0;; ++depth) {
-      if (depth >= kPatternUnset) throw std::logic_error("pattern table deeper than an entry");
-      chunk_.store(0);
-      any_.store(false);
-      failed_.store(false);
-      shared_ = threads > 1;
-      any_local_ = false;
-      if (threads == 1) {
-        work(static_cast<std::uint8_t>(depth), true);
-        if (any_local_) any_.store(true);
-      } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-          pool.emplace_back([this, depth] { work(static_cast<std::uint8_t>(depth), false); });
-        }
-        work(static_cast<std::uint8_t>(depth), true);
-        for (std::thread& t : pool) t.join();
+      if (depth + 1 >= kPatternUnset) throw std::logic_error("pattern table deeper than an entry");
+      const unsigned now = depth & 1, next = now ^ 1;
+      const bool bottom_up = frontier_cells > 2 * (all_cells - seen_cells);
+      if (was_bottom_up && !bottom_up) {
+        // Bottom-up leaves its frontier bits in place; top-down ORs into that layer next.
+        parallel(threads, [this, next](std::uint64_t begin, std::uint64_t end, Tally&) {
+          for (std::uint64_t p = begin; p < end; ++p) slots_[p].layer[next] = 0;
+        });
       }
-      if (error_) std::rethrow_exception(error_);
-      if (!any_.load()) break;
+      const auto d = static_cast<std::uint8_t>(depth);
+      const Tally found =
+          bottom_up
+              ? parallel(threads,
+                         [this, d, now, next](std::uint64_t begin, std::uint64_t end, Tally& t) {
+                           pull(begin, end, d, now, next, t);
+                         })
+              : parallel(threads,
+                         [this, d, now, next](std::uint64_t begin, std::uint64_t end, Tally& t) {
+                           push(begin, end, d, now, next, t);
+                         });
+      was_bottom_up = bottom_up;
+      if (found.cells == 0) break;
+      seen_cells += found.cells;
+      frontier_cells = found.cells;
     }
-    if (std::find(dist_.begin(), dist_.end(), kPatternUnset) != dist_.end()) {
-      throw std::logic_error("pattern table left placements unreached");
-    }
+    if (done_ != count_) throw std::logic_error("pattern table left placements unreached");
     return std::move(dist_);
   }
 
  private:
   static constexpr std::uint64_t kChunk = 1 << 14;
 
-  // Expands every state of the current depth in the chunks this thread takes; the main thread
-  // also reports progress and polls the stop control.
-  void work(std::uint8_t depth, bool main) {
-    try {
-      for (;;) {
-        if (failed_.load(std::memory_order_relaxed)) return;
-        if (main) settings_.stop.check();
-        const std::uint64_t begin = chunk_.fetch_add(kChunk);
-        if (begin >= count_) return;
-        const std::uint64_t end = std::min(count_, begin + kChunk);
-        std::uint64_t reached = 0;
-        for (std::uint64_t p = begin; p < end; ++p) {
-          Mask& now = slots_[p].layer[depth & 1];
-          const Mask m = now;
-          if (m == 0) continue;
-          now = 0;
-          if (dist_[p] == kPatternUnset) {
-            dist_[p] = depth;
-            ++reached;
+  struct Tally {
+    std::uint64_t cells = 0;    // free cells of the states reached for the next depth
+    std::uint64_t entries = 0;  // placements whose entry was set
+  };
+
+  // Runs `body` over chunks of the placements on `threads` threads and sums their tallies; the
+  // calling thread polls the stop control and reports progress between its chunks.
+  template <class Body>
+  Tally parallel(unsigned threads, const Body& body) {
+    std::atomic<std::uint64_t> chunk{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr error;
+    Tally total;
+    const auto work = [&](bool main) {
+      Tally mine;
+      try {
+        for (;;) {
+          if (failed.load(std::memory_order_relaxed)) break;
+          if (main) {
+            settings_.stop.check();
+            if (settings_.progress) {
+              settings_.progress(static_cast<double>(done_.load(std::memory_order_relaxed)) /
+                                 static_cast<double>(count_));
+            }
           }
-          expand_placement(p, m, (depth + 1) & 1);
+          const std::uint64_t begin = chunk.fetch_add(kChunk);
+          if (begin >= count_) break;
+          Tally t;
+          body(begin, std::min(count_, begin + kChunk), t);
+          mine.cells += t.cells;
+          mine.entries += t.entries;
+          if (t.entries != 0) done_.fetch_add(t.entries, std::memory_order_relaxed);
         }
-        if (reached != 0) {
-          const std::uint64_t total = done_.fetch_add(reached) + reached;
-          if (main && settings_.progress) {
-            settings_.progress(static_cast<double>(total) / static_cast<double>(count_));
-          }
-        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!error) error = std::current_exception();
+        failed.store(true);
       }
+      std::lock_guard<std::mutex> lock(mutex);
+      total.cells += mine.cells;
+      total.entries += mine.entries;
+    };
+    std::vector<std::thread> pool;
+    try {
+      pool.reserve(threads - 1);
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, false);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(error_mutex_);
-      if (!error_) error_ = std::current_exception();
-      failed_.store(true);
+      failed.store(true);
+      for (std::thread& t : pool) t.join();
+      throw;
     }
+    work(true);
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+    return total;
   }
 
-  void expand_placement(std::uint64_t p, Mask m, unsigned next_layer) {
+  struct Placement {
     std::uint8_t cells[8];
-    decode<K>(static_cast<std::uint32_t>(p), cells);
     // tile_at[c]: which pattern tile stands on cell c (k_ for none); before[i]: the cells of
     // the tiles before tile i, whose ranks tile i's rank is counted against.
     std::uint8_t tile_at[16];
     std::uint32_t before[8];
-    std::uint32_t occupied = 0;
-    for (unsigned c = 0; c < 16; ++c) tile_at[c] = static_cast<std::uint8_t>(k_);
-    for (unsigned i = 0; i < k_; ++i) {
-      before[i] = occupied;
-      occupied |= 1u << cells[i];
-      tile_at[cells[i]] = static_cast<std::uint8_t>(i);
+    std::uint32_t occupied, free;
+
+    explicit Placement(std::uint64_t p) {
+      decode<K>(static_cast<std::uint32_t>(p), cells);
+      occupied = 0;
+      for (unsigned c = 0; c < 16; ++c) tile_at[c] = static_cast<std::uint8_t>(k_);
+      for (unsigned i = 0; i < k_; ++i) {
+        before[i] = occupied;
+        occupied |= 1u << cells[i];
+        tile_at[cells[i]] = static_cast<std::uint8_t>(i);
+      }
+      free = ~occupied & kAllCells;
     }
-    const std::uint32_t free = ~occupied & kAllCells;
-    std::uint32_t pending = expand<Mask>(m, free);
-    while (pending != 0) {
-      const std::uint32_t blank_region = region(pending & (~pending + 1), free);
-      pending &= ~blank_region;
-      const std::uint32_t reachable = around(blank_region) & occupied;
-      for (std::uint32_t movers = reachable; movers != 0; movers &= movers - 1) {
-        const unsigned from = static_cast<unsigned>(__builtin_ctz(movers));
-        const unsigned i = tile_at[from];
-        // The tile slides into a free cell of the region next to it; the blank ends where the
-        // tile was.
-        for (std::uint32_t targets = around(1u << from) & blank_region; targets != 0;
-             targets &= targets - 1) {
-          const unsigned to = static_cast<unsigned>(__builtin_ctz(targets));
-          const std::uint64_t child = p + child_offset(i, from, to, before[i], tile_at);
-          const std::uint32_t child_free = free ^ (1u << to) ^ (1u << from);
-          visit(child, from, child_free, next_layer);
+  };
+
+  // Top-down: every state of depth `d` marks the children not reached yet as depth d + 1.
+  void push(std::uint64_t begin, std::uint64_t end, std::uint8_t d, unsigned now, unsigned next,
+            Tally& tally) {
+    for (std::uint64_t p = begin; p < end; ++p) {
+      Mask& layer = slots_[p].layer[now];
+      const Mask m = layer;
+      if (m == 0) continue;
+      layer = 0;
+      const Placement at(p);
+      std::uint32_t pending = expand<Mask>(m, at.free);
+      while (pending != 0) {
+        const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
+        pending &= ~blank_region;
+        for (std::uint32_t movers = around(blank_region) & at.occupied; movers != 0;
+             movers &= movers - 1) {
+          const unsigned from = static_cast<unsigned>(__builtin_ctz(movers));
+          const unsigned i = at.tile_at[from];
+          // The tile slides into a free cell of the region next to it; the blank ends where
+          // the tile was.
+          for (std::uint32_t targets = around(1u << from) & blank_region; targets != 0;
+               targets &= targets - 1) {
+            const unsigned to = static_cast<unsigned>(__builtin_ctz(targets));
+            const std::uint64_t child = p + child_offset(i, from, to, at);
+            mark(child, from, at.free ^ (1u << to) ^ (1u << from), d, next, tally);
+          }
         }
       }
     }
+  }
+
+  // Marks the child state with the blank on `blank` (free cells `free`) as reached at depth
+  // d + 1; the first state of a placement reached sets its entry.
+  void mark(std::uint64_t child, unsigned blank, std::uint32_t free, std::uint8_t d, unsigned next,
+            Tally& tally) {
+    Slot& slot = slots_[child];
+    // Regions are marked whole, so the blank's cell tells whether this one was reached; the
+    // region itself is only worked out for new states.
+    const Mask probe = compress<Mask>(1u << blank, free);
+    if (!shared_) {
+      if ((slot.seen & probe) != 0) return;
+      const Mask bits = compress<Mask>(region(1u << blank, free), free);
+      slot.seen = static_cast<Mask>(slot.seen | bits);
+      slot.layer[next] = static_cast<Mask>(slot.layer[next] | bits);
+      tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+      if (dist_[child] == kPatternUnset) {
+        dist_[child] = static_cast<std::uint8_t>(d + 1);
+        ++tally.entries;
+      }
+      return;
+    }
+    std::atomic_ref<Mask> seen(slot.seen);
+    if ((seen.load(std::memory_order_relaxed) & probe) != 0) return;
+    const Mask bits = compress<Mask>(region(1u << blank, free), free);
+    const Mask before = seen.fetch_or(bits, std::memory_order_relaxed);
+    if ((before & probe) != 0) return;
+    std::atomic_ref<Mask>(slot.layer[next]).fetch_or(bits, std::memory_order_relaxed);
+    tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+    std::atomic_ref<std::uint8_t> entry(dist_[child]);
+    if (entry.load(std::memory_order_relaxed) == kPatternUnset &&
+        entry.exchange(static_cast<std::uint8_t>(d + 1), std::memory_order_relaxed) ==
+            kPatternUnset) {
+      ++tally.entries;
+    }
+  }
+
+  // Bottom-up: every state not reached yet whose neighbour is in the frontier (depth d)
+  // becomes depth d + 1. Writes only the placements of this chunk.
+  void pull(std::uint64_t begin, std::uint64_t end, std::uint8_t d, unsigned now, unsigned next,
+            Tally& tally) {
+    constexpr Mask kFull = static_cast<Mask>(~Mask{0});
+    for (std::uint64_t p = begin; p < end; ++p) {
+      Slot& slot = slots_[p];
+      if (slot.seen == kFull) {
+        slot.layer[next] = 0;
+        continue;
+      }
+      const Placement at(p);
+      std::uint32_t pending = at.free & ~expand<Mask>(slot.seen, at.free);
+      std::uint32_t found = 0;
+      while (pending != 0) {
+        const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
+        pending &= ~blank_region;
+        if (has_parent(p, at, blank_region, now)) found |= blank_region;
+      }
+      const Mask bits = compress<Mask>(found, at.free);
+      std::atomic_ref<Mask>(slot.layer[next]).store(bits, std::memory_order_relaxed);
+      if (bits == 0) continue;
+      std::atomic_ref<Mask>(slot.seen).store(static_cast<Mask>(slot.seen | bits),
+                                             std::memory_order_relaxed);
+      tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+      if (dist_[p] == kPatternUnset) {
+        dist_[p] = static_cast<std::uint8_t>(d + 1);
+        ++tally.entries;
+      }
+    }
+  }
+
+  // Whether a move of a tile into `blank_region` comes from a state of the frontier: the
+  // moves are their own inverses, so the parents are the children.
+  bool has_parent(std::uint64_t p, const Placement& at, std::uint32_t blank_region, unsigned now) {
+    for (std::uint32_t movers = around(blank_region) & at.occupied; movers != 0;
+         movers &= movers - 1) {
+      const unsigned from = static_cast<unsigned>(__builtin_ctz(movers));
+      const unsigned i = at.tile_at[from];
+      for (std::uint32_t targets = around(1u << from) & blank_region; targets != 0;
+           targets &= targets - 1) {
+        const unsigned to = static_cast<unsigned>(__builtin_ctz(targets));
+        const std::uint64_t parent = p + child_offset(i, from, to, at);
+        const Mask probe = compress<Mask>(1u << from, at.free ^ (1u << to) ^ (1u << from));
+        const Mask frontier =
+            std::atomic_ref<Mask>(slots_[parent].layer[now]).load(std::memory_order_relaxed);
+        if (frontier & probe) return true;
+      }
+    }
+    return false;
   }
 
   // The change of the placement index when tile i moves from `from` to `to` (next to it): its
   // own rank moves by the cells passed, less the earlier tiles among them; a later tile's rank
   // moves by one when its cell lies strictly between the two (only on a vertical move).
-  std::int64_t child_offset(unsigned i, unsigned from, unsigned to, std::uint32_t earlier,
-                            const std::uint8_t* tile_at) const {
+  std::int64_t child_offset(unsigned i, unsigned from, unsigned to, const Placement& at) const {
+    const std::uint32_t earlier = at.before[i];
     std::int64_t offset = (static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from) -
                            (static_cast<std::int64_t>(popcount16(earlier & ((1u << to) - 1))) -
                             static_cast<std::int64_t>(popcount16(earlier & ((1u << from) - 1))))) *
@@ -222,54 +405,28 @@ class Builder {
       const unsigned low = from < to ? from : to;
       const std::int64_t sign = to > from ? 1 : -1;
       for (unsigned c = low + 1; c < low + 4; ++c) {
-        const unsigned j = tile_at[c];
+        const unsigned j = at.tile_at[c];
         if (j < k_ && j > i) offset += sign * weight_[j];
       }
     }
     return offset;
   }
 
-  void visit(std::uint64_t child, unsigned blank, std::uint32_t child_free, unsigned next_layer) {
-    Slot& slot = slots_[child];
-    // Regions are marked whole, so the blank's cell tells whether this one was reached; the
-    // region itself is only worked out for new states.
-    const Mask probe = compress<Mask>(1u << blank, child_free);
-    if (!shared_) {
-      if ((slot.seen & probe) == 0) {
-        const Mask bits = compress<Mask>(region(1u << blank, child_free), child_free);
-        slot.seen = static_cast<Mask>(slot.seen | bits);
-        slot.layer[next_layer] = static_cast<Mask>(slot.layer[next_layer] | bits);
-        any_local_ = true;
-      }
-      return;
-    }
-    std::atomic_ref<Mask> seen(slot.seen);
-    if ((seen.load(std::memory_order_relaxed) & probe) != 0) return;
-    const Mask bits = compress<Mask>(region(1u << blank, child_free), child_free);
-    const Mask before = seen.fetch_or(bits, std::memory_order_relaxed);
-    if ((before & probe) != 0) return;
-    std::atomic_ref<Mask>(slot.layer[next_layer]).fetch_or(bits, std::memory_order_relaxed);
-    any_.store(true, std::memory_order_relaxed);
-  }
+  // Per placement: the free cells of states reached so far (with cell masks also the tiles'
+  // cells), and of the states of the current and the next depth (layer[depth & 1] current).
+  struct Slot {
+    Mask seen;
+    Mask layer[2];
+  };
 
   std::uint64_t count_;
   const BuildSettings& settings_;
   std::uint8_t goal_[8] = {};
   std::int64_t weight_[8] = {};
   std::vector<std::uint8_t> dist_;
-  // Per placement: the free cells of states reached so far, and of the states of the current
-  // and the next depth (layer[depth & 1] is the current one).
-  struct Slot {
-    Mask seen = 0;
-    Mask layer[2] = {0, 0};
-  };
-  std::vector<Slot> slots_;
-  std::atomic<std::uint64_t> chunk_{0}, done_{0};
-  std::atomic<bool> any_{false}, failed_{false};
-  bool shared_ = false;     // several threads: the bitmaps are updated atomically
-  bool any_local_ = false;  // one thread: whether the depth reached new states
-  std::mutex error_mutex_;
-  std::exception_ptr error_;
+  BigArray<Slot> slots_;
+  std::atomic<std::uint64_t> done_{0};
+  bool shared_ = false;  // several threads: top-down marks atomically
 };
 
 }  // namespace

@@ -26,13 +26,18 @@ SearchResult solve_with(const Board& b, Heuristic h, double weight = 1.0) {
   return search(b, o);
 }
 
+class Search : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::use_shared_tables(); }
+};
+
 void expect_solves(const Board& start, const std::string& moves) {
   Board b = start;
   ASSERT_TRUE(apply_moves(b, moves)) << moves;
   EXPECT_TRUE(is_goal(b)) << moves;
 }
 
-TEST(Search, SolvedBoardsAndSideOneNeedNoMoves) {
+TEST_F(Search, SolvedBoardsAndSideOneNeedNoMoves) {
   for (std::size_t side = 1; side <= 4; ++side) {
     const SearchResult r = solve_with(testing::goal_board(side), Heuristic::automatic);
     EXPECT_EQ(r.moves, "") << side;
@@ -43,7 +48,7 @@ TEST(Search, SolvedBoardsAndSideOneNeedNoMoves) {
 
 // On 2x2 and 3x3 the distance table and IDA* with each heuristic are independent ways to the
 // optimum: their lengths must agree, and the bounds must not exceed it.
-TEST(Search, SmallSidesAgreeAcrossHeuristics) {
+TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
   for (std::size_t side : {2u, 3u}) {
     for (std::uint64_t seed = 0; seed < 40; ++seed) {
       const Board b = random_solvable_board(side, seed);
@@ -62,7 +67,7 @@ TEST(Search, SmallSidesAgreeAcrossHeuristics) {
   }
 }
 
-TEST(Search, FourByFourManhattanAndConflictsAgree) {
+TEST_F(Search, FourByFourManhattanAndConflictsAgree) {
   for (std::uint64_t seed = 0; seed < 12; ++seed) {
     const Board b = scrambled(4, 40, seed);
     const SearchResult md = solve_with(b, Heuristic::manhattan);
@@ -77,7 +82,7 @@ TEST(Search, FourByFourManhattanAndConflictsAgree) {
 // Pattern tables against linear conflicts: an inadmissible entry or a wrong incremental index
 // shows as a different optimal length; every state on an optimal path must also be bounded by
 // the moves it has left.
-TEST(Search, PatternTablesAgreeWithLinearConflicts) {
+TEST_F(Search, PatternTablesAgreeWithLinearConflicts) {
   for (std::uint64_t seed = 0; seed < 10; ++seed) {
     const Board b = scrambled(4, 40 + 4 * static_cast<unsigned>(seed), 200 + seed);
     const SearchResult lc = solve_with(b, Heuristic::linear_conflict);
@@ -95,7 +100,7 @@ TEST(Search, PatternTablesAgreeWithLinearConflicts) {
   }
 }
 
-TEST(Search, RandomBoardsAgreeAcrossPatternSets) {
+TEST_F(Search, RandomBoardsAgreeAcrossPatternSets) {
   for (std::uint64_t seed = 0; seed < 6; ++seed) {
     const Board b = random_solvable_board(4, seed);
     const SearchResult a = solve_with(b, Heuristic::pdb_555);
@@ -109,7 +114,7 @@ TEST(Search, RandomBoardsAgreeAcrossPatternSets) {
   }
 }
 
-TEST(Search, WeightKeepsTheLengthWithinItsFactor) {
+TEST_F(Search, WeightKeepsTheLengthWithinItsFactor) {
   for (std::uint64_t seed = 0; seed < 8; ++seed) {
     const Board b = scrambled(4, 60, 100 + seed);
     const std::size_t optimal = solve_with(b, Heuristic::linear_conflict).moves.size();
@@ -125,7 +130,7 @@ TEST(Search, WeightKeepsTheLengthWithinItsFactor) {
 }
 
 // A hard board under Manhattan takes minutes; both ways of stopping it end it at once.
-TEST(Search, TimeLimitAndCancelStopALongSearch) {
+TEST_F(Search, TimeLimitAndCancelStopALongSearch) {
   const Board hard = random_solvable_board(4, 11);
   SearchOptions o;
   o.heuristic = Heuristic::manhattan;
@@ -160,7 +165,7 @@ TEST(Search, TimeLimitAndCancelStopALongSearch) {
 }
 
 // Many searches at once give what one search gives.
-TEST(Search, ThreadsGetTheSolutionsOfOneThread) {
+TEST_F(Search, ThreadsGetTheSolutionsOfOneThread) {
   std::vector<Board> boards;
   std::vector<std::string> alone;
   for (std::uint64_t seed = 0; seed < 8; ++seed) {
@@ -176,7 +181,7 @@ TEST(Search, ThreadsGetTheSolutionsOfOneThread) {
   EXPECT_EQ(together, alone);
 }
 
-TEST(Search, RequestsOutsideTheirSideAreRefused) {
+TEST_F(Search, RequestsOutsideTheirSideAreRefused) {
   const Board b3 = random_solvable_board(3, 1), b4 = random_solvable_board(4, 1);
   EXPECT_THROW(solve_with(b3, Heuristic::pdb_663), Unsupported);
   EXPECT_THROW(lower_bound(b3, Heuristic::pdb_78), Unsupported);

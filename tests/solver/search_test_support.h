@@ -1,12 +1,16 @@
-// Helpers the search tests share: an independent mover over plain boards and scrambles made
-// by random blank walks.
+// Helpers the search tests share: an independent mover over plain boards, scrambles made by
+// random blank walks, and a table directory shared by the test processes.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
+
+#include <filesystem>
 #include <string>
 
 #include "src/solver/board.h"
+#include "src/solver/table_store.h"
 
 namespace korvane::solver::testing {
 
@@ -70,6 +74,20 @@ inline Board scrambled(std::size_t side, unsigned steps, std::uint64_t seed) {
     ++done;
   }
   return b;
+}
+
+// Points the table store at a directory shared by the test processes of this user, so the
+// default 4x4 tables are built once and then read from their files.
+inline void use_shared_tables() {
+  static const bool prepared = [] {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("korvane-solver-test-tables-" + std::to_string(::getuid()));
+    set_cache_directory(dir.string());
+    prepare(Heuristic::pdb_555, nullptr, false);
+    prepare(Heuristic::pdb_663, nullptr, false);
+    return true;
+  }();
+  (void)prepared;
 }
 
 }  // namespace korvane::solver::testing

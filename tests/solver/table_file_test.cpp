@@ -19,13 +19,19 @@ namespace fs = std::filesystem;
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
+    previous_ = cache_directory();
     dir_ = fs::temp_directory_path() /
            ("korvane-table-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    forget_tables();
+    set_cache_directory(previous_);
+    fs::remove_all(dir_);
+  }
   fs::path dir_;
+  std::string previous_;
 };
 
 const TableHeader kHeader{"test kind", 4, 1000, 8};
@@ -164,8 +170,6 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
   fs::resize_file(path, good_size / 2);
   forget_tables();
   EXPECT_EQ(lower_bound(b, Heuristic::pdb_555), bound);
-  forget_tables();
-  set_cache_directory("");
 }
 
 TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
@@ -181,7 +185,6 @@ TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
   EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
   EXPECT_THROW(lower_bound(b, Heuristic::pdb_78), Unsupported);
   EXPECT_TRUE(tables_ready(Heuristic::manhattan));
-  set_cache_directory("");
 }
 
 }  // namespace
