@@ -84,10 +84,11 @@ class SearchResult:
 
 
 def cache_directory() -> Path:
-    """The directory of the search tables, resolved from the environment at each call.
+    """The directory of the search tables, as the environment names it now.
 
     ``$KORVANE_SOLVER_CACHE`` if set and not empty, else ``$XDG_CACHE_HOME/korvane``, else
-    ``~/.cache/korvane``. A change of these variables takes effect on the next call.
+    ``~/.cache/korvane``. Resolved again at each call that may read or write tables, so a
+    change of these variables takes effect on the next such call.
     """
     explicit = os.environ.get("KORVANE_SOLVER_CACHE")
     if explicit:
@@ -112,6 +113,24 @@ def _sync_cache() -> None:
     if _native.cache_directory() != path:
         _native.set_cache_directory(path)
     _cache_key = key
+
+
+# Heuristics that read no table files, and the largest side searched without any.
+_TABLELESS = frozenset({"manhattan", "linear_conflict", "distance_table"})
+_LARGEST_TABLELESS_SIDE = 3
+
+
+def _sync_cache_for(rows: object, heuristic: str | None) -> None:
+    """_sync_cache() for a call that may read tables: resolving the directory costs as much as
+    a 3x3 solve, so smaller boards and table-free heuristics go without."""
+    if heuristic in _TABLELESS:
+        return
+    try:
+        side = len(rows)  # type: ignore[arg-type]
+    except TypeError:
+        side = _LARGEST_TABLELESS_SIDE + 1  # let the native checks say what is wrong
+    if side > _LARGEST_TABLELESS_SIDE:
+        _sync_cache()
 
 
 def _type_name(value: object) -> str:
@@ -226,9 +245,9 @@ def solve(
     search_mode, w, h = _check_search_options(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
-    _sync_cache()
     if not search_mode:
         return _native.solve_fast(rows, limit)
+    _sync_cache_for(rows, h)
     return _native.search(rows, h, w, limit)[0]
 
 
@@ -244,11 +263,11 @@ def search(
     search_mode, w, h = _check_search_options(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
-    _sync_cache()
     if not search_mode:
         bound = _native.lower_bound(rows, "manhattan")
         moves = _native.solve_fast(rows, limit)
         return SearchResult(moves, len(moves), 0, 0.0, None, bound, None, False)
+    _sync_cache_for(rows, h)
     moves, nodes, seconds, used, bound = _native.search(rows, h, w, limit)
     return SearchResult(moves, len(moves), nodes, seconds, used, bound, w, w == 1.0)
 
@@ -278,9 +297,9 @@ def solve_many(
         raise TypeError(f"boards must be an iterable of boards, not {_type_name(boards)}")
     else:
         rows = [_rows(b) for b in boards]
-    _sync_cache()
     if not search_mode:
         return _native.solve_fast_many(rows, limit, count)
+    _sync_cache()
     return _native.search_many(rows, h, w, limit, count)
 
 
@@ -332,7 +351,7 @@ def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
     """
     h = _check_heuristic(heuristic)
     rows = _rows(board)
-    _sync_cache()
+    _sync_cache_for(rows, h)
     return _native.lower_bound(rows, h)
 
 
