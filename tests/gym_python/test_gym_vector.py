@@ -137,3 +137,61 @@ def test_render_gives_one_frame_per_sub_env() -> None:
         for b in obs
     )
     assert AutoresetMode.NEXT_STEP == text.metadata["autoreset_mode"]
+
+
+def _saved(num_envs: int = 2) -> bytes:
+    vec = korvane_gym.SlidingPuzzleVectorEnv(num_envs, side=3)
+    vec.reset(seed=0)
+    state = vec._batch.__getstate__()
+    assert isinstance(state, bytes)
+    return state
+
+
+@pytest.mark.parametrize(
+    "damage",
+    [
+        lambda s: b"",
+        lambda s: s[:-1],  # truncated
+        lambda s: s + b"\0",  # trailing bytes
+        lambda s: b"X" + s[1:],  # not our format
+        lambda s: s[:5] + bytes([17]) + s[6:],  # side 17
+        lambda s: s[:5] + bytes([3, 2]) + s[7:],  # an unknown reward kind
+        lambda s: s[:26] + bytes([s[27], s[26]]) + s[28:],  # two cells swapped: unsolvable
+        lambda s: s[:26] + bytes([s[27]]) + s[27:],  # a value twice
+        lambda s: s[:26] + bytes([9]) + s[27:],  # a value out of range
+    ],
+)
+def test_saved_state_is_checked_when_read(damage: Any) -> None:
+    from korvane_gym import _native
+
+    batch = _native.Batch.__new__(_native.Batch)
+    with pytest.raises(ValueError, match="not a saved environment state"):
+        batch.__setstate__(damage(_saved()))
+    batch.__setstate__(_saved())  # the undamaged state loads
+    assert batch.num_envs == 2
+
+
+def test_concurrent_steps_are_refused_not_raced() -> None:
+    import threading
+
+    vec = korvane_gym.SlidingPuzzleVectorEnv(4096, side=4, copy=False)
+    vec.reset(seed=0)
+    errors: list[BaseException] = []
+
+    def hammer() -> None:
+        actions = np.zeros(4096, dtype=np.int64)
+        for _ in range(300):
+            try:
+                vec.step(actions)
+            except RuntimeError as e:
+                errors.append(e)
+
+    threads = [threading.Thread(target=hammer) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all("being stepped by another thread" in str(e) for e in errors)
+    # Whatever interleaving happened, every board is still a permutation of 0..15.
+    obs = vec.step(np.zeros(4096, dtype=np.int64))[0].reshape(4096, 16)
+    assert (np.sort(obs, axis=1) == np.arange(16)).all()
