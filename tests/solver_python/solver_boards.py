@@ -2,7 +2,9 @@
 
 from __future__ import annotations
 
+import os
 import random
+import time
 from collections import deque
 
 Grid = list[list[int]]
@@ -141,9 +143,6 @@ HARD_4X4: Grid = [[0, 12, 9, 13], [15, 11, 10, 14], [3, 7, 5, 6], [4, 8, 2, 1]]
 def thread_count(settle_to: int | None = None) -> int:
     """This process's threads (Linux). With `settle_to`, waits up to 2 s for the count to drop
     to it: a joined thread's task can linger in /proc for a moment after the join returns."""
-    import os
-    import time
-
     deadline = time.monotonic() + 2
     while True:
         count = len(os.listdir("/proc/self/task"))
