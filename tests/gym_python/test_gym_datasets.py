@@ -45,7 +45,8 @@ def test_seeds_reproduce_and_differ() -> None:
     a = optimal_distances(50, side=3, seed=9)
     b = optimal_distances(50, side=3, seed=9, threads=1)
     c = optimal_distances(50, side=3, seed=10)
-    assert all((x == y).all() for x, y in zip(a, b, strict=True))
+    for x, y in zip(a, b, strict=True):
+        np.testing.assert_array_equal(x, y)
     assert not (a[0] == c[0]).all()
     np.testing.assert_array_equal(random_boards(50, 3, seed=9), a[0])
 

@@ -270,7 +270,10 @@ def test_render_outputs() -> None:
     image = image_env.render()
     assert isinstance(image, np.ndarray)
     assert image.shape == (120, 120, 3) and image.dtype == np.uint8
-    cell = lambda r, c: image[r * 40 : (r + 1) * 40, c * 40 : (c + 1) * 40]  # noqa: E731
+
+    def cell(r: int, c: int) -> Any:
+        return image[r * 40 : (r + 1) * 40, c * 40 : (c + 1) * 40]
+
     assert len(np.unique(cell(1, 1).reshape(-1, 3), axis=0)) == 1  # the blank: background only
     # Every tile carries ink, and different numbers draw different pictures.
     tiles = [cell(r, c) for r in range(3) for c in range(3) if (r, c) != (1, 1)]
