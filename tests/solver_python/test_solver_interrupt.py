@@ -50,6 +50,7 @@ CHILD = textwrap.dedent(
         "solve_many": lambda: ks.solve_many([HARD_4X4] * 4, heuristic="manhattan", threads=4),
         "iter_solve": lambda: list(ks.iter_solve(HARD_4X4, optimal=True, heuristic="manhattan")),
         "prepare": lambda: ks.prepare("pdb_78"),
+        "first_use": lambda: ks.solve(HARD_4X4, heuristic="pdb_663"),  # builds its tables
         "stream": lambda: [None for _ in ks.iter_solve(BIG, chunk=1000)],
     }
     print("ready", flush=True)
@@ -65,7 +66,7 @@ CHILD = textwrap.dedent(
 
 
 @pytest.mark.parametrize(
-    "call", ["solve", "search", "solve_many", "iter_solve", "prepare", "stream"]
+    "call", ["solve", "search", "solve_many", "iter_solve", "prepare", "first_use", "stream"]
 )
 def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
     # An empty cache of its own: prepare() has the largest tables to build.
