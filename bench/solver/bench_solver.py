@@ -344,7 +344,7 @@ def main() -> int:
     ]
     if "pdb_78" in names and not quick:
         seconds = timed(lambda: ks.prepare("pdb_78"))
-        print(f"prepare('pdb_78'): {seconds:.1f} s (0 if it was in the cache)\n")
+        print(f"prepare('pdb_78'): {seconds:.1f} s (a load when its file was in the cache)\n")
     elif "pdb_78" in names and not ks._native.tables_ready("pdb_78"):
         names.remove("pdb_78")  # quick runs never build the largest tables
     count, limit = (3, 5.0) if quick else (10, 60.0)
