@@ -80,6 +80,7 @@ void make_batch(PyBatch* self, std::int64_t side, std::int64_t num_envs, int rew
   if (scramble < 0 || scramble > 0xFFFFFFFFLL) {
     throw nb::value_error("scramble must be 0 to 4294967295");
   }
+  if (reward < 0 || reward > 1 || obs < 0 || obs > 1) throw nb::value_error("unknown kind");
   gym::Config config;
   config.side = static_cast<std::size_t>(side);
   config.reward = static_cast<gym::RewardKind>(reward);
@@ -87,7 +88,6 @@ void make_batch(PyBatch* self, std::int64_t side, std::int64_t num_envs, int rew
   config.max_steps = static_cast<std::uint32_t>(max_steps);
   config.scramble = static_cast<std::uint32_t>(scramble);
   config.autoreset = autoreset;
-  if (reward < 0 || reward > 1 || obs < 0 || obs > 1) throw nb::value_error("unknown kind");
   const std::string error = gym::check_config(config);
   if (!error.empty()) throw nb::value_error(error.c_str());
   const std::uint64_t n = config.side * config.side;
@@ -102,26 +102,22 @@ void make_batch(PyBatch* self, std::int64_t side, std::int64_t num_envs, int rew
 
 // The action of a single environment: a Python int or anything with __index__ (numpy ints).
 std::int64_t to_action(PyObject* action) {
-  long value;
+  nb::object index;
   if (PyLong_CheckExact(action)) {
-    int overflow = 0;
-    value = PyLong_AsLongAndOverflow(action, &overflow);
-    if (overflow) value = -1;
+    index = nb::borrow(action);
   } else if (PyIndex_Check(action) && !PyBool_Check(action)) {
-    PyObject* index = PyNumber_Index(action);  // new reference, NULL with an error set
-    if (index == nullptr) throw nb::python_error();
-    int overflow = 0;
-    value = PyLong_AsLongAndOverflow(index, &overflow);
-    Py_DECREF(index);
-    if (overflow) value = -1;
+    index = nb::steal(PyNumber_Index(action));  // NULL with an error set
+    if (!index.is_valid()) throw nb::python_error();
   } else {
     throw nb::type_error(
         ("action must be an int 0 to 3, not " + std::string(Py_TYPE(action)->tp_name)).c_str());
   }
+  int overflow = 0;
+  const long value = PyLong_AsLongAndOverflow(index.ptr(), &overflow);
   if (value == -1 && PyErr_Occurred()) throw nb::python_error();
-  if (value < 0 || value > 3) {
-    throw nb::value_error(
-        ("action must be 0 to 3 (U, D, L, R), got " + std::to_string(value)).c_str());
+  if (overflow != 0 || value < 0 || value > 3) {
+    const std::string text = nb::cast<std::string>(nb::str(index));
+    throw nb::value_error(("action must be 0 to 3 (U, D, L, R), got " + text).c_str());
   }
   return value;
 }
