@@ -165,7 +165,7 @@ def evaluate(side: int, agent: Agent | ModelAgent, episodes: int, seed: int) -> 
 
 
 def main(argv: list[str] | None = None) -> float:
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--side", type=int, choices=sorted(CURRICULUM), default=2)
     parser.add_argument("--episodes", type=int, default=300)
     parser.add_argument("--seed", type=int, default=0)

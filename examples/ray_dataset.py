@@ -65,7 +65,7 @@ def write_npz(path: Path, arrays: dict[str, Any]) -> None:
 
 
 def main(argv: list[str] | None = None) -> Path:
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--n", type=int, default=10000, help="boards in all")
     parser.add_argument("--side", type=int, choices=(3, 4), default=3)
     parser.add_argument("--tasks", type=int, default=16)
