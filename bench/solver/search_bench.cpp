@@ -6,8 +6,9 @@
 //
 // --cache sets the table directory (default ./build/bench-tables); --prepare builds the
 // pdb_78 file there when it is missing (a minute or two on every core). Without a pdb_78 file
-// that heuristic is skipped. Manhattan and linear conflicts run on boards scrambled by 50
-// random moves (random boards take them minutes each); the rest on random boards.
+// that heuristic is skipped; with it, pdb_78 also runs on the first 1000 random boards.
+// Manhattan and linear conflicts run on boards scrambled by 50 random moves (random boards
+// take them minutes each); the pattern sets on those and on random boards.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,11 @@ int main(int argc, char** argv) {
   for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663, Heuristic::pdb_78}) {
     if (!wanted(h) || (h == Heuristic::pdb_78 && !have78)) continue;
     run(h, random, "4x4, random boards");
+  }
+  // The node counts have a long tail; the strongest tables are fast enough for a larger sample.
+  if (have78 && count < 1000) {
+    for (std::uint64_t s = count; s < 1000; ++s) random.push_back(random_solvable_board(4, s));
+    run(Heuristic::pdb_78, random, "4x4, random boards");
   }
   return 0;
 }

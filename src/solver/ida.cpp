@@ -88,6 +88,7 @@ const LinePenalties<S>& line_penalties() {
 
 template <int S>
 struct ManhattanPolicy {
+  static constexpr bool kOrderChildren = false;
   struct State {
     unsigned h;
   };
@@ -104,6 +105,7 @@ struct ManhattanPolicy {
 
 template <int S>
 struct ConflictPolicy {
+  static constexpr bool kOrderChildren = false;
   static constexpr int kKeys = LinePenalties<S>::kKeys;
   static constexpr std::uint64_t kMask = kKeys - 1;
   const std::uint8_t* row;
@@ -161,6 +163,7 @@ inline constexpr unsigned reflected_tile(unsigned t) {
 // table is looked up again, and its entry is prefetched before the children are searched.
 class PatternPolicy {
  public:
+  static constexpr bool kOrderChildren = true;
   static constexpr unsigned kMaxTables = 3;
   struct State {
     std::uint64_t rword;  // the reflected board, packed like the board
@@ -325,20 +328,44 @@ class Ida {
       return true;
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
-    const auto& around = kGeometry<S>.neighbour[blank];
+    const packed::MoveList& moves = kGeometry<S>.moves[blank][previous];
+    const unsigned n = moves.count;
     // First every child's heuristic work is started (pattern tables prefetch their entries),
     // then the children are finished and searched in order.
     typename Policy::Pending pending[4];
     std::uint64_t nexts[4];
-    std::uint8_t dirs[4];
-    unsigned n = 0;
-    for (unsigned d = 0; d < 4; ++d) {
-      const unsigned to = around[d];
-      if (to == kNoCell || d == (previous ^ 1u)) continue;
+    const std::uint8_t* dirs = moves.direction;
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned to = moves.to[i];
       const unsigned tile = packed::cell_value(word, to);
-      nexts[n] = packed::slide(word, blank, to);
-      pending[n] = policy_.begin(state, word, nexts[n], tile, to, blank, d);
-      dirs[n++] = static_cast<std::uint8_t>(d);
+      nexts[i] = packed::slide(word, blank, to);
+      pending[i] = policy_.begin(state, word, nexts[i], tile, to, blank, dirs[i]);
+    }
+    if constexpr (Policy::kOrderChildren) {
+      // Children in the order of their f (then U, D, L, R): the last iteration meets the goal
+      // sooner. The first child over the bound ends the loop; its f is the smallest over it.
+      typename Policy::State states[4];
+      std::int64_t fs[4];
+      unsigned order[4];
+      for (unsigned i = 0; i < n; ++i) {
+        states[i] = Policy::finish(pending[i]);
+        fs[i] = f_of(g + 1, Policy::value(states[i]));
+        unsigned j = i;
+        for (; j > 0 && fs[order[j - 1]] > fs[i]; --j) order[j] = order[j - 1];
+        order[j] = i;
+      }
+      for (unsigned k = 0; k < n; ++k) {
+        const unsigned i = order[k];
+        if (fs[i] > bound_) {
+          if (fs[i] < next_bound_) next_bound_ = fs[i];
+          break;
+        }
+        path_[g] = dirs[i];
+        if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], states[i])) {
+          return true;
+        }
+      }
+      return false;
     }
     for (unsigned i = 0; i < n; ++i) {
       const typename Policy::State child = Policy::finish(pending[i]);
@@ -348,7 +375,7 @@ class Ida {
         continue;
       }
       path_[g] = dirs[i];
-      if (dfs(nexts[i], kGeometry<S>.neighbour[blank][dirs[i]], g + 1, dirs[i], child)) {
+      if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], child)) {
         return true;
       }
     }

@@ -15,11 +15,20 @@ namespace korvane::solver::packed {
 inline constexpr char kLetters[4] = {'U', 'D', 'L', 'R'};
 inline constexpr std::uint8_t kNoCell = 0xFF;
 
+// The moves of the blank from a cell, in the order U, D, L, R, less the one undoing the last.
+struct MoveList {
+  std::uint8_t count = 0;
+  std::uint8_t direction[4] = {};
+  std::uint8_t to[4] = {};
+};
+
 template <int S>
 struct Geometry {
   static constexpr int kCells = S * S;
   // neighbour[cell][direction]: the cell the blank reaches, or kNoCell.
   std::array<std::array<std::uint8_t, 4>, kCells> neighbour{};
+  // moves[cell][last direction]; last 4: no move before.
+  std::array<std::array<MoveList, 5>, kCells> moves{};
   // The solved board: tile v at cell v - 1, the blank (0) in the last cell.
   std::uint64_t goal = 0;
 
@@ -31,6 +40,16 @@ struct Geometry {
       neighbour[c][2] = k > 0 ? static_cast<std::uint8_t>(c - 1) : kNoCell;
       neighbour[c][3] = k < S - 1 ? static_cast<std::uint8_t>(c + 1) : kNoCell;
       if (c < kCells - 1) goal |= static_cast<std::uint64_t>(c + 1) << (4 * c);
+    }
+    for (int c = 0; c < kCells; ++c) {
+      for (int last = 0; last < 5; ++last) {
+        MoveList& list = moves[c][last];
+        for (int d = 0; d < 4; ++d) {
+          if (neighbour[c][d] == kNoCell || (last < 4 && d == (last ^ 1))) continue;
+          list.direction[list.count] = static_cast<std::uint8_t>(d);
+          list.to[list.count++] = neighbour[c][d];
+        }
+      }
     }
   }
 };

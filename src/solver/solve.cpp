@@ -113,14 +113,7 @@ SearchResult search(const Board& board, const SearchOptions& options) {
 
 unsigned lower_bound(const Board& board, Heuristic heuristic) {
   check_shape(board);
-  if (board.side >= 5) {
-    if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
-    if (heuristic == Heuristic::linear_conflict || heuristic == Heuristic::automatic) {
-      return linear_conflict(board);
-    }
-    throw Unsupported("heuristic " + std::string(heuristic_name(heuristic)) +
-                      " has no bound for this side");
-  }
+  if (board.side >= 5) return general_lower_bound(board, heuristic);
   const Heuristic used = resolve(board.side, heuristic);
   switch (used) {
     case Heuristic::manhattan:

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "src/solver/distance_table.h"
+#include "src/solver/general_search.h"
 #include "src/solver/progress_bar.h"
 #include "src/solver/table_file.h"
 
@@ -155,6 +156,7 @@ std::string table_path(Heuristic tables) {
 
 std::string prepare(Heuristic tables, const std::atomic<bool>* cancel, bool progress) {
   if (tables == Heuristic::automatic) tables = Heuristic::pdb_78;
+  if (tables == Heuristic::pdb_5x5) return prepare_general_tables(5, cancel, progress);
   if (tables == Heuristic::distance_table) {
     distance_table(2);
     distance_table(3);
@@ -185,8 +187,9 @@ std::string prepare(Heuristic tables, const std::atomic<bool>* cancel, bool prog
 
 bool tables_ready(Heuristic tables) {
   if (tables == Heuristic::automatic) tables = Heuristic::pdb_78;
+  if (tables == Heuristic::pdb_5x5) return general_tables_ready(5);
   const int slot = slot_of(tables);
-  if (slot < 0) return tables != Heuristic::pdb_5x5;
+  if (slot < 0) return true;
   return in_memory(slot) != nullptr;
 }
 

@@ -13,10 +13,11 @@
 // - prepare(): loads the set's file if present and valid, else builds the set (all cores,
 //   progress bar on stderr when `progress`) and writes the file; a bad file is reported on
 //   stderr and replaced. Returns the file's path. Throws Stopped when `cancel` is set,
-//   std::runtime_error when the file cannot be written. automatic prepares pdb_78;
-//   heuristics without 4x4 tables return "" (distance_table builds the small tables).
-// - tables_ready(): whether the set is in memory (automatic: pdb_78; heuristics without
-//   tables: true).
+//   std::runtime_error when the file cannot be written. automatic prepares pdb_78; pdb_5x5
+//   is handed to prepare_general_tables (general_search.h); heuristics without tables return
+//   "" (distance_table builds the small tables).
+// - tables_ready(): whether the set is in memory (automatic: pdb_78; pdb_5x5: the 5x5 tables;
+//   heuristics without tables: true).
 // - pattern_tables(): the set for a search. pdb_555 / pdb_663 come from memory, else their
 //   file, else are built in memory (once, however many threads ask; `stop` can end the wait
 //   for a build this call started). pdb_78 comes from memory or its file, else Unsupported
