@@ -51,6 +51,9 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
     Start boards: uniform over the solvable boards other than the goal, or ``scramble=k``
     random moves of the blank from the goal (never undoing the last one), or
     ``reset(options={"board": b})`` for a given, solvable board.
+
+    Stepping on after an episode ended is allowed (the board moves on from where it is);
+    Gymnasium leaves it undefined, so a reset is the usual next call.
     """
 
     metadata: dict[str, Any] = {"render_modes": ["ansi", "rgb_array"], "render_fps": 4}
