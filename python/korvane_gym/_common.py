@@ -65,7 +65,7 @@ class Settings:
             if max_episode_steps is None
             else check_int(max_episode_steps, "max_episode_steps", 1, 2**32 - 1)
         )
-        self.scramble = 0 if scramble is None else check_int(scramble, "scramble", 1, 2**32 - 1)
+        self.scramble = 0 if scramble is None else check_int(scramble, "scramble", 1, 100_000)
         n = self.side * self.side
         self.cells = n
         if self.obs_kind == 0:

@@ -12,6 +12,7 @@ std::string check_config(const Config& config) {
     return "side must be 2 to 16, got " + std::to_string(config.side);
   }
   if (config.max_steps < 1) return "max_episode_steps must be at least 1";
+  if (config.scramble > kMaxScramble) return "scramble must be 1 to 100000";
   if (config.reward != RewardKind::step && config.reward != RewardKind::manhattan) {
     return "unknown reward kind";
   }

@@ -26,6 +26,8 @@ namespace korvane::gym {
 inline constexpr std::size_t kMinSide = 2;
 inline constexpr std::size_t kMaxSide = 16;
 inline constexpr std::uint8_t kOffBoard = 0xFF;
+// The longest scramble: enough to mix a 16x16 board, and a reset stays well under a second.
+inline constexpr std::uint32_t kMaxScramble = 100000;
 
 enum class RewardKind : std::uint8_t { step = 0, manhattan = 1 };
 enum class ObsKind : std::uint8_t { board = 0, onehot = 1 };

@@ -77,8 +77,8 @@ void make_batch(PyBatch* self, std::int64_t side, std::int64_t num_envs, int rew
   if (max_steps < 1 || max_steps > 0xFFFFFFFFLL) {
     throw nb::value_error("max_episode_steps must be 1 to 4294967295");
   }
-  if (scramble < 0 || scramble > 0xFFFFFFFFLL) {
-    throw nb::value_error("scramble must be 0 to 4294967295");
+  if (scramble < 0 || scramble > gym::kMaxScramble) {
+    throw nb::value_error("scramble must be 1 to 100000");
   }
   if (reward < 0 || reward > 1 || obs < 0 || obs > 1) throw nb::value_error("unknown kind");
   gym::Config config;

@@ -220,7 +220,8 @@ def test_board_option_accepts_arrays_and_the_goal() -> None:
         ({"reward": "dense"}, ValueError, "reward must be one of"),
         ({"observation": "image"}, ValueError, "observation must be one of"),
         ({"max_episode_steps": 0}, ValueError, "max_episode_steps must be"),
-        ({"scramble": 0}, ValueError, "scramble must be"),
+        ({"scramble": 0}, ValueError, "scramble must be 1 to 100000"),
+        ({"scramble": 100_001}, ValueError, "scramble must be 1 to 100000"),
         ({"render_mode": "human"}, ValueError, "render_mode must be"),
     ],
 )
