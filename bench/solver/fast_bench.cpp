@@ -57,6 +57,9 @@ std::uint64_t solve_counting(const Board& b, std::size_t chunk) {
 
 int main(int argc, char** argv) {
   const int boards = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
+  // The 3x3 that ends every solution is searched with a table built on first use: built here.
+  solve_counting(random_board(4, 0), 64);
   std::printf("%-6s %8s %14s %14s %10s %10s %12s\n", "side", "boards", "mean moves",
               "mean manhattan", "ratio", "worst", "Mmoves/s");
   for (std::size_t side : {16u, 32u, 100u}) {

@@ -270,7 +270,7 @@ def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
            if term.screen.buffer[y][x].reverse and term.screen.buffer[y][x].data.strip()}
     assert lit == {(2 + 2 * (r + dr), 2 + 4 * (c + dc))}
     # Following the hint moves the tile as any key would, and the hint goes.
-    term.child.send({"U": "U", "D": "D", "L": "L", "R": "R"}[letter])
+    term.child.send(letter)
     term.wait_for(lambda: term.state() == (after, moves + 1), "the hinted move")
     assert "hint:" not in term.text()
     assert term.quit() == 0
