@@ -7,6 +7,7 @@
 #include "src/solver/board_check.h"
 #include "src/solver/board_heuristic.h"
 #include "src/solver/distance_table.h"
+#include "src/solver/general_board.h"
 #include "src/solver/general_search.h"
 #include "src/solver/ida.h"
 #include "src/solver/stop_control.h"
@@ -113,7 +114,16 @@ SearchResult search(const Board& board, const SearchOptions& options) {
 
 unsigned lower_bound(const Board& board, Heuristic heuristic) {
   check_shape(board);
-  if (board.side >= 5) return general_lower_bound(board, heuristic);
+  if (board.side >= 5) {
+    // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
+    // search's (its pattern tables), past its sides linear conflicts.
+    if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
+    if (heuristic == Heuristic::linear_conflict ||
+        (heuristic == Heuristic::automatic && board.side > general::kMaxGeneralSide)) {
+      return linear_conflict(board);
+    }
+    return general_lower_bound(board, heuristic);
+  }
   const Heuristic used = resolve(board.side, heuristic);
   switch (used) {
     case Heuristic::manhattan:
