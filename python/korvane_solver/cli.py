@@ -66,8 +66,8 @@ def parse_board(text: str) -> list[list[int]]:
             rows.append(list(r))
     else:
         rows = []
-        for i, part in enumerate(text.split("/"), 1):
-            cells = [c for c in _CELL_SPLIT.split(part.strip()) if c]
+        for i, row_text in enumerate(text.split("/"), 1):
+            cells = [c for c in _CELL_SPLIT.split(row_text.strip()) if c]
             if not cells:
                 raise BoardError(f"row {i} is empty")
             try:
