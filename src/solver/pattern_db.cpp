@@ -528,8 +528,9 @@ PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage) {
 PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
   const auto partition = pattern_partition(kind);
   const std::uint64_t total = pattern_set_entries(kind);
+  // The first (largest) table becomes the storage, so the set never holds a second copy of it
+  // next to the build's bitmaps.
   std::vector<std::uint8_t> storage;
-  storage.reserve(total);
   std::uint64_t done = 0;
   for (const auto& tiles : partition) {
     BuildSettings part = settings;
@@ -540,8 +541,13 @@ PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
                           static_cast<double>(total));
       };
     }
-    const std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
-    storage.insert(storage.end(), table.begin(), table.end());
+    std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
+    if (storage.empty()) {
+      storage = std::move(table);
+      storage.reserve(total);
+    } else {
+      storage.insert(storage.end(), table.begin(), table.end());
+    }
     done += n;
   }
   return make_pattern_set(kind, std::move(storage));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "src/solver/board_check.h"
 #include "src/solver/board_heuristic.h"
@@ -31,9 +32,19 @@ constexpr Named kNames[] = {
     {Heuristic::distance_table, "distance_table"},
 };
 
+// Boards come checked (board_check.h); this cheap pass keeps a bad one from reaching code that
+// indexes by its values.
 void check_shape(const Board& board) {
-  if (board.side == 0 || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("a board needs side x side cells and a side of at least 1");
+  if (board.side == 0 || board.side > kMaxSide || board.cells.size() != board.side * board.side) {
+    throw std::invalid_argument("a board needs side x side cells and a side of 1 to " +
+                                std::to_string(kMaxSide));
+  }
+  std::vector<bool> seen(board.cells.size(), false);
+  for (const std::uint32_t v : board.cells) {
+    if (v >= board.cells.size() || seen[v]) {
+      throw std::invalid_argument("a board holds every value 0 to side*side-1 once");
+    }
+    seen[v] = true;
   }
 }
 

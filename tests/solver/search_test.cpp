@@ -187,6 +187,16 @@ TEST_F(Search, RequestsOutsideTheirSideAreRefused) {
   EXPECT_THROW(lower_bound(b3, Heuristic::pdb_78), Unsupported);
   EXPECT_THROW(solve_with(b4, Heuristic::distance_table), Unsupported);
   EXPECT_THROW(solve_with(b4, Heuristic::manhattan, 0.5), std::invalid_argument);
+  Board repeated = testing::goal_board(3);
+  repeated.cells[0] = 2;
+  Board out_of_range = testing::goal_board(2);
+  out_of_range.cells[1] = 4;
+  Board short_board = testing::goal_board(3);
+  short_board.cells.pop_back();
+  for (const Board& bad : {repeated, out_of_range, short_board}) {
+    EXPECT_THROW(solve_with(bad, Heuristic::automatic), std::invalid_argument);
+    EXPECT_THROW(lower_bound(bad, Heuristic::manhattan), std::invalid_argument);
+  }
   Board unsolvable = testing::goal_board(3);
   std::swap(unsolvable.cells[0], unsolvable.cells[1]);
   EXPECT_THROW(solve_with(unsolvable, Heuristic::automatic), std::invalid_argument);
