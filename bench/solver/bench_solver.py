@@ -370,13 +370,21 @@ def main() -> int:
     )
 
     walks = [random_walk(4, 60, rng) for _ in range(cores() * (8 if quick else 48))]
+    before = machine_capacity(cores())
     n, one, every = bench_scaling(walks)
-    capacity = machine_capacity(n)
+    after = machine_capacity(n)
     speedup = one / every
     print("\n## solve_many scaling (60-move 4x4 walks, linear_conflict)\n")
     print(
         table(
-            ["boards", "threads=1 s", f"threads={n} s", "speed-up", "target", "machine now"],
+            [
+                "boards",
+                "threads=1 s",
+                f"threads={n} s",
+                "speed-up",
+                "target",
+                "machine before / after",
+            ],
             [
                 [
                     f"{len(walks)}",
@@ -384,14 +392,14 @@ def main() -> int:
                     f"{every:.3f}",
                     f"{speedup:.1f}x",
                     f">= {0.8 * n:.1f}x" + (" met" if speedup >= 0.8 * n else " missed"),
-                    f"{capacity:.1f}x",
+                    f"{before:.1f}x / {after:.1f}x",
                 ]
             ],
         )
     )
     print(
-        f'\n"machine now": {n} processes of plain Python did {capacity:.1f} times the work of one'
-        " in the same time, the parallel capacity the machine offered during the run."
+        f'\n"machine": how many times one process\'s work {n} processes of plain Python did in the'
+        " same time, just before and just after: the parallel capacity the machine offered."
     )
 
     print("\n## iter_solve: the fast solution streamed in 65536-letter chunks\n")
