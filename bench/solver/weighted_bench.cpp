@@ -2,8 +2,10 @@
 // side and weight, time (mean, median, max), nodes, and solution length against the proven lower
 // bound, as a markdown table; before it, the time to build the side's pattern tables.
 //
-// Usage: weighted_bench [--boards N] [--seed S] [--time-limit SECONDS] [SIDE:W1,W2,... ...]
-// Default: 5:2,1.5,1.25 6:2 7:2 over 40 boards, seed 1, 60 s per search. Single thread.
+// Usage: weighted_bench [--boards N] [--seed S] [--time-limit SECONDS] [--large]
+//                       [SIDE:W1,W2,... ...]
+// Default: 5:2,1.5,1.25 6:2 7:2 over 40 boards, seed 1, 60 s per search, each search on one
+// thread. --large also builds the large 5x5 set (minutes, 2.4 GB) and repeats the 5x5 rows on it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
+#include "src/solver/stop_control.h"
 
 namespace {
 
@@ -57,12 +60,15 @@ int main(int argc, char** argv) {
   std::size_t boards = 40;
   unsigned long long seed = 1;
   double time_limit = 60;
+  bool large = false;
   std::vector<Row> rows;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--boards") && i + 1 < argc) {
       boards = std::strtoull(argv[++i], nullptr, 10);
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (!std::strcmp(argv[i], "--large")) {
+      large = true;
     } else if (!std::strcmp(argv[i], "--time-limit") && i + 1 < argc) {
       time_limit = std::strtod(argv[++i], nullptr);
     } else {
@@ -83,38 +89,55 @@ int main(int argc, char** argv) {
   }
   if (rows.empty()) rows = {{5, 2}, {5, 1.5}, {5, 1.25}, {6, 2}, {7, 2}};
 
-  // Pattern tables first, so their build time is not counted in a search.
+  // Pattern tables first, so their build time is not counted in a search. No cache directory is
+  // set: tables are built in memory, on every core.
+  namespace g = korvane::solver::general;
   std::vector<std::size_t> sides;
   for (const Row& r : rows) {
     if (std::find(sides.begin(), sides.end(), r.side) == sides.end()) sides.push_back(r.side);
   }
   std::printf("| side | tables | entries | size | build (s) |\n|---|---|---|---|---|\n");
-  for (std::size_t side : sides) {
+  auto build = [](std::size_t side, g::SetSize size) {
     const auto t0 = Clock::now();
-    // No cache directory is set: the tables are built in memory, on every core.
-    const auto set = korvane::solver::general::pattern_set(side, {});
+    const auto set = g::pattern_set_of(side, size, {});
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::string what;
-    if (set) {
-      what = "pdb_" + std::to_string(side) + "x" + std::to_string(side) + " (";
-      for (std::size_t p = 0; p < set->tiles.size(); ++p) {
-        if (p) what.push_back('-');
-        what.append(std::to_string(set->tiles[p].size()));
-      }
-      what += ", transposed lookup)";
+    if (!set) return false;
+    std::string split;
+    for (std::size_t p = 0; p < set->tiles.size(); ++p) {
+      if (p) split.push_back('-');
+      split.append(std::to_string(set->tiles[p].size()));
     }
-    const std::uint64_t entries = korvane::solver::general::pattern_set_entries(side);
-    std::printf("| %zu | %s | %llu | %.1f MB | %.2f |\n", side,
-                what.empty() ? "none (Manhattan + linear conflicts)" : what.c_str(),
-                static_cast<unsigned long long>(entries), entries / 1e6, s);
+    const std::uint64_t entries = g::pattern_set_entries(side, size);
+    std::printf("| %zu | pdb_%zux%zu %s, transposed lookup | %llu | %.1f MB | %.2f |\n", side, side,
+                side, split.c_str(), static_cast<unsigned long long>(entries), entries / 1e6, s);
+    std::fflush(stdout);
+    return true;
+  };
+  for (std::size_t side : sides) {
+    if (!build(side, g::SetSize::small)) {
+      std::printf("| %zu | none (Manhattan + linear conflicts) | 0 | 0 | 0 |\n", side);
+    }
+  }
+  if (large) {
+    for (std::size_t side : sides) build(side, g::SetSize::large);
   }
   std::printf("\n%zu uniformly random boards per row, seed %llu, time limit %.0f s\n\n", boards,
               seed, time_limit);
   std::printf(
-      "| side | W | solved | mean s | median s | max s | mean nodes | mean length | "
-      "mean lower bound | length / bound |\n|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const Row& row : rows) {
+      "| side | tables | W | solved | mean s | median s | max s | mean nodes | mean length | "
+      "mean lower bound | length / bound |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::vector<std::pair<Row, g::SetSize>> runs;
+  for (const Row& row : rows) runs.push_back({row, g::SetSize::small});
+  if (large) {
+    for (const Row& row : rows) {
+      if (!g::pattern_partition(row.side, g::SetSize::large).empty()) {
+        runs.push_back({row, g::SetSize::large});
+      }
+    }
+  }
+  for (const auto& [row, size] : runs) {
     std::mt19937_64 rng(seed * 1000003 + row.side);
+    const auto set = g::pattern_set_of(row.side, size, {});
     std::vector<double> times;
     double nodes = 0, length = 0, bound = 0, ratio = 0;
     std::size_t solved = 0;
@@ -124,7 +147,9 @@ int main(int argc, char** argv) {
       o.weight = row.weight;
       o.time_limit = time_limit;
       try {
-        const korvane::solver::SearchResult r = korvane::solver::search_general(b, o);
+        const korvane::solver::SearchResult r =
+            set ? korvane::solver::search_with_patterns(b, o, *set)
+                : korvane::solver::search_general(b, o);
         times.push_back(r.seconds);
         nodes += double(r.nodes);
         length += double(r.moves.size());
@@ -141,8 +166,11 @@ int main(int argc, char** argv) {
     for (double t : times) mean += t;
     mean /= double(times.size());
     const double k = solved ? double(solved) : 1.0;
-    std::printf("| %zu | %.2f | %zu/%zu | %.4f | %.4f | %.4f | %.0f | %.1f | %.1f | %.3f |\n",
-                row.side, row.weight, solved, boards, mean, median(times),
+    const char* tables = !set                        ? "linear conflicts"
+                         : size == g::SetSize::large ? "6-6-6-6"
+                                                     : "5-5-5-5-4";
+    std::printf("| %zu | %s | %.2f | %zu/%zu | %.4f | %.4f | %.4f | %.0f | %.1f | %.1f | %.3f |\n",
+                row.side, tables, row.weight, solved, boards, mean, median(times),
                 *std::max_element(times.begin(), times.end()), nodes / k, length / k, bound / k,
                 ratio / k);
     std::fflush(stdout);

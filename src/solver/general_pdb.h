@@ -14,11 +14,12 @@
 // - pattern_set(side, control) is safe from many threads: the set is loaded or built once and
 //   shared read-only afterwards; nullptr for a side without one. A stopped build leaves nothing
 //   behind; the next call starts again.
-// - Files: <cache directory>/korvane-5x5-pdb_5x5.tbl (table_file.h, kind "5x5 pdb_5x5", side 5,
-//   8-bit entries, the five tables one after the other: 25,806,000 bytes). Read when a cache
-//   directory is set (table_store.h); a bad file is reported on stderr and rebuilt. A search
-//   writes the file after a build when it can (a failure is reported, not raised);
-//   prepare_pattern_tables() returns the path and throws std::runtime_error when it cannot.
+// - Files: <cache directory>/korvane-5x5-pdb_5x5-<split>.tbl (table_file.h, kind "5x5 pdb_5x5
+//   <split>", side 5, 8-bit entries, the tables one after the other): split 55554, 25,806,000
+//   bytes; split 6666, 510,048,000 bytes. Read when a cache directory is set (table_store.h); a
+//   bad file is reported on stderr and rebuilt (a file that failed is not read again until
+//   prepare). A search writes the small set's file after building it when it can (a failure is
+//   reported, not raised).
 #pragma once
 
 #include <algorithm>
@@ -62,27 +63,45 @@ struct BuildControl {
 std::vector<std::uint8_t> build_pattern_table(std::size_t side, std::span<const std::uint8_t> tiles,
                                               const BuildControl& control);
 
+// A side can have two sets: the small one is built at first use, the large one (stronger, much
+// bigger) only by prepare_pattern_tables().
+enum class SetSize : std::uint8_t { small, large };
+
 struct PatternSet {
   std::size_t side = 0;
-  std::vector<std::vector<std::uint8_t>> tiles;   // the patterns
-  std::vector<std::vector<std::uint8_t>> tables;  // one per pattern, by placement rank
-  std::uint8_t pattern_of[kMaxCells] = {};        // pattern index of each tile
+  SetSize size = SetSize::small;
+  std::vector<std::vector<std::uint8_t>> tiles;  // the patterns
+  std::vector<std::uint8_t> storage;             // the tables one after the other, by rank
+  std::vector<std::uint64_t> offset;             // where each pattern's table starts
+  std::uint8_t pattern_of[kMaxCells] = {};       // pattern index of each tile
+
+  const std::uint8_t* table(std::size_t p) const { return storage.data() + offset[p]; }
+  // Appends the next pattern's table.
+  void add_table(const std::vector<std::uint8_t>& t) {
+    offset.push_back(storage.size());
+    storage.insert(storage.end(), t.begin(), t.end());
+  }
 };
 
-// The patterns used for a side ({} when the side has no set).
-std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side);
-// Entries in all tables of the side's set (0 when none).
-std::uint64_t pattern_set_entries(std::size_t side);
+// The patterns of a side's set ({} when the side has none).
+std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSize size);
+// Entries in all tables of the set (0 when none).
+std::uint64_t pattern_set_entries(std::size_t side, SetSize size);
 
+// The strongest set at hand for a search: the large one when in memory or in the cache
+// directory, else the small one (from memory, the cache, or built now and written there).
 std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildControl& control);
+// A given set: from memory, the cache, or built now (kept in memory, no file written).
+std::shared_ptr<const PatternSet> pattern_set_of(std::size_t side, SetSize size,
+                                                 const BuildControl& control);
 
-// Loads or builds the tables of a side ahead of searches and makes sure its file is in the cache
-// directory; returns the file's path ("" when the side has no tables). Throws Stopped when
-// cancelled.
+// Loads or builds the large set of a side ahead of searches and makes sure its file is in the
+// cache directory; returns the file's path ("" when the side has none). Throws Stopped when
+// cancelled, std::runtime_error when the file cannot be written or memory is short.
 std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* cancel,
                                    bool progress);
 
-// Whether the side's set is in memory.
+// Whether one of the side's sets is in memory.
 bool pattern_set_ready(std::size_t side);
 // Drops the sets held in memory (tests exercise the load and build paths with it).
 void forget_pattern_sets();
@@ -123,7 +142,7 @@ class PatternHeuristic {
     e.pattern[0] = set_->pattern_of[tile];
     e.pattern[1] = set_->pattern_of[geo_->mirror_tile[tile]];
     for (int s = 0; s < 2; ++s) {
-      e.entry[s] = set_->tables[e.pattern[s]].data() + index(grid, e.pattern[s], s == 1);
+      e.entry[s] = set_->table(e.pattern[s]) + index(grid, e.pattern[s], s == 1);
       __builtin_prefetch(e.entry[s]);
     }
     return e;
@@ -156,7 +175,7 @@ class PatternHeuristic {
 
  private:
   std::uint8_t lookup(const Grid& grid, std::size_t p, bool transposed) const {
-    return set_->tables[p][index(grid, p, transposed)];
+    return set_->table(p)[index(grid, p, transposed)];
   }
   std::uint64_t index(const Grid& grid, std::size_t p, bool transposed) const {
     const std::vector<std::uint8_t>& tiles = set_->tiles[p];

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -30,8 +31,8 @@ constexpr std::uint64_t kPollMask = 4096 - 1;
 
 // Deepest path searched; the optimal solution of any board of up to 64 cells is far shorter.
 constexpr std::size_t kMaxDepth = 65535;
-constexpr unsigned kTableLog2 = 21;
-constexpr std::int64_t kTableSlack = 6 * kScale;
+constexpr unsigned kTableLog2 = 22;
+constexpr std::int64_t kTableSlack = 2 * kScale;
 
 template <class H, unsigned KW>
 class WeightedIda {
@@ -199,7 +200,8 @@ Heuristic resolve(std::size_t side, Heuristic requested) {
     return requested;
   }
   if (requested == Heuristic::automatic) {
-    return pattern_partition(side).empty() ? Heuristic::linear_conflict : Heuristic::pdb_5x5;
+    return pattern_partition(side, SetSize::small).empty() ? Heuristic::linear_conflict
+                                                           : Heuristic::pdb_5x5;
   }
   if (requested == Heuristic::pdb_5x5) {
     if (side != 5) throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
@@ -332,7 +334,8 @@ std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* ca
 }
 
 bool general_tables_ready(std::size_t side) {
-  return general::pattern_partition(side).empty() || general::pattern_set_ready(side);
+  return general::pattern_partition(side, general::SetSize::small).empty() ||
+         general::pattern_set_ready(side);
 }
 
 }  // namespace korvane::solver

@@ -128,7 +128,7 @@ general::PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern)
   }
   for (std::size_t p = 0; p < set.tiles.size(); ++p) {
     for (std::uint8_t t : set.tiles[p]) set.pattern_of[t] = static_cast<std::uint8_t>(p);
-    set.tables.push_back(general::build_pattern_table(side, set.tiles[p], {}));
+    set.add_table(general::build_pattern_table(side, set.tiles[p], {}));
   }
   return set;
 }
@@ -290,10 +290,12 @@ TEST(GeneralPatterns5x5, WeightedSearchOverSmallTables) {
   }
 }
 
-// The 5x5 split: every tile in exactly one pattern, and the transposed board splits differently
+// The 5x5 splits: every tile in exactly one pattern, and the transposed board splits differently
 // (else the transposed lookup would repeat the plain one).
-TEST(GeneralPatterns5x5, PartitionCoversTilesAndDiffersWhenTransposed) {
-  const auto parts = general::pattern_partition(5);
+class GeneralPartition5x5 : public ::testing::TestWithParam<general::SetSize> {};
+
+TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
+  const auto parts = general::pattern_partition(5, GetParam());
   const general::Geometry& geo = general::geometry(5);
   std::map<int, int> seen;
   for (const auto& p : parts) {
@@ -313,6 +315,9 @@ TEST(GeneralPatterns5x5, PartitionCoversTilesAndDiffersWhenTransposed) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
+                         ::testing::Values(general::SetSize::small, general::SetSize::large));
 
 // Placement ranks: a bijection onto 0 .. n!/(n-k)! - 1.
 TEST(GeneralPlacements, RankAndUnrankAreInverse) {
