@@ -1,6 +1,9 @@
 #include "src/solver/general_pdb.h"
 
+#include <sys/mman.h>
+
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -295,6 +298,19 @@ std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
   return set;
 }
 
+// Room for `bytes` in `storage`, asked to be backed by huge pages where the system has them:
+// lookups land all over the tables, and small pages would cost a TLB miss on most of them.
+void reserve_tables(std::vector<std::uint8_t>& storage, std::size_t bytes) {
+  storage.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(storage.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 void set_offsets(PatternSet& set) {
   const unsigned cells = static_cast<unsigned>(set.side * set.side);
   std::uint64_t at = 0;
@@ -317,7 +333,7 @@ std::shared_ptr<const PatternSet> build_set(std::size_t side, SetSize size,
   }
   std::shared_ptr<PatternSet> set = empty_set(side, size);
   const double total = double(pattern_set_entries(side, size));
-  set->storage.reserve(static_cast<std::size_t>(total));
+  reserve_tables(set->storage, static_cast<std::size_t>(total));
   double done = 0;
   ProgressBar bar(
       "korvane_solver: building pdb_" + set_name(side) + " " + split_name(side, size) + " tables",
@@ -346,6 +362,7 @@ void write_set(const std::string& path, const PatternSet& set) {
 std::string load_set(std::size_t side, SetSize size, const std::string& path,
                      std::shared_ptr<const PatternSet>& out) {
   std::shared_ptr<PatternSet> set = empty_set(side, size);
+  reserve_tables(set->storage, pattern_set_entries(side, size));
   const std::string why = read_table_file(path, set_header(side, size), set->storage);
   if (!why.empty()) return why;
   set_offsets(*set);

@@ -32,6 +32,7 @@ constexpr std::uint64_t kPollMask = 4096 - 1;
 // Deepest path searched; the optimal solution of any board of up to 64 cells is far shorter.
 constexpr std::size_t kMaxDepth = 65535;
 constexpr unsigned kTableLog2 = 22;
+constexpr unsigned kFirstTableLog2 = 12;
 constexpr std::int64_t kTableSlack = 2 * kScale;
 
 template <class H, unsigned KW>
@@ -45,7 +46,7 @@ class WeightedIda {
         weight_(weight_scaled),
         stop_(stop),
         packer_(geo.side),
-        table_(KW <= 2 ? kTableLog2 : kTableLog2 - 1) {
+        table_(kFirstTableLog2) {
     frames_.resize(256);
   }
 
@@ -54,11 +55,20 @@ class WeightedIda {
     const unsigned h0 = heuristic_.init(grid_);
     if (h0 == 0) return "";
     std::int64_t threshold = weight_ * h0;
+    std::uint64_t before = 0;
     for (;;) {
       std::int64_t next = std::numeric_limits<std::int64_t>::max();
       unsigned bound = std::numeric_limits<unsigned>::max();
       ++stamp_;
+      // The table starts small (a short search touches few of its pages) and grows to the size
+      // of the next iteration as the last one foretells it, up to a cap.
+      const unsigned cap = KW <= 2 ? kTableLog2 : kTableLog2 - 1;
+      unsigned want = table_.log2_size();
+      while (want < cap && (std::uint64_t{1} << want) < 8 * (nodes_ - before)) ++want;
+      if (want > table_.log2_size()) table_.resize(want);
+      const std::uint64_t start = nodes_;
       const int length = iteration(threshold, next, bound);
+      before = start;
       if (length >= 0) {
         std::string moves(static_cast<std::size_t>(length), ' ');
         for (int i = 0; i < length; ++i) moves[i] = kDirLetter[frames_[i].dir[frames_[i].taken]];

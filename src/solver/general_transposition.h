@@ -6,9 +6,9 @@
 // StateKey<KW> holds KW words; key_words(side) says how many a side needs.
 //
 // Contract: the table is two-way set-associative and forgets entries when a set is full, which
-// only costs repeated work. Entries of earlier iterations (another stamp) count as absent. Memory
-// comes zeroed from the system and is touched only where entries land; a failed allocation
-// throws std::bad_alloc.
+// only costs repeated work; resize() empties it. Entries of earlier iterations (another stamp)
+// count as absent. Memory comes zeroed from the system and is touched only where entries land; a
+// failed allocation throws std::bad_alloc.
 #pragma once
 
 #include <cstddef>
@@ -85,11 +85,18 @@ class KeyPacker {
 template <unsigned KW>
 class TranspositionTable {
  public:
-  explicit TranspositionTable(unsigned log2_entries) : log2_(log2_entries) {
-    entries_ = static_cast<Entry*>(std::calloc(std::size_t{1} << log2_, sizeof(Entry)));
-    if (entries_ == nullptr) throw std::bad_alloc();
-  }
+  explicit TranspositionTable(unsigned log2_entries) { resize(log2_entries); }
   ~TranspositionTable() { std::free(entries_); }
+
+  // A fresh, empty table of 2^log2_entries entries (a search grows it between iterations).
+  void resize(unsigned log2_entries) {
+    Entry* fresh = static_cast<Entry*>(std::calloc(std::size_t{1} << log2_entries, sizeof(Entry)));
+    if (fresh == nullptr) throw std::bad_alloc();
+    std::free(entries_);
+    entries_ = fresh;
+    log2_ = log2_entries;
+  }
+  unsigned log2_size() const { return log2_; }
   TranspositionTable(const TranspositionTable&) = delete;
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
@@ -121,7 +128,7 @@ class TranspositionTable {
     std::uint32_t stamp;
     std::uint16_t g;
   };
-  unsigned log2_;
+  unsigned log2_ = 0;
   Entry* entries_ = nullptr;
 };
 
