@@ -67,6 +67,29 @@ class Emitter {
     len_ = len;
   }
 
+  // One move in each of the directions, in order.
+  void push_each(const int* dirs, int count) {
+    if (((count_ + static_cast<std::uint64_t>(count)) ^ count_) > kPollMask) poll();
+    count_ += static_cast<std::uint64_t>(count);
+    char* const out = buf_.data();
+    const std::size_t cap = buf_.size();
+    std::size_t len = len_;
+    for (int i = 0; i < count; ++i) {
+      const int d = dirs[i];
+      if (len > 0 && out[len - 1] == kLetter[d ^ 1]) {
+        --len;
+        continue;
+      }
+      out[len++] = kLetter[d];
+      if (len == cap) {
+        len_ = len;
+        flush(kKeep);
+        len = len_;
+      }
+    }
+    len_ = len;
+  }
+
   // Hands over all letters but the last `keep`.
   void flush(std::size_t keep) {
     const std::size_t ready = len_ > keep ? len_ - keep : 0;
@@ -128,6 +151,11 @@ class Solver {
         locked_((board.side + 2) * (board.side + 2), 0),
         out_(out) {
     for (std::size_t i = 0; i < cell_.size(); ++i) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
+    // Goal column of every tile (a side fits 16 bits: the cells fit 32).
+    goal_col_.resize(cell_.size());
+    for (std::size_t v = 1; v < cell_.size(); ++v) {
+      goal_col_[v] = static_cast<std::uint16_t>((v - 1) % board.side);
+    }
     for (int i = 0; i < n_ + 2; ++i) {
       locked_[i] = 1;
       locked_[static_cast<std::size_t>(n_ + 1) * (n_ + 2) + i] = 1;
@@ -178,6 +206,33 @@ class Solver {
     pos[0] = static_cast<std::uint32_t>(b);
     br_ = r;
     bc_ = c;
+  }
+
+  // A few moves of the blank, physical directions, as one piece of work.
+  void sequence(const int* dirs, int count) {
+    int r = br_, c = bc_;
+    std::uint32_t* const cell = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r) * n_ + c;
+    for (int i = 0; i < count; ++i) {
+      const int d = dirs[i];
+      r += kDr[d];
+      c += kDc[d];
+      if (static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
+          static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
+        throw std::logic_error("fast solver: move off the board");
+      }
+      const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(r) * n_ + c;
+      const std::uint32_t t = cell[to];
+      cell[b] = t;
+      pos[t] = static_cast<std::uint32_t>(b);
+      b = to;
+    }
+    cell[b] = 0;
+    pos[0] = static_cast<std::uint32_t>(b);
+    br_ = r;
+    bc_ = c;
+    out_.push_each(dirs, count);
   }
 
   template <bool T>
@@ -397,15 +452,15 @@ class Solver {
           }
         }
         if (best >= 0) {
+          const int t = T ? 2 : 0;  // logical to physical directions
           if (best_side >= 0) {
-            run<T>(best_side, 1);
-            run<T>(best, 2);
-            run<T>(best_side ^ 1, 1);
+            const int dirs[5] = {best_side ^ t, best ^ t, best ^ t, best_side ^ 1 ^ t,
+                                 best ^ 1 ^ t};
+            sequence(dirs, 5);
           } else {
-            run<T>(best, 1);
-            run<T>(last, 1);
+            const int dirs[3] = {best ^ t, last ^ t, best ^ 1 ^ t};
+            sequence(dirs, 3);
           }
-          run<T>(best ^ 1, 1);
           p = {p.r + kDr[best], p.c + kDc[best]};
           last = best;
           continue;
@@ -487,16 +542,22 @@ class Solver {
   }
 
   // How much farther from its cell the tile on `from` gets when it slides to the neighbour
-  // `to`: +1 or -1. The goal comes from the tile's number: row (v - 1) / n by a multiplication
-  // (exact: the quotient's fraction stays 0.5 / n away from a whole number), no table lookup.
+  // `to`: +1 or -1. Up or down the board, the tile's number says it (tiles of rows below r are
+  // numbered above (r + 1) n); across, its goal column comes from a table.
   template <bool T>
   int shift(Pt from, Pt to) const {
     const std::uint32_t v = cell_[idx<T>(from)];
-    const int gr = static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_);
-    const int gc = static_cast<int>(v) - 1 - gr * n_;
-    const int along = from.r != to.r ? ((T ? gc : gr) - from.r) * (to.r - from.r)
-                                     : ((T ? gr : gc) - from.c) * (to.c - from.c);
-    return along > 0 ? -1 : 1;
+    const bool along_rows = from.r != to.r;  // logical rows
+    const int a = along_rows ? from.r : from.c, step = along_rows ? to.r - from.r : to.c - from.c;
+    bool closer;
+    if (along_rows != T) {  // physical rows: `a` is the tile's row
+      closer = step > 0 ? v > static_cast<std::uint32_t>(a + 1) * static_cast<std::uint32_t>(n_)
+                        : v <= static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
+    } else {  // physical columns
+      const int gc = goal_col_[v];
+      closer = step > 0 ? gc > a : gc < a;
+    }
+    return closer ? -1 : 1;
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
@@ -647,7 +708,7 @@ class Solver {
 
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
-  double inv_n_ = 1.0 / n_;
+  std::vector<std::uint16_t> goal_col_;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
