@@ -358,8 +358,9 @@ def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
 def prepare(heuristic: str = "pdb_78") -> str:
     """Builds (once, with progress on stderr) or loads the heuristic's tables; their file path.
 
-    The tables go to cache_directory(); a damaged file there is found and rebuilt. Without
-    prepared tables every call still works, with the default tables.
+    The tables go to cache_directory(); a damaged file there is found and rebuilt. A heuristic
+    without table files gives "". Without prepared tables every call still works, with the
+    default tables; only heuristic="pdb_78" needs them.
     """
     if not isinstance(heuristic, str):
         raise TypeError(f"heuristic must be a str, not {_type_name(heuristic)}")
