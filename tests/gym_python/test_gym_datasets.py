@@ -10,7 +10,7 @@ from typing import Any
 import korvane_solver
 import numpy as np
 import pytest
-from conftest import bfs_distances, check_labels, goal, neighbours
+from gym_helpers import bfs_distances, check_labels, goal, neighbours
 from korvane_gym.datasets import optimal_distances, random_boards
 
 

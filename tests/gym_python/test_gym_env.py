@@ -14,7 +14,7 @@ import gymnasium as gym
 import korvane_gym
 import numpy as np
 import pytest
-from conftest import goal, neighbours
+from gym_helpers import goal, neighbours
 from gymnasium.utils.env_checker import check_env
 
 ENV_ID = "korvane_gym/SlidingPuzzle-v0"

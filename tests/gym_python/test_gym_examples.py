@@ -10,7 +10,7 @@ from typing import Any
 
 import numpy as np
 import pytest
-from conftest import check_labels
+from gym_helpers import check_labels
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 
