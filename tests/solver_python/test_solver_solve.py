@@ -166,11 +166,17 @@ def test_fast_solve_many_gives_solve_s_answers(rng: random.Random) -> None:
     assert ks.solve_many(boards, optimal=False) == [ks.solve(b, optimal=False) for b in boards]
 
 
-def test_large_side_search_refuses_or_stops(rng: random.Random) -> None:
-    # Search beyond 4x4 either runs (bounded here by the time limit) or says it cannot.
-    board = random_solvable(5, rng)
-    try:
-        moves = ks.solve(board, weight=3, time_limit=2)
-    except (TimeoutError, ValueError):
-        return
-    assert solves(board, moves)
+@pytest.mark.parametrize(
+    ("side", "steps", "weight"), [(5, 24, 1), (5, 40, 2), (6, 40, 2), (8, 40, 3)]
+)
+def test_large_side_search_keeps_its_bound(
+    side: int, steps: int, weight: float, rng: random.Random
+) -> None:
+    # A walk of `steps` moves bounds the optimal length; the time limit only guards the run.
+    board = random_walk(side, steps, rng)
+    r = ks.search(board, weight=weight, time_limit=120)
+    assert solves(board, r.moves)
+    assert r.lower_bound <= r.length <= weight * steps
+    assert r.length % 2 == steps % 2  # the blank ends where the walk started it
+    assert r.heuristic in ks.HEURISTICS
+    assert r.optimal is (weight == 1)
