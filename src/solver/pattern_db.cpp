@@ -288,6 +288,11 @@ class Builder {
       while (pending != 0) {
         const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
         pending &= ~blank_region;
+        // All children first, their slots prefetched, then marked: the slots are spread over
+        // up to 1.5 GB, and fetching them one at a time would wait on each.
+        std::uint64_t children[4 * 8];
+        std::uint8_t froms[4 * 8], tos[4 * 8];
+        unsigned n = 0;
         for (std::uint32_t movers = around(blank_region) & at.occupied; movers != 0;
              movers &= movers - 1) {
           const unsigned from = static_cast<unsigned>(__builtin_ctz(movers));
@@ -297,9 +302,14 @@ class Builder {
           for (std::uint32_t targets = around(1u << from) & blank_region; targets != 0;
                targets &= targets - 1) {
             const unsigned to = static_cast<unsigned>(__builtin_ctz(targets));
-            const std::uint64_t child = p + child_offset(i, from, to, at);
-            mark(child, from, at.free ^ (1u << to) ^ (1u << from), d, next, tally);
+            children[n] = p + child_offset(i, from, to, at);
+            __builtin_prefetch(&slots_[children[n]]);
+            froms[n] = static_cast<std::uint8_t>(from);
+            tos[n++] = static_cast<std::uint8_t>(to);
           }
+        }
+        for (unsigned c = 0; c < n; ++c) {
+          mark(children[c], froms[c], at.free ^ (1u << tos[c]) ^ (1u << froms[c]), d, next, tally);
         }
       }
     }
