@@ -148,13 +148,11 @@ class Solver {
       : n_(static_cast<int>(board.side)),
         cell_(board.cells),
         pos_(board.cells.size()),
+        tracked_(board.cells.size() / 64 + 1, 0),
         locked_((board.side + 2) * (board.side + 2), 0),
         out_(out) {
-    for (std::size_t i = 0; i < cell_.size(); ++i) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
-    // Goal column of every tile (a side fits 16 bits: the cells fit 32).
-    goal_col_.resize(cell_.size());
-    for (std::size_t v = 1; v < cell_.size(); ++v) {
-      goal_col_[v] = static_cast<std::uint16_t>((v - 1) % board.side);
+    for (std::size_t i = 0; i < cell_.size(); ++i) {
+      if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
     }
     for (int i = 0; i < n_ + 2; ++i) {
       locked_[i] = 1;
@@ -198,14 +196,35 @@ class Solver {
     for (int i = 0; i < k; ++i) {
       const std::uint32_t t = cell[b + delta];
       cell[b] = t;
-      pos[t] = static_cast<std::uint32_t>(b);
+      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
       b += delta;
     }
     out_.push(d, k);
     cell[b] = 0;
-    pos[0] = static_cast<std::uint32_t>(b);
     br_ = r;
     bc_ = c;
+  }
+
+  // Whether the cell of tile t is kept in pos_: only the tiles of the line being placed are
+  // (the others would cost a write far away in memory on every move, on a large board).
+  bool tracked(std::uint32_t t) const { return (tracked_[t >> 6] >> (t & 63)) & 1; }
+
+  // Starts or ends keeping the cells of the line's tiles; at the start, finds them.
+  template <bool T>
+  void track_line(bool on) {
+    for (int k = left_; k < n_; ++k) {
+      const std::uint32_t t = goal_tile<T>(top_, k);
+      const std::uint64_t bit = std::uint64_t{1} << (t & 63);
+      tracked_[t >> 6] = on ? tracked_[t >> 6] | bit : tracked_[t >> 6] & ~bit;
+    }
+    if (!on) return;
+    const int row0 = T ? left_ : top_, col0 = T ? top_ : left_;
+    for (int r = row0; r < n_; ++r) {
+      for (int c = col0; c < n_; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * n_ + c;
+        if (tracked(cell_[i])) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
+      }
+    }
   }
 
   // A few moves of the blank, physical directions, as one piece of work.
@@ -225,11 +244,10 @@ class Solver {
       const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(r) * n_ + c;
       const std::uint32_t t = cell[to];
       cell[b] = t;
-      pos[t] = static_cast<std::uint32_t>(b);
+      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
       b = to;
     }
     cell[b] = 0;
-    pos[0] = static_cast<std::uint32_t>(b);
     br_ = r;
     bc_ = c;
     out_.push_each(dirs, count);
@@ -543,7 +561,7 @@ class Solver {
 
   // How much farther from its cell the tile on `from` gets when it slides to the neighbour
   // `to`: +1 or -1. Up or down the board, the tile's number says it (tiles of rows below r are
-  // numbered above (r + 1) n); across, its goal column comes from a table.
+  // numbered above (r + 1) n); across, its goal column from its number too.
   template <bool T>
   int shift(Pt from, Pt to) const {
     const std::uint32_t v = cell_[idx<T>(from)];
@@ -553,8 +571,10 @@ class Solver {
     if (along_rows != T) {  // physical rows: `a` is the tile's row
       closer = step > 0 ? v > static_cast<std::uint32_t>(a + 1) * static_cast<std::uint32_t>(n_)
                         : v <= static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
-    } else {  // physical columns
-      const int gc = goal_col_[v];
+    } else {  // physical columns; the row (v - 1) / n by a multiplication, exact: the
+              // quotient's fraction stays 0.5 / n away from a whole number
+      const int gc =
+          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
       closer = step > 0 ? gc > a : gc < a;
     }
     return closer ? -1 : 1;
@@ -579,6 +599,7 @@ class Solver {
   // Places row top_ from column left_ to the end: tile by tile, then the last two together.
   template <bool T>
   void place_line() {
+    track_line<T>(true);
     for (int k = left_; k < n_ - 2; ++k) {
       move_tile<T>(goal_tile<T>(top_, k), {top_, k});
       lock<T>({top_, k}) = 1;
@@ -586,6 +607,7 @@ class Solver {
     place_pair<T>();
     lock<T>({top_, n_ - 2}) = 1;
     lock<T>({top_, n_ - 1}) = 1;
+    track_line<T>(false);
   }
 
   // The corner window of the line's end: its last two cells and the six cells below them.
@@ -708,7 +730,8 @@ class Solver {
 
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
-  std::vector<std::uint16_t> goal_col_;
+  std::vector<std::uint64_t> tracked_;
+  double inv_n_ = 1.0 / n_;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
