@@ -5,14 +5,15 @@
 //
 // The search is iterative deepening on f = g + W x h with an admissible h: every iteration's
 // threshold is at most W times the optimal length, so the first solution found is within the
-// bound. Children are tried in order of h. It also serves sides 2 to 4 (tests compare it with the
-// optimal core there).
+// bound. Children are tried in order of h; a transposition table (grown with the iterations, at
+// most 100 MB on 5x5 and 128 MB on 8x8 per search) skips boards reached again no shallower. It
+// also serves sides 2 to 4 (tests compare it with the optimal core there).
 //
 // Contract: the board is checked (board_check.h), of side 1 to 8; a larger side throws
 // Unsupported, so does a heuristic the side has no tables for; an unsolvable board or a weight
 // below 1 throws std::invalid_argument. Polls options.cancel and the deadline every 4096 nodes and
-// throws Stopped; a first 5x5 search builds the pattern tables (seconds) under the same checks. No
-// allocation per node; deterministic; safe from many threads at once.
+// throws Stopped; a first 5x5 search loads or builds the pattern tables (general_pdb.h; seconds)
+// under the same checks. No allocation per node; deterministic; safe from many threads at once.
 #pragma once
 
 #include <atomic>
