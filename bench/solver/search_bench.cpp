@@ -15,9 +15,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "src/solver/distance_table.h"
+#include "src/solver/pattern_db.h"
 #include "src/solver/random_board.h"
 #include "src/solver/solve.h"
 #include "src/solver/table_store.h"
@@ -124,15 +126,23 @@ int main(int argc, char** argv) {
                 static_cast<double>(length) / static_cast<double>(boards.size()));
   }
 
-  // Tables: the in-memory builds (as at first use), then the files.
+  // Tables: built on one core, then as at first use (every core; a valid file in the cache
+  // directory would be read instead), then the files.
+  forget_tables();
   for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
     if (!wanted(h)) continue;
-    forget_tables();
-    const auto t = Clock::now();
+    BuildSettings one;
+    auto t = Clock::now();
+    build_pattern_set(h, one);
+    const double single = since(t);
+    t = Clock::now();
     pattern_tables(h, StopControl());
-    std::printf("%s: built in memory in %.2f s (%llu entries, 1 byte each)\n",
-                std::string(heuristic_name(h)).c_str(), since(t),
-                static_cast<unsigned long long>(pattern_set_entries(h)));
+    std::printf(
+        "%s: built in memory in %.2f s on one core, %.2f s at first use (%u threads); "
+        "%llu entries, 1 byte each\n",
+        std::string(heuristic_name(h)).c_str(), single, since(t),
+        std::thread::hardware_concurrency(),
+        static_cast<unsigned long long>(pattern_set_entries(h)));
   }
   bool have78 = false;
   if (wanted(Heuristic::pdb_78)) {

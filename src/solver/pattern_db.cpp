@@ -63,7 +63,9 @@ inline std::uint32_t expand(Mask m, std::uint32_t free) {
 template <unsigned K>
 inline void decode(std::uint32_t index, std::uint8_t* cells) {
   unsigned ranks[K];
-  for (unsigned i = K; i-- > 0;) {
+#pragma GCC unroll 8
+  for (unsigned j = 0; j < K; ++j) {
+    const unsigned i = K - 1 - j;
     ranks[i] = index % (kPatternCells - i);
     index /= (kPatternCells - i);
   }
