@@ -20,19 +20,6 @@ constexpr int kDr[4] = {-1, 1, 0, 0};
 constexpr int kDc[4] = {0, 0, -1, 1};
 constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
 
-constexpr char inverse(char c) {
-  switch (c) {
-    case 'U':
-      return 'D';
-    case 'D':
-      return 'U';
-    case 'L':
-      return 'R';
-    default:
-      return 'L';
-  }
-}
-
 // The sink asked to stop; caught in solve_fast.
 struct SinkDone {};
 
@@ -139,7 +126,8 @@ int manhattan(Pt a, Pt b) {
   return std::abs(a.r - b.r) + std::abs(a.c - b.c);
 }
 
-// The board being solved: cells in row order, the cell of every tile, cells already placed.
+// The board being solved: cells in row order, the cells of the tiles of the line being placed,
+// the cells locked (placed, or held for a while).
 // Line placing is written once for rows; columns run the same code on the transposed view
 // (T = true), which swaps the coordinates and maps the letters.
 class Solver {
