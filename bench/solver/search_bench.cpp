@@ -126,24 +126,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(length) / static_cast<double>(boards.size()));
   }
 
-  // Tables: built on one core, then as at first use (every core; a valid file in the cache
-  // directory would be read instead), then the files.
-  forget_tables();
-  for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
-    if (!wanted(h)) continue;
-    BuildSettings one;
-    auto t = Clock::now();
-    build_pattern_set(h, one);
-    const double single = since(t);
-    t = Clock::now();
-    pattern_tables(h, StopControl());
-    std::printf(
-        "%s: built in memory in %.2f s on one core, %.2f s at first use (%u threads); "
-        "%llu entries, 1 byte each\n",
-        std::string(heuristic_name(h)).c_str(), single, since(t),
-        std::thread::hardware_concurrency(),
-        static_cast<unsigned long long>(pattern_set_entries(h)));
-  }
+  // The strongest tables from their file (built first with --prepare).
   bool have78 = false;
   if (wanted(Heuristic::pdb_78)) {
     const std::string path = table_path(Heuristic::pdb_78);
@@ -165,6 +148,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Tables built on one core, then as at first use (every core; a valid file in the cache
+  // directory would be read instead).
+  for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
+    if (!wanted(h)) continue;
+    BuildSettings one;
+    auto t = Clock::now();
+    build_pattern_set(h, one);
+    const double single = since(t);
+    t = Clock::now();
+    pattern_tables(h, StopControl());
+    std::printf(
+        "%s: built in memory in %.2f s on one core, %.2f s at first use (%u threads); "
+        "%llu entries, 1 byte each\n",
+        std::string(heuristic_name(h)).c_str(), single, since(t),
+        std::thread::hardware_concurrency(),
+        static_cast<unsigned long long>(pattern_set_entries(h)));
+  }
   std::vector<Board> random, moderate;
   for (std::uint64_t s = 0; s < count; ++s) random.push_back(random_solvable_board(4, s));
   for (std::uint64_t s = 0; s < count; ++s) moderate.push_back(scrambled(s, 50));
