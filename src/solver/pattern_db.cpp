@@ -10,6 +10,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "src/solver/huge_pages.h"
+
 namespace korvane::solver {
 namespace {
 
@@ -123,7 +125,9 @@ class Builder {
 
  public:
   Builder(std::span<const std::uint8_t> tiles, const BuildSettings& settings)
-      : count_(placement_count(k_)), settings_(settings), dist_(count_), slots_(count_) {
+      : count_(placement_count(k_)), settings_(settings), slots_(count_) {
+    reserve_huge(dist_, count_);
+    dist_.resize(count_);
     for (unsigned i = 0; i < k_; ++i) goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
     // weight_[i]: the place value of tile i's rank in the index.
     std::int64_t w = 1;
@@ -540,9 +544,9 @@ PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage) {
 PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
   const auto partition = pattern_partition(kind);
   const std::uint64_t total = pattern_set_entries(kind);
-  // The first (largest) table becomes the storage, so the set never holds a second copy of it
-  // next to the build's bitmaps.
+  // Reserved up front (address space only until written), in huge pages for the lookups.
   std::vector<std::uint8_t> storage;
+  reserve_huge(storage, total);
   std::uint64_t done = 0;
   for (const auto& tiles : partition) {
     BuildSettings part = settings;
@@ -553,13 +557,8 @@ PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
                           static_cast<double>(total));
       };
     }
-    std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
-    if (storage.empty()) {
-      storage = std::move(table);
-      storage.reserve(total);
-    } else {
-      storage.insert(storage.end(), table.begin(), table.end());
-    }
+    const std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
+    storage.insert(storage.end(), table.begin(), table.end());
     done += n;
   }
   return make_pattern_set(kind, std::move(storage));

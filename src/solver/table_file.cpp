@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "src/solver/huge_pages.h"
+
 namespace korvane::solver {
 namespace {
 
@@ -215,6 +217,8 @@ std::string read_table_file(const std::string& path, const TableHeader& expected
     return (size < kTableHeaderBytes + bytes ? "truncated: " : "oversized: ") +
            std::to_string(size) + " bytes, expected " + std::to_string(kTableHeaderBytes + bytes);
   }
+  payload.clear();
+  reserve_huge(payload, bytes);
   payload.resize(bytes);
   if (!read_all(in.fd, payload.data(), payload.size())) return "truncated while reading";
   if (table_checksum(payload) != load64(head + 72)) {
