@@ -22,14 +22,14 @@
 namespace korvane::solver {
 
 enum class Heuristic : std::uint8_t {
-  automatic,        // the strongest available for the side (tables from the cache if prepared)
+  automatic,  // the strongest available for the side (tables from the cache if prepared)
   manhattan,
   linear_conflict,  // admissible: removes the fewest tiles from each line
   pdb_555,          // additive disjoint pattern databases, 4x4
   pdb_663,
-  pdb_78,           // the strongest: 7-8 with the reflected lookup; file in the cache
-  pdb_5x5,          // 5x5 pattern tables (general_search.h)
-  distance_table,   // 2x2 and 3x3: the exact distance of every position, built at first use
+  pdb_78,          // the strongest: 7-8 with the reflected lookup; file in the cache
+  pdb_5x5,         // 5x5 pattern tables (general_search.h)
+  distance_table,  // 2x2 and 3x3: the exact distance of every position, built at first use
 };
 
 // Names as the Python API spells them ("manhattan", "linear_conflict", "pdb_663", ...).
@@ -39,18 +39,18 @@ bool parse_heuristic(std::string_view name, Heuristic& out);
 
 struct SearchOptions {
   Heuristic heuristic = Heuristic::automatic;
-  double time_limit = 0;                       // seconds; 0 or less: none
-  const std::atomic<bool>* cancel = nullptr;   // set by another thread to stop the search
+  double time_limit = 0;                      // seconds; 0 or less: none
+  const std::atomic<bool>* cancel = nullptr;  // set by another thread to stop the search
   // 1: optimal. W > 1: bounded-suboptimal, the length is at most W times the optimal one.
   double weight = 1.0;
 };
 
 struct SearchResult {
-  std::string moves;           // letters U/D/L/R naming where the blank goes; "" when solved
-  std::uint64_t nodes = 0;     // nodes expanded
+  std::string moves;        // letters U/D/L/R naming where the blank goes; "" when solved
+  std::uint64_t nodes = 0;  // nodes expanded
   double seconds = 0;
   Heuristic heuristic = Heuristic::manhattan;  // the one actually used (never automatic)
-  unsigned lower_bound = 0;    // a proven lower bound on the optimal length (h at the start)
+  unsigned lower_bound = 0;  // a proven lower bound on the optimal length (h at the start)
 };
 
 // Thrown when the time limit passes or `cancel` is set.
