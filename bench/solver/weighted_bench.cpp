@@ -2,10 +2,11 @@
 // side and weight, time (mean, median, max), nodes, and solution length against the proven lower
 // bound, as a markdown table; before it, the time to build the side's pattern tables.
 //
-// Usage: weighted_bench [--boards N] [--seed S] [--time-limit SECONDS] [--large]
+// Usage: weighted_bench [--boards N] [--seed S] [--time-limit SECONDS] [--large | --large-only]
 //                       [SIDE:W1,W2,... ...]
 // Default: 5:2,1.5,1.25 6:2 7:2 over 40 boards, seed 1, 60 s per search, each search on one
-// thread. --large also builds the large 5x5 set (minutes, 2.4 GB) and repeats the 5x5 rows on it.
+// thread. --large also builds the large 5x5 set (minutes, 2.4 GB) and repeats the 5x5 rows on it;
+// --large-only runs the 5x5 rows on the large set alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   std::size_t boards = 40;
   unsigned long long seed = 1;
   double time_limit = 60;
-  bool large = false;
+  bool large = false, large_only = false;
   std::vector<Row> rows;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--boards") && i + 1 < argc) {
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (!std::strcmp(argv[i], "--large")) {
       large = true;
+    } else if (!std::strcmp(argv[i], "--large-only")) {
+      large = large_only = true;
     } else if (!std::strcmp(argv[i], "--time-limit") && i + 1 < argc) {
       time_limit = std::strtod(argv[++i], nullptr);
     } else {
@@ -127,7 +130,11 @@ int main(int argc, char** argv) {
       "| side | tables | W | solved | mean s | median s | max s | mean nodes | mean length | "
       "mean lower bound | length / bound |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<std::pair<Row, g::SetSize>> runs;
-  for (const Row& row : rows) runs.push_back({row, g::SetSize::small});
+  for (const Row& row : rows) {
+    if (!large_only || g::pattern_partition(row.side, g::SetSize::large).empty()) {
+      runs.push_back({row, g::SetSize::small});
+    }
+  }
   if (large) {
     for (const Row& row : rows) {
       if (!g::pattern_partition(row.side, g::SetSize::large).empty()) {
