@@ -295,24 +295,35 @@ class Builder {
         const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
         pending &= ~blank_region;
         // All children first, their slots prefetched, then marked: the slots are spread over
-        // up to 1.5 GB, and fetching them one at a time would wait on each.
+        // up to 1.5 GB, and fetching them one at a time would wait on each. Children are made
+        // direction by direction (tiles next to the region that slide into it that way), so
+        // each loop knows how the move changes the index.
         std::uint64_t children[4 * 8];
         std::uint8_t froms[4 * 8], tos[4 * 8];
         unsigned n = 0;
-        for (std::uint32_t movers = around(blank_region) & at.occupied; movers != 0;
-             movers &= movers - 1) {
-          const unsigned from = static_cast<unsigned>(__builtin_ctz(movers));
-          const unsigned i = at.tile_at[from];
-          // The tile slides into a free cell of the region next to it; the blank ends where
-          // the tile was.
-          for (std::uint32_t targets = around(1u << from) & blank_region; targets != 0;
-               targets &= targets - 1) {
-            const unsigned to = static_cast<unsigned>(__builtin_ctz(targets));
-            children[n] = p + child_offset(i, from, to, at);
-            __builtin_prefetch(&slots_[children[n]]);
-            froms[n] = static_cast<std::uint8_t>(from);
-            tos[n++] = static_cast<std::uint8_t>(to);
-          }
+        const auto add = [&](unsigned from, unsigned to, std::int64_t offset) {
+          children[n] = p + offset;
+          __builtin_prefetch(&slots_[children[n]]);
+          froms[n] = static_cast<std::uint8_t>(from);
+          tos[n++] = static_cast<std::uint8_t>(to);
+        };
+        // Sideways: only the tile's own rank moves, by one.
+        for (std::uint32_t m = ((blank_region >> 1) & ~kColumn3) & at.occupied; m; m &= m - 1) {
+          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+          add(from, from + 1, weight_[at.tile_at[from]]);
+        }
+        for (std::uint32_t m = ((blank_region << 1) & ~kColumn0) & at.occupied & kAllCells; m;
+             m &= m - 1) {
+          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+          add(from, from - 1, -weight_[at.tile_at[from]]);
+        }
+        for (std::uint32_t m = (blank_region >> 4) & at.occupied; m; m &= m - 1) {
+          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+          add(from, from + 4, vertical_offset(at.tile_at[from], from, at));
+        }
+        for (std::uint32_t m = (blank_region << 4) & at.occupied & kAllCells; m; m &= m - 1) {
+          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+          add(from, from - 4, -vertical_offset(at.tile_at[from], from - 4, at));
         }
         for (unsigned c = 0; c < n; ++c) {
           mark(children[c], froms[c], at.free ^ (1u << tos[c]) ^ (1u << froms[c]), d, next, tally);
@@ -406,6 +417,22 @@ class Builder {
       }
     }
     return false;
+  }
+
+  // The change of the index when tile i moves down from `low` to low + 4; the move up from
+  // low + 4 to low is its negative. Its rank grows by the 4 cells passed less the earlier
+  // tiles among the three between; a later tile there has its rank grow by one.
+  std::int64_t vertical_offset(unsigned i, unsigned low, const Placement& at) const {
+    std::int64_t steps = 4 * weight_[i];
+    for (unsigned c = low + 1; c < low + 4; ++c) {
+      const unsigned j = at.tile_at[c];
+      if (j < i) {
+        steps -= weight_[i];
+      } else if (j < k_) {
+        steps += weight_[j];
+      }
+    }
+    return steps;
   }
 
   // The change of the placement index when tile i moves from `from` to `to` (next to it): its
