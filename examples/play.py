@@ -7,16 +7,22 @@ Keys move a TILE into the gap, as players expect: the left arrow (or a, or h) sl
 to the right of the gap leftwards, which moves the gap right, korvane's letter "R". Likewise
 right arrow / d / l is "L", up arrow / w / k is "D" and down arrow / s / j is "U". The capital
 letters U, D, L and R move the gap itself, exactly as korvane's letters do.
-n starts a new game, q quits.
+? shows a hint (the tile to slide next, highlighted and named), S plays a solution out (any key
+stops it); both need korvane_solver. n starts a new game, q quits.
 """
 
 from __future__ import annotations
 
 import argparse
 import curses
+import importlib
 import os
 import sys
 import textwrap
+import threading
+import time
+from dataclasses import dataclass
+from types import ModuleType
 from typing import Final
 
 try:
@@ -28,9 +34,25 @@ except ImportError:
     )
     sys.exit(1)
 
+
+def _load_solver() -> ModuleType | None:
+    """korvane_solver if installed; without it ? and S say how to get it, the game plays on."""
+    try:
+        return importlib.import_module("korvane_solver")
+    except ImportError:
+        return None
+
+
+korvane_solver = _load_solver()
+
 MIN_SIDE: Final = 2
 MAX_SIDE: Final = 50
 REFRESH_MS: Final = 200
+# While the solver thinks or a solution plays out, the screen wakes this often.
+BUSY_MS: Final = 40
+PLAY_INTERVAL: Final = 1 / 8  # seconds between moves of a solution played out
+SEARCH_SECONDS: Final = 5.0  # then the fast solver answers instead
+SPINNER: Final = "|/-\\"
 
 # Key -> korvane's letter, which names the direction the GAP (blank) travels.
 KEYS: Final[dict[int, str]] = {
@@ -53,9 +75,97 @@ KEYS: Final[dict[int, str]] = {
 }
 
 HELP: Final = (
-    "Arrows, WASD, hjkl: slide a tile into the gap   n: new game   q: quit",
-    "U D L R: move the gap (Left arrow = R, Right = L, Up = D, Down = U)",
+    "Arrows, WASD, hjkl: slide a tile into the gap   ?: hint   S: solve   q: quit",
+    "U D L R: move the gap (Left arrow = R, Right = L, Up = D, Down = U)   n: new game",
 )
+# Where the blank goes for each letter, and which way the tile it swaps with slides.
+OFFSETS: Final = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
+TILE_GOES: Final = {"U": "down", "D": "up", "L": "right", "R": "left"}
+
+
+def method_for(side: int) -> str:
+    """How the helper solves a board of this side: optimal search up to 4, a search bounded by
+    1.5 x optimal up to 7, the fast solver above."""
+    if side <= 4:
+        return "optimal"
+    if side <= 7:
+        return "bounded"
+    return "fast"
+
+
+METHOD_TEXT: Final = {
+    "optimal": "optimal",
+    "bounded": "<= 1.5x optimal",
+    "fast": "fast",
+    "fallback": "fast, search too slow",
+}
+
+
+@dataclass
+class Answer:
+    """A solution the helper found for `board`."""
+
+    board: list[list[int]]
+    moves: str
+    method: str
+
+
+class Helper:
+    """Finds solutions on a worker thread (the native search releases the GIL), so the screen
+    keeps drawing; a request can be dropped at any time (its late answer is ignored)."""
+
+    def __init__(self) -> None:
+        self._lock = threading.Lock()
+        self._ticket = 0
+        self._answer: Answer | str | None = None
+        self.busy = False
+        self.started = 0.0
+
+    def ask(self, board: list[list[int]]) -> None:
+        with self._lock:
+            self._ticket += 1
+            ticket = self._ticket
+            self._answer = None
+        self.busy = True
+        self.started = time.monotonic()
+        rows = [list(row) for row in board]
+        threading.Thread(target=self._work, args=(ticket, rows), daemon=True).start()
+
+    def drop(self) -> None:
+        with self._lock:
+            self._ticket += 1
+            self._answer = None
+        self.busy = False
+
+    def take(self) -> Answer | str | None:
+        """The answer (or an error text) once it has come, else None."""
+        with self._lock:
+            answer, self._answer = self._answer, None
+        if answer is not None:
+            self.busy = False
+        return answer
+
+    def _work(self, ticket: int, board: list[list[int]]) -> None:
+        assert korvane_solver is not None
+        method = method_for(len(board))
+        result: Answer | str
+        try:
+            try:
+                if method == "optimal":
+                    moves = korvane_solver.solve(board, time_limit=SEARCH_SECONDS)
+                elif method == "bounded":
+                    moves = korvane_solver.solve(board, weight=1.5, time_limit=SEARCH_SECONDS)
+                else:
+                    moves = korvane_solver.solve(board, optimal=False)
+            except TimeoutError:
+                method = "fallback"
+                moves = korvane_solver.solve(board, optimal=False)
+            result = Answer(board, moves, method)
+        except Exception as error:  # noqa: BLE001 - shown on the status line; the game goes on
+            result = f"no solution: {error}"
+        with self._lock:
+            if ticket == self._ticket:
+                self._answer = result
 
 
 class Session:
@@ -66,6 +176,7 @@ class Session:
         goal = [[r * side + c + 1 for c in range(side)] for r in range(side)]
         goal[-1][-1] = 0
         self.goal = goal
+        self.helper = Helper()
         self.new_game()
 
     def new_game(self) -> None:
@@ -77,6 +188,13 @@ class Session:
                 break
         self.moves = 0
         self.solved_in: str | None = None
+        self.helper.drop()
+        self.plan: Answer | None = None  # a solution of the board on screen
+        self.want = ""  # what the helper's answer is for: "hint" or "play"
+        self.hint: tuple[int, int] | None = None  # the cell of the tile to slide next
+        self.note = ""  # the helper's line on the status line
+        self.playing = False
+        self.next_move = 0.0
 
     def press(self, letter: str) -> None:
         if self.solved_in is not None:
@@ -85,8 +203,81 @@ class Session:
             return
         self.moves += 1
         self.board = self.game.get_puzzle()
+        self.hint = None
+        # A move along the plan keeps the rest of it; any other move makes it stale.
+        if self.plan is not None and self.plan.moves[:1] == letter:
+            self.plan = Answer(self.board, self.plan.moves[1:], self.plan.method)
+        else:
+            self.plan = None
+        if not self.playing:
+            self.note = ""
         if self.board == self.goal:
             self.solved_in = self.game.duration()
+            self.playing = False
+
+    # --- the helper: ? and S ---------------------------------------------------------------
+
+    @property
+    def busy(self) -> bool:
+        return self.helper.busy or self.playing
+
+    def ask(self, want: str) -> None:
+        """? (want "hint") or S (want "play"): from the plan at hand, else from the helper."""
+        if self.solved_in is not None:
+            return
+        if korvane_solver is None:
+            self.note = "hints need korvane_solver: python3.12 -m pip install ."
+            return
+        self.want = want
+        if self.plan is not None and self.plan.board == self.board:
+            self.answered(self.plan)
+        else:
+            self.helper.ask(self.board)
+
+    def answered(self, answer: Answer) -> None:
+        self.plan = answer
+        how = METHOD_TEXT[answer.method]
+        if not answer.moves:
+            self.note = "already solved"
+        elif self.want == "hint":
+            letter = answer.moves[0]
+            r, c = next((r, row.index(0)) for r, row in enumerate(self.board) if 0 in row)
+            dr, dc = OFFSETS[letter]
+            self.hint = (r + dr, c + dc)
+            tile = self.board[r + dr][c + dc]
+            self.note = f"hint: slide {tile} {TILE_GOES[letter]} ({how})"
+        else:
+            self.playing = True
+            self.next_move = time.monotonic()
+            self.note = f"solving ({how}), any key stops"
+
+    def stop(self) -> None:
+        """A key while the helper thinks or plays: it stops, and the key does nothing else."""
+        if self.helper.busy:
+            self.helper.drop()
+            self.note = "cancelled"
+        elif self.playing:
+            self.playing = False
+            self.note = "stopped"
+
+    def tick(self) -> None:
+        """Takes the helper's answer when it comes; plays the next move when it is time."""
+        answer = self.helper.take()
+        if isinstance(answer, Answer):
+            if answer.board == self.board:
+                self.answered(answer)
+        elif answer is not None:
+            self.note = answer
+        if self.helper.busy:
+            spin = SPINNER[int((time.monotonic() - self.helper.started) * 8) % len(SPINNER)]
+            how = METHOD_TEXT[method_for(self.side)]
+            self.note = f"thinking {spin} ({how}), any key cancels"
+        if self.playing and time.monotonic() >= self.next_move:
+            if self.plan is None or not self.plan.moves:
+                self.playing = False
+                return
+            self.next_move += PLAY_INTERVAL
+            self.press(self.plan.moves[0])
 
 
 def board_lines(board: list[list[int]], side: int) -> list[str]:
@@ -131,6 +322,17 @@ def draw(screen: curses.window, session: Session) -> bool:
     put(screen, 0, 0, f"korvane {session.side}x{session.side}", curses.A_BOLD)
     for y, line in enumerate(grid, start=1):
         put(screen, y, 0, line)
+    if session.hint is not None:
+        # The hinted tile's cell, drawn again highlighted.
+        r, c = session.hint
+        digits = len(str(session.side * session.side - 1))
+        put(
+            screen,
+            2 + 2 * r,
+            1 + c * (digits + 3),
+            f" {session.board[r][c]:>{digits}} ",
+            curses.A_REVERSE | curses.A_BOLD,
+        )
     status_y = len(grid) + 1
     if session.solved_in is not None:
         put(
@@ -141,7 +343,10 @@ def draw(screen: curses.window, session: Session) -> bool:
             curses.A_BOLD | curses.A_REVERSE,
         )
     else:
-        put(screen, status_y, 0, f"Moves: {session.moves}   Time: {session.game.duration()}")
+        status = f"Moves: {session.moves}   Time: {session.game.duration()}"
+        if session.note:
+            status += f"   {session.note}"
+        put(screen, status_y, 0, status)
     put(screen, status_y + 1, 0, HELP[0])
     put(screen, status_y + 2, 0, HELP[1])
     screen.refresh()
@@ -154,19 +359,29 @@ def run(screen: curses.window, side: int) -> None:
     except curses.error:
         pass  # a terminal that cannot hide the cursor still plays
     screen.keypad(True)
-    screen.timeout(REFRESH_MS)  # getch returns -1 after this long, and the clock redraws
     session = Session(side)
     while True:
+        session.tick()
         fits = draw(screen, session)
+        # getch returns -1 after this long, and the clock (or the spinner) redraws
+        screen.timeout(BUSY_MS if session.busy else REFRESH_MS)
         key = screen.getch()
         if key in (ord("q"), ord("Q")):
             return
         if key == curses.KEY_RESIZE:
             curses.update_lines_cols()
+        elif key == -1:
+            pass
+        elif session.busy:
+            session.stop()
         elif key == ord("n"):
             session.new_game()
         elif fits and key in KEYS:
             session.press(KEYS[key])
+        elif fits and key == ord("?"):
+            session.ask("hint")
+        elif fits and key == ord("S"):
+            session.ask("play")
 
 
 def board_side(text: str) -> int:
@@ -199,13 +414,23 @@ def main(argv: list[str] | None = None) -> int:
         print("play.py: needs an interactive terminal", file=sys.stderr)
         return 1
     os.environ.setdefault("ESCDELAY", "25")  # arrow keys arrive as escape sequences
+    # Whatever the solver writes on stderr (progress while it builds its tables) would land on
+    # the game's screen: stderr goes to /dev/null while the game runs.
+    saved_stderr = os.dup(2)
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 2)
+    os.close(devnull)
     try:
         curses.wrapper(run, args.side)
     except curses.error as error:
+        os.dup2(saved_stderr, 2)
         print(f"play.py: cannot run the terminal interface: {error}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         return 130
+    finally:
+        os.dup2(saved_stderr, 2)
+        os.close(saved_stderr)
     return 0
 
 

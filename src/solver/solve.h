@@ -27,7 +27,9 @@ enum class Heuristic : std::uint8_t {
   linear_conflict,  // admissible: removes the fewest tiles from each line
   pdb_555,          // additive disjoint pattern databases, 4x4
   pdb_663,
-  pdb_78,  // the strongest: 7-8 with the reflected lookup; file in the cache
+  pdb_78,          // the strongest: 7-8 with the reflected lookup; file in the cache
+  pdb_5x5,         // 5x5 pattern tables (general_search.h)
+  distance_table,  // 2x2 and 3x3: the exact distance of every position, built at first use
 };
 
 // Names as the Python API spells them ("manhattan", "linear_conflict", "pdb_663", ...).
@@ -39,6 +41,8 @@ struct SearchOptions {
   Heuristic heuristic = Heuristic::automatic;
   double time_limit = 0;                      // seconds; 0 or less: none
   const std::atomic<bool>* cancel = nullptr;  // set by another thread to stop the search
+  // 1: optimal. W > 1: bounded-suboptimal, the length is at most W times the optimal one.
+  double weight = 1.0;
 };
 
 struct SearchResult {
@@ -46,7 +50,7 @@ struct SearchResult {
   std::uint64_t nodes = 0;  // nodes expanded
   double seconds = 0;
   Heuristic heuristic = Heuristic::manhattan;  // the one actually used (never automatic)
-  unsigned lower_bound = 0;                    // the heuristic's value at the start
+  unsigned lower_bound = 0;  // a proven lower bound on the optimal length (h at the start)
 };
 
 // Thrown when the time limit passes or `cancel` is set.
@@ -59,7 +63,8 @@ struct Unsupported : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// An optimal solution of a checked, solvable board.
+// A solution of a checked, solvable board: optimal for weight 1, else at most weight x optimal.
+// Sides 1-4 are searched here; larger sides go to search_general (general_search.h).
 SearchResult search(const Board& board, const SearchOptions& options);
 
 // The heuristic's value for the board (cheap; may build the default tables on first use).

@@ -6,6 +6,12 @@ from pathlib import Path
 
 import korvane_gym
 import pytest
+from gym_helpers import bfs_distances
 
 if "site-packages" not in Path(korvane_gym.__file__).parts:
     raise pytest.UsageError(f"korvane_gym must be installed, found {korvane_gym.__file__}")
+
+
+@pytest.fixture(scope="session")
+def bfs3() -> dict[tuple[int, ...], int]:
+    return bfs_distances(3)

@@ -7,6 +7,8 @@ back from the drawn grid, so the tests see what a player sees.
 from __future__ import annotations
 
 import collections
+import contextlib
+import functools
 import os
 import re
 import subprocess
@@ -240,3 +242,104 @@ def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
         )
     else:
         assert last == "play.py: error: unrecognized arguments: 4"
+
+
+# --- ? (hint) and S (play a solution out), with korvane_solver ---------------------------
+
+# The way a tile slides -> the letter of the blank, which goes the other way.
+BLANK_FOR = {"down": "U", "up": "D", "right": "L", "left": "R"}
+
+
+@functools.cache
+def distances(side: int) -> dict[Board, int]:
+    """Every board's optimal solution length, by a breadth-first search from the goal."""
+    start = goal(side)
+    seen = {start: 0}
+    queue = collections.deque([start])
+    while queue:
+        state = queue.popleft()
+        for letter in "UDLR":
+            nxt = slide(state, letter)
+            if nxt is not None and nxt not in seen:
+                seen[nxt] = seen[state] + 1
+                queue.append(nxt)
+    return seen
+
+
+def blank_cell(board: Board) -> tuple[int, int]:
+    return next((r, row.index(0)) for r, row in enumerate(board) if 0 in row)
+
+
+def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
+    start: Callable[..., Terminal],
+) -> None:
+    pytest.importorskip("korvane_solver")
+    term = start("3")
+    board, moves = term.wait_for(term.state, "the board")
+    term.child.send("?")
+    shown = term.wait_for(
+        lambda: re.search(r"hint: slide (\d) (up|down|left|right) \(optimal\)", term.text()),
+        "the hint",
+        timeout=30,
+    )
+    tile, way = int(shown.group(1)), shown.group(2)
+    letter = BLANK_FOR[way]
+    r, c = blank_cell(board)
+    dr, dc = OFFSETS[letter]
+    assert board[r + dr][c + dc] == tile  # next to the gap, on the side it slides from
+    after = slide(board, letter)
+    assert after is not None and distances(3)[after] == distances(3)[board] - 1
+    # Its cell is highlighted, and only its cell.
+    lit = {
+        (y, x)
+        for y in range(term.screen.lines)
+        for x in range(term.screen.columns)
+        if term.screen.buffer[y][x].reverse and term.screen.buffer[y][x].data.strip()
+    }
+    assert lit == {(2 + 2 * (r + dr), 2 + 4 * (c + dc))}
+    # Following the hint moves the tile as any key would, and the hint goes.
+    term.child.send(letter)
+    term.wait_for(lambda: term.state() == (after, moves + 1), "the hinted move")
+    assert "hint:" not in term.text()
+    assert term.quit() == 0
+
+
+def test_S_plays_an_optimal_solution_out(start: Callable[..., Terminal]) -> None:
+    pytest.importorskip("korvane_solver")
+    term = start("3")
+    board, _ = term.wait_for(term.state, "the board")
+    term.child.send("S")
+    shown = term.wait_for(
+        lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) moves!", term.text()),
+        "the solved message",
+        timeout=60,
+    )
+    assert int(shown.group(1)) == distances(3)[board]
+    assert term.board() == goal(3)
+    assert term.quit() == 0
+
+
+def test_any_key_stops_the_play_out(start: Callable[..., Terminal]) -> None:
+    pytest.importorskip("korvane_solver")
+    term = start("6")
+    term.wait_for(term.state, "the board")
+    term.child.send("S")
+    term.wait_for(
+        lambda: re.search(r"solving \(.*\), any key stops", term.text()), "the play-out", timeout=60
+    )
+    term.wait_for(lambda: (term.moves() or 0) >= 3, "a few moves played")
+    term.child.send("x")
+    term.wait_for(lambda: "stopped" in term.text(), "the stop")
+    board, moves = term.wait_for(term.state, "the board")
+    # Half a second later (four moves' time) nothing has moved.
+    deadline = time.monotonic() + 0.5
+    with contextlib.suppress(AssertionError):
+        term.wait_for(
+            lambda: time.monotonic() > deadline and term.state() != (board, moves),
+            "a move after the stop",
+            timeout=0.6,
+        )
+    assert term.state() == (board, moves)
+    assert board != goal(6) and "Solved" not in term.text()
+    # The game goes on by hand.
+    assert term.quit() == 0

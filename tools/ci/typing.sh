@@ -5,9 +5,17 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 wvenv=$root/build/venv-wheel
 wpy=$wvenv/bin/python
+# korvane_gym, the examples and the benchmarks need the gym's and the example's extras.
+"$wpy" -m pip install -q --disable-pip-version-check "gymnasium>=1.0" "numpy>=1.26" "matplotlib>=3.8"
 (cd "$wvenv" && "$wpy" -m mypy.stubtest korvane)
+# korvane_solver.__main__ runs the command line when imported: stubtest cannot import it.
+(cd "$wvenv" && "$wpy" -m mypy.stubtest korvane_solver --allowlist <(echo korvane_solver.__main__))
+(cd "$wvenv" && "$wpy" -m mypy.stubtest korvane_gym)
 (cd "$wvenv" && "$wpy" -m mypy --config-file "$root/pyproject.toml" --cache-dir "$root/build/mypy-cache" \
-  --strict "$root/tests/typing" "$root/examples" "$root/bench" "$root/tools")
+  --strict -p korvane_gym)
+(cd "$wvenv" && "$wpy" -m mypy --config-file "$root/pyproject.toml" --cache-dir "$root/build/mypy-cache" \
+  --strict "$root/tests/typing" "$root/examples" "$root/bench" "$root/tools" \
+  "$root/python/korvane_solver")
 if ! command -v node >/dev/null 2>&1; then
   apt_install nodejs >/dev/null 2>&1 || echo "nodejs could not be installed"
 fi

@@ -1,0 +1,136 @@
+"""SlidingPuzzleEnv: one sliding-tile puzzle as a Gymnasium environment, stepped natively."""
+
+from __future__ import annotations
+
+from collections.abc import Callable
+from typing import Any, Literal, SupportsFloat, cast
+
+import gymnasium as gym
+import numpy as np
+from gymnasium import spaces
+from numpy.typing import NDArray
+
+from korvane_gym import _native, _render
+from korvane_gym._common import (
+    Settings,
+    board_values,
+    check_options,
+    check_render_mode,
+    draw_seed,
+)
+
+_step = _native.step
+_POOL_ROWS = 256  # observations and masks made at a time for the native step to hand out
+
+
+def _pools(shape: tuple[int, ...]) -> Callable[[], tuple[Any, list[Any], Any, list[Any]]]:
+    """Makes the stepper's pools: new arrays in bulk, each step handing out one row of each."""
+
+    def make() -> tuple[Any, list[Any], Any, list[Any]]:
+        obs = np.empty((_POOL_ROWS, *shape), dtype=np.uint8)
+        mask = np.empty((_POOL_ROWS, 4), dtype=np.bool_)
+        return obs, list(obs), mask, list(mask)
+
+    return make
+
+
+class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
+    """The sliding-tile puzzle of a given side (2 to 16) under korvane's rules.
+
+    Observation: the board, an ``(side, side)`` uint8 array, 0 the blank (``observation=
+    "onehot"``: ``(side, side, side*side)`` with ``obs[r, c, v] == 1`` when cell (r, c) holds v).
+    Actions: ``Discrete(4)``, 0 ``U``, 1 ``D``, 2 ``L``, 3 ``R``, naming where the blank goes;
+    ``info["action_mask"]`` tells which of them move a tile. A move off the board leaves the
+    board as it is and costs a step like any other.
+
+    Reward: -1 per step, 0 for the step that solves (``terminated``). ``reward="manhattan"``
+    adds the drop of the Manhattan distance (+1 or -1 a move), a potential-based shaping that
+    keeps the best policies. ``truncated`` once ``max_episode_steps`` steps pass unsolved
+    (default 50 for side 2, 200 for side 3, 25 * side * side from side 4 on).
+
+    Start boards: uniform over the solvable boards other than the goal, or ``scramble=k``
+    random moves of the blank from the goal (never undoing the last one), or
+    ``reset(options={"board": b})`` for a given, solvable board.
+
+    Stepping on after an episode ended is allowed (the board moves on from where it is);
+    Gymnasium leaves it undefined, so a reset is the usual next call.
+    """
+
+    metadata: dict[str, Any] = {"render_modes": ["ansi", "rgb_array"], "render_fps": 4}
+
+    def __init__(
+        self,
+        side: int = 4,
+        *,
+        reward: Literal["step", "manhattan"] = "step",
+        observation: Literal["board", "onehot"] = "board",
+        max_episode_steps: int | None = None,
+        scramble: int | None = None,
+        render_mode: str | None = None,
+    ) -> None:
+        self._settings = Settings(side, reward, observation, max_episode_steps, scramble)
+        self.side = self._settings.side
+        self.max_episode_steps = self._settings.max_episode_steps
+        self.render_mode = check_render_mode(render_mode)
+        self.observation_space = cast("spaces.Space[NDArray[np.uint8]]", self._settings.space)
+        self.action_space: spaces.Discrete = spaces.Discrete(4)
+        self._batch = self._settings.batch(1, autoreset=False)
+        self._seeded = False
+        self._bind()
+
+    def _bind(self) -> None:
+        # Views of the native buffers; step and reset hand out copies of them.
+        self._obs = self._batch.observations()[0].reshape(self._settings.obs_shape)
+        self._mask = self._batch.masks()[0]
+        self._cells: NDArray[np.uint8] = self._batch.cells()[0]
+        self._stepper = _native.Stepper(self._batch, _pools(self._settings.obs_shape))
+
+    def reset(
+        self, *, seed: int | None = None, options: dict[str, Any] | None = None
+    ) -> tuple[NDArray[np.uint8], dict[str, Any]]:
+        """A new episode. The start board comes from a native generator seeded from
+        ``self.np_random`` at a seeded reset (and at the first), so the same seed gives the same
+        episodes; ``options={"board": b}`` starts from b instead (ValueError if unsolvable)."""
+        super().reset(seed=seed)
+        opts = check_options(options, ("board",))
+        if seed is not None or not self._seeded:
+            self._batch.seed(0, draw_seed(self.np_random))
+            self._seeded = True
+        board = opts.get("board")
+        if board is not None:
+            self._batch.set_board(0, board_values(board, self.side))
+        else:
+            self._batch.reset(0)
+        return self._obs.copy(), {"action_mask": self._mask.copy()}
+
+    def step(
+        self, action: np.int64 | int
+    ) -> tuple[NDArray[np.uint8], SupportsFloat, bool, bool, dict[str, Any]]:
+        return _step(self._stepper, action)
+
+    @property
+    def board(self) -> NDArray[np.uint8]:
+        """A copy of the current board, ``(side, side)``, whatever the observation kind."""
+        return self._cells.reshape(self.side, self.side).copy()
+
+    @property
+    def distance(self) -> int:
+        """The Manhattan distance of the current board (0 when solved)."""
+        return self._batch.distance(0)
+
+    def render(self) -> str | NDArray[np.uint8] | None:
+        if self.render_mode == "ansi":
+            return _render.ansi(self._cells, self.side)
+        if self.render_mode == "rgb_array":
+            return _render.rgb(self._cells, self.side)
+        return None
+
+    def __getstate__(self) -> dict[str, Any]:
+        state = self.__dict__.copy()
+        for view in ("_obs", "_mask", "_cells", "_stepper"):
+            del state[view]
+        return state
+
+    def __setstate__(self, state: dict[str, Any]) -> None:
+        self.__dict__.update(state)
+        self._bind()

@@ -1,0 +1,150 @@
+"""SlidingPuzzleVectorEnv: many puzzles stepped in one native call, Gymnasium's VectorEnv API."""
+
+from __future__ import annotations
+
+from typing import Any, Literal
+
+import numpy as np
+from gymnasium import spaces
+from gymnasium.utils import seeding
+from gymnasium.vector import AutoresetMode, VectorEnv
+from gymnasium.vector.utils import batch_space
+from numpy.typing import NDArray
+
+from korvane_gym import _render
+from korvane_gym._common import (
+    Settings,
+    check_int,
+    check_options,
+    check_render_mode,
+    draw_seed,
+)
+
+
+class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDArray[Any]]):
+    """``num_envs`` SlidingPuzzleEnv's stepped together natively, the GIL released.
+
+    Same rules, options and start boards as SlidingPuzzleEnv; sub-environment i reset with seed
+    S + i is the single environment reset with that seed (a list gives each its own seed).
+    Autoreset is Gymnasium's NEXT_STEP mode: a sub-environment that terminated or truncated
+    starts a new episode on its next step, whose action is ignored and whose reward is 0.
+    Infos: ``action_mask`` (num_envs x 4) with its ``_action_mask``.
+
+    ``copy=True`` (the default, as in Gymnasium's vector envs) returns new arrays from every
+    call; ``copy=False`` returns the native buffers themselves, rewritten by the next call.
+    """
+
+    metadata: dict[str, Any] = {
+        "render_modes": ["ansi", "rgb_array"],
+        "render_fps": 4,
+        "autoreset_mode": AutoresetMode.NEXT_STEP,
+    }
+
+    def __init__(
+        self,
+        num_envs: int,
+        side: int = 4,
+        *,
+        reward: Literal["step", "manhattan"] = "step",
+        observation: Literal["board", "onehot"] = "board",
+        max_episode_steps: int | None = None,
+        scramble: int | None = None,
+        render_mode: str | None = None,
+        copy: bool = True,
+    ) -> None:
+        self.num_envs = check_int(num_envs, "num_envs", 1)
+        self._settings = Settings(side, reward, observation, max_episode_steps, scramble)
+        self.side = self._settings.side
+        self.max_episode_steps = self._settings.max_episode_steps
+        self.render_mode = check_render_mode(render_mode)
+        self.copy = bool(copy)
+        self.single_observation_space = self._settings.space
+        self.single_action_space: spaces.Discrete = spaces.Discrete(4)
+        self.observation_space = batch_space(self.single_observation_space, self.num_envs)
+        self.action_space = batch_space(self.single_action_space, self.num_envs)
+        self._batch = self._settings.batch(self.num_envs, autoreset=True)
+        self._seeded = False
+        self._bind()
+
+    def _bind(self) -> None:
+        b = self._batch
+        self._obs = b.observations().reshape((self.num_envs, *self._settings.obs_shape))
+        self._rewards = b.rewards()
+        self._terminations = b.terminations()
+        self._truncations = b.truncations()
+        self._masks = b.masks()
+        self._cells = b.cells()
+        self._has_mask = np.ones(self.num_envs, dtype=np.bool_)
+
+    def _infos(self) -> dict[str, Any]:
+        if self.copy:
+            return {"action_mask": self._masks.copy(), "_action_mask": self._has_mask.copy()}
+        return {"action_mask": self._masks, "_action_mask": self._has_mask}
+
+    def reset(
+        self, *, seed: int | list[int | None] | None = None, options: dict[str, Any] | None = None
+    ) -> tuple[NDArray[np.uint8], dict[str, Any]]:
+        """New episodes in every sub-environment; see the class for the seeds."""
+        check_options(options, ())
+        if isinstance(seed, list):
+            if len(seed) != self.num_envs:
+                raise ValueError(f"seed list must hold {self.num_envs} seeds, got {len(seed)}")
+            seeds = seed
+        elif seed is not None:
+            check_int(seed, "seed", 0)
+            seeds = [seed + i for i in range(self.num_envs)]
+        else:
+            seeds = [None] * self.num_envs
+        super().reset(seed=seed if isinstance(seed, int) else None)
+        for i, s in enumerate(seeds):
+            if s is not None:
+                self._batch.seed(i, draw_seed(seeding.np_random(s)[0]))
+            elif not self._seeded:
+                self._batch.seed(i, draw_seed(self.np_random))
+        self._seeded = True
+        self._batch.reset_all()
+        return (self._obs.copy() if self.copy else self._obs), self._infos()
+
+    def step(
+        self, actions: NDArray[np.int64]
+    ) -> tuple[
+        NDArray[np.uint8],
+        NDArray[np.float64],
+        NDArray[np.bool_],
+        NDArray[np.bool_],
+        dict[str, Any],
+    ]:
+        a = np.asarray(actions)
+        if a.dtype.kind not in "iu":
+            raise TypeError(f"actions must be ints, not {a.dtype}")
+        if a.shape != (self.num_envs,):
+            raise ValueError(f"actions must have shape ({self.num_envs},), got {a.shape}")
+        if a.dtype != np.int64 or not a.flags.c_contiguous:
+            a = np.ascontiguousarray(a, dtype=np.int64)
+        self._batch.step(a)
+        if self.copy:
+            return (
+                self._obs.copy(),
+                self._rewards.copy(),
+                self._terminations.copy(),
+                self._truncations.copy(),
+                self._infos(),
+            )
+        return self._obs, self._rewards, self._terminations, self._truncations, self._infos()
+
+    def render(self) -> tuple[Any, ...] | None:
+        if self.render_mode == "ansi":
+            return tuple(_render.ansi(c, self.side) for c in self._cells)
+        if self.render_mode == "rgb_array":
+            return tuple(_render.rgb(c, self.side) for c in self._cells)
+        return None
+
+    def __getstate__(self) -> dict[str, Any]:
+        state = self.__dict__.copy()
+        for view in ("_obs", "_rewards", "_terminations", "_truncations", "_masks", "_cells"):
+            del state[view]
+        return state
+
+    def __setstate__(self, state: dict[str, Any]) -> None:
+        self.__dict__.update(state)
+        self._bind()

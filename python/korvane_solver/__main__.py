@@ -1,0 +1,5 @@
+"""``python3.12 -m korvane_solver``: see korvane_solver.cli."""
+
+from korvane_solver.cli import main
+
+raise SystemExit(main())

@@ -1,0 +1,47 @@
+# Type information for korvane_solver._native; the public API is korvane_solver.
+#
+# The functions are nanobind function objects, not Python functions, so they are typed here as
+# callables (which is also what stubtest can check them as); their docstrings are at runtime.
+from collections.abc import Callable, Iterator
+
+from typing_extensions import disjoint_base
+
+# The heuristic names this build knows: the side-independent ones, then by side.
+heuristic_names: Callable[[], list[str]]
+# (board) -> whether its goal can be reached.
+is_solvable: Callable[[object], bool]
+# (board, heuristic, weight, time_limit; 0 for none) -> (moves, nodes, seconds, heuristic,
+# lower_bound).
+search: Callable[[object, str | None, float, float], tuple[str, int, float, str, int]]
+# (board, time_limit) -> the fast solver's solution as one str.
+solve_fast: Callable[[object, float], str]
+# (boards, heuristic, weight, time_limit, threads) -> the moves of each board.
+search_many: Callable[[object, str | None, float, float, int], list[str]]
+# (boards, time_limit, threads) -> the fast solution of each board.
+solve_fast_many: Callable[[object, float, int], list[str]]
+# (board, heuristic) -> the heuristic's value.
+lower_bound: Callable[[object, str | None], int]
+# (side) -> the most moves the fast solver makes on a board of this side.
+fast_length_bound: Callable[[int], int]
+# The most letters solve() builds into one str.
+text_limit: Callable[[], int]
+# The native thread count of the machine.
+hardware_threads: Callable[[], int]
+# (path) -> None: where tables are read from and written to.
+set_cache_directory: Callable[[str], None]
+# The directory set last.
+cache_directory: Callable[[], str]
+# (heuristic) -> the path of its table file, built or loaded into the cache.
+prepare: Callable[[str | None], str]
+# (heuristic) -> whether its tables are built or loaded.
+tables_ready: Callable[[str | None], bool]
+
+@disjoint_base
+class FastStream(Iterator[str]):
+    """The fast solver's solution in chunks."""
+
+    def __init__(self, board: object, chunk: int) -> None: ...
+    def __iter__(self) -> FastStream: ...
+    def __next__(self) -> str: ...
+    def close(self) -> None:
+        """Stops the producer; the stream ends."""

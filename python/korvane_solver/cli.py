@@ -1,0 +1,412 @@
+"""The command line: ``python3.12 -m korvane_solver [options] [board ...]``.
+
+Boards come as arguments or, with none, one a line on standard input: rows separated by ``/``
+and cells by spaces or commas (``"1 2 3/4 5 6/7 0 8"``), or a JSON list of rows
+(``[[1,2],[3,0]]``). Each board gets one line on standard output, in input order: its solution
+(letters U/D/L/R naming where the blank goes; an empty line for a solved board), or ``error``
+for a board that could not be answered, with a one-line message on standard error naming it.
+
+Exit status: 0 when every board was answered, 1 when a search ran out of its time limit, 2 for
+a bad board (or bad options), 130 on Ctrl-C.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import re
+import signal
+import sys
+import time
+from collections.abc import Callable, Iterable, Iterator, Sequence
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass
+
+import korvane_solver as ks
+
+# Boards of this side or less are solved optimally by default, larger ones by the fast solver.
+OPTIMAL_MAX_SIDE = 4
+# Stdin boards handed to solve_many at a time with --threads.
+_BATCH = 256
+ERROR_LINE = "error"
+
+_CELL_SPLIT = re.compile(r"[\s,]+")
+
+
+class BoardError(ValueError):
+    """A board that cannot be read or answered; the text says what is wrong."""
+
+
+@dataclass(frozen=True, slots=True)
+class Item:
+    """A board to answer, or the reason it cannot be read; ``where`` names it for messages."""
+
+    where: str
+    board: list[list[int]] | None
+    problem: str | None = None
+
+
+def parse_board(text: str) -> list[list[int]]:
+    """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON."""
+    text = text.strip()
+    if not text:
+        raise BoardError("empty board")
+    if text.startswith("["):
+        try:
+            value = json.loads(text)
+        except json.JSONDecodeError as e:
+            raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+        if not isinstance(value, list) or not all(isinstance(r, list) for r in value):
+            raise BoardError("a JSON board must be a list of rows (lists of ints)")
+        rows: list[list[int]] = []
+        for r in value:
+            if not all(isinstance(v, int) and not isinstance(v, bool) for v in r):
+                raise BoardError("a JSON board's cells must be ints")
+            rows.append(list(r))
+    else:
+        rows = []
+        for i, row_text in enumerate(text.split("/"), 1):
+            cells = [c for c in _CELL_SPLIT.split(row_text.strip()) if c]
+            if not cells:
+                raise BoardError(f"row {i} is empty")
+            try:
+                rows.append([int(c, 10) for c in cells])
+            except ValueError:
+                bad = next(c for c in cells if not re.fullmatch(r"[+-]?\d+", c))
+                raise BoardError(f"row {i}: {bad!r} is not a whole number") from None
+    side = len(rows)
+    for i, r in enumerate(rows, 1):
+        if len(r) != side:
+            raise BoardError(f"not square: {side} rows, but row {i} has {len(r)} cells")
+    return rows
+
+
+def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
+    if args:
+        sources: Iterable[tuple[str, str]] = ((f"argument {i}", a) for i, a in enumerate(args, 1))
+    else:
+        sources = ((f"line {i}", line) for i, line in enumerate(stdin, 1))
+    for where, text in sources:
+        try:
+            yield Item(where, parse_board(text))
+        except BoardError as e:
+            yield Item(where, None, str(e))
+
+
+@dataclass(frozen=True, slots=True)
+class Mode:
+    """How a board is solved: ``optimal`` False is the fast solver."""
+
+    optimal: bool
+    weight: float | None
+
+    def describe(self) -> str:
+        if not self.optimal:
+            return "fast"
+        return "optimal" if self.weight in (None, 1.0) else f"weight {self.weight:g}"
+
+
+def _mode(options: argparse.Namespace, side: int) -> Mode:
+    if options.fast:
+        return Mode(False, None)
+    if options.weight is not None:
+        return Mode(True, options.weight)
+    if options.optimal or side <= OPTIMAL_MAX_SIDE:
+        return Mode(True, None)
+    return Mode(False, None)
+
+
+@dataclass(frozen=True, slots=True)
+class Answer:
+    """A board's output line and, when it failed, the message and the exit status it asks."""
+
+    line: str
+    message: str | None = None
+    status: int = 0
+
+
+def _failure(where: str, error: BaseException) -> Answer:
+    if isinstance(error, TimeoutError):
+        return Answer(ERROR_LINE, f"{where}: {error or 'no solution within the time limit'}", 1)
+    if isinstance(error, MemoryError):
+        return Answer(ERROR_LINE, f"{where}: out of memory: {error}", 1)
+    return Answer(ERROR_LINE, f"{where}: {error}", 2)
+
+
+def _stats_line(moves: str, nodes: int, seconds: float, bound: int) -> str:
+    return f"{moves}\t{len(moves)}\t{nodes}\t{seconds:.6f}\t{bound}"
+
+
+def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], object]) -> Answer:
+    """Answers one board; fast solutions are streamed to `write` as they come."""
+    assert item.board is not None
+    mode = _mode(options, len(item.board))
+    try:
+        if not mode.optimal:
+            start = time.perf_counter()
+            bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
+            length = 0
+            for piece in ks.iter_solve(item.board):
+                write(piece)
+                length += len(piece)
+            if options.stats:
+                write(f"\t{length}\t0\t{time.perf_counter() - start:.6f}\t{bound}")
+            return Answer("")
+        if options.stats:
+            r = ks.search(item.board, weight=mode.weight, time_limit=options.time_limit)
+            return Answer(_stats_line(r.moves, r.nodes, r.seconds, r.lower_bound))
+        return Answer(ks.solve(item.board, weight=mode.weight, time_limit=options.time_limit))
+    except (ValueError, TypeError, TimeoutError, MemoryError) as e:
+        return _failure(item.where, e)
+
+
+def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]:
+    """Answers a batch with solve_many (or search() on worker threads for --stats)."""
+    answers: list[Answer | None] = [None] * len(items)
+    groups: dict[Mode, list[int]] = {}
+    for i, item in enumerate(items):
+        if item.board is None:
+            answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2)
+        else:
+            groups.setdefault(_mode(options, len(item.board)), []).append(i)
+    for mode, indices in groups.items():
+        boards = [items[i].board for i in indices]
+        if options.stats:
+
+            def one(i: int, mode: Mode = mode) -> Answer:
+                return _search_stats(items[i], mode, options)
+
+            with ThreadPoolExecutor(options.threads) as pool:
+                for i, answer in zip(indices, pool.map(one, indices), strict=True):
+                    answers[i] = answer
+            continue
+        try:
+            lines = ks.solve_many(
+                boards,  # type: ignore[arg-type]
+                threads=options.threads,
+                optimal=mode.optimal,
+                weight=mode.weight,
+                time_limit=options.time_limit if mode.optimal else None,
+            )
+        except (ValueError, TypeError, TimeoutError, MemoryError):
+            # Some board of the group failed: answer each alone to say which.
+            for i in indices:
+                answers[i] = _solve_text(items[i], mode, options)
+            continue
+        for i, line in zip(indices, lines, strict=True):
+            answers[i] = Answer(line)
+    return [a if a is not None else Answer(ERROR_LINE) for a in answers]
+
+
+def _search_stats(item: Item, mode: Mode, options: argparse.Namespace) -> Answer:
+    assert item.board is not None
+    try:
+        r = ks.search(
+            item.board,
+            optimal=mode.optimal,
+            weight=mode.weight,
+            time_limit=options.time_limit if mode.optimal else None,
+        )
+    except (ValueError, TypeError, TimeoutError, MemoryError) as e:
+        return _failure(item.where, e)
+    return Answer(_stats_line(r.moves, r.nodes, r.seconds, r.lower_bound))
+
+
+def _solve_text(item: Item, mode: Mode, options: argparse.Namespace) -> Answer:
+    assert item.board is not None
+    try:
+        return Answer(
+            ks.solve(
+                item.board,
+                optimal=mode.optimal,
+                weight=mode.weight,
+                time_limit=options.time_limit if mode.optimal else None,
+            )
+        )
+    except (ValueError, TypeError, TimeoutError, MemoryError) as e:
+        return _failure(item.where, e)
+
+
+class Progress:
+    """A one-line progress display on stderr, only when stderr is a terminal and the work has
+    taken a moment; cleared at the end."""
+
+    def __init__(self, total: int | None) -> None:
+        self.total = total
+        self.done = 0
+        self.start = time.monotonic()
+        self.shown = False
+        self.drawn = 0.0
+        self.enabled = sys.stderr.isatty() and (total is None or total > 1)
+
+    def step(self, count: int = 1) -> None:
+        self.done += count
+        if not self.enabled:
+            return
+        now = time.monotonic()
+        if now - self.start < 0.5 or (now - self.drawn < 0.1 and self.done != self.total):
+            return
+        self.drawn = now
+        if self.total:
+            width = 30
+            filled = width * self.done // self.total
+            text = f"[{'#' * filled}{'.' * (width - filled)}] {self.done}/{self.total} boards"
+        else:
+            text = f"{self.done} boards"
+        sys.stderr.write(f"\r{text}\x1b[K")
+        sys.stderr.flush()
+        self.shown = True
+
+    def clear(self) -> None:
+        if self.shown:
+            sys.stderr.write("\r\x1b[K")
+            sys.stderr.flush()
+            self.shown = False
+
+
+def _positive_int(text: str) -> int:
+    try:
+        value = int(text, 10)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1, not {value}")
+    return value
+
+
+def _weight(text: str) -> float:
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+    if not 1 <= value < float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a finite number >= 1, not {text}")
+    return value
+
+
+def _seconds(text: str) -> float:
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+    if not 0 < value < float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a positive number of seconds, not {text}")
+    return value
+
+
+def build_parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="python3.12 -m korvane_solver",
+        description=(
+            "Solve sliding-tile boards. Boards come as arguments or, with none, one a line on "
+            "standard input: rows separated by '/', cells by spaces or commas "
+            '("1 2 3/4 5 6/7 0 8"), or JSON ([[1,2],[3,0]]); 0 is the blank. Prints one '
+            "line a board: its solution (letters U/D/L/R naming where the blank goes; an "
+            f"empty line for a solved board), or '{ERROR_LINE}' for a board that could not be "
+            "answered, with a message on standard error. By default boards of side "
+            f"{OPTIMAL_MAX_SIDE} or less are solved optimally and larger ones by the fast "
+            "solver (short, not optimal)."
+        ),
+        epilog=(
+            "--stats appends, tab-separated after the moves: length, nodes expanded, seconds "
+            "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
+            "distance). Exit status: 0 all answered, 1 a search ran out of its time limit, "
+            "2 a bad board or bad options, 130 interrupted."
+        ),
+    )
+    parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
+    how = parser.add_mutually_exclusive_group()
+    how.add_argument(
+        "--optimal", action="store_true", help="optimal solutions for every side (slow above 4)"
+    )
+    how.add_argument("--fast", action="store_true", help="the fast solver for every side")
+    parser.add_argument(
+        "--weight",
+        type=_weight,
+        metavar="W",
+        help="bounded search: solutions at most W times the optimal length, any side",
+    )
+    parser.add_argument(
+        "--threads",
+        type=_positive_int,
+        metavar="N",
+        help="solve N boards at a time on native threads",
+    )
+    parser.add_argument(
+        "--time-limit",
+        type=_seconds,
+        metavar="S",
+        help="give up a search after S seconds (the board's line says error; status 1)",
+    )
+    parser.add_argument(
+        "--stats", action="store_true", help="append length, nodes, seconds and lower bound"
+    )
+    return parser
+
+
+def _batches(items: Iterator[Item], size: int) -> Iterator[list[Item]]:
+    batch: list[Item] = []
+    for item in items:
+        batch.append(item)
+        if len(batch) == size:
+            yield batch
+            batch = []
+    if batch:
+        yield batch
+
+
+def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
+    out = sys.stdout
+    status = 0
+    progress = Progress(len(options.boards) if options.boards else None)
+
+    def report(answer: Answer) -> None:
+        nonlocal status
+        out.write(answer.line + "\n")
+        out.flush()
+        if answer.message is not None:
+            progress.clear()
+            sys.stderr.write(f"korvane_solver: {answer.message}\n")
+            sys.stderr.flush()
+            status = max(status, answer.status)
+
+    try:
+        items = _items(options.boards, stdin)
+        if options.threads is not None:
+            for batch in _batches(items, _BATCH):
+                for answer in _solve_batch(batch, options):
+                    report(answer)
+                progress.step(len(batch))
+        else:
+            for item in items:
+                if item.board is None:
+                    report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2))
+                else:
+                    report(_solve_one(item, options, out.write))
+                progress.step()
+    finally:
+        progress.clear()
+    return status
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    options = build_parser().parse_args(argv)
+    if options.fast and options.weight is not None:
+        build_parser().error("--weight is for searches; it does not go with --fast")
+    # Die quietly on a closed pipe, as the tools this is piped into do.
+    if hasattr(signal, "SIGPIPE"):
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    try:
+        return run(options, sys.stdin)
+    except KeyboardInterrupt:
+        try:
+            sys.stdout.flush()
+        except (BrokenPipeError, OSError):
+            pass
+        return 130
+    except BrokenPipeError:
+        # Where SIGPIPE cannot be restored: no traceback, and nothing more to write.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        return 1

@@ -1,0 +1,247 @@
+#include "src/gym/batch.h"
+
+#include <array>
+#include <cstring>
+
+#include "src/gym/start_board.h"
+
+namespace korvane::gym {
+
+std::string check_config(const Config& config) {
+  if (config.side < kMinSide || config.side > kMaxSide) {
+    return "side must be 2 to 16, got " + std::to_string(config.side);
+  }
+  if (config.max_steps < 1) return "max_episode_steps must be at least 1";
+  if (config.scramble > kMaxScramble) return "scramble must be 1 to 100000";
+  if (config.reward != RewardKind::step && config.reward != RewardKind::manhattan) {
+    return "unknown reward kind";
+  }
+  if (config.obs != ObsKind::board && config.obs != ObsKind::onehot) {
+    return "unknown observation kind";
+  }
+  return "";
+}
+
+std::uint32_t default_max_steps(std::size_t side) {
+  if (side <= 2) return 50;
+  if (side == 3) return 200;
+  return static_cast<std::uint32_t>(25 * side * side);
+}
+
+Batch::Batch(const Config& config, std::size_t num_envs)
+    : config_(config),
+      num_envs_(num_envs),
+      n_(config.side * config.side),
+      obs_per_env_(config.obs == ObsKind::onehot ? n_ * n_ : n_),
+      neighbour_(n_ * 4, kOffBoard),
+      manhattan_(n_ * n_, 0),
+      cells_(num_envs * n_, 0),
+      blank_(num_envs, 0),
+      h_(num_envs, 0),
+      steps_(num_envs, 0),
+      pending_reset_(num_envs, 0),
+      rngs_(num_envs),
+      obs_(num_envs * obs_per_env_, 0),
+      rewards_(num_envs, 0.0),
+      terminations_(new bool[num_envs]()),
+      truncations_(new bool[num_envs]()),
+      masks_(new bool[num_envs * 4]()) {
+  const std::size_t side = config.side;
+  for (std::size_t pos = 0; pos < n_; ++pos) {
+    const std::size_t row = pos / side, col = pos % side;
+    auto* next = &neighbour_[pos * 4];
+    if (row > 0) next[0] = static_cast<std::uint8_t>(pos - side);
+    if (row + 1 < side) next[1] = static_cast<std::uint8_t>(pos + side);
+    if (col > 0) next[2] = static_cast<std::uint8_t>(pos - 1);
+    if (col + 1 < side) next[3] = static_cast<std::uint8_t>(pos + 1);
+    for (std::size_t tile = 1; tile < n_; ++tile) {
+      const std::size_t goal_row = (tile - 1) / side, goal_col = (tile - 1) % side;
+      const std::size_t d = (row > goal_row ? row - goal_row : goal_row - row) +
+                            (col > goal_col ? col - goal_col : goal_col - col);
+      manhattan_[tile * n_ + pos] = static_cast<std::uint8_t>(d);
+    }
+  }
+  // Every environment holds a valid board from the start, so any call order is safe.
+  for (std::size_t env = 0; env < num_envs_; ++env) {
+    std::uint8_t* c = &cells_[env * n_];
+    for (std::size_t i = 0; i + 1 < n_; ++i) c[i] = static_cast<std::uint8_t>(i + 1);
+    start(env);
+  }
+}
+
+void Batch::start(std::size_t env) {
+  const std::uint8_t* c = &cells_[env * n_];
+  std::uint32_t h = 0;
+  for (std::size_t pos = 0; pos < n_; ++pos) {
+    if (c[pos] == 0) blank_[env] = static_cast<std::uint8_t>(pos);
+    h += manhattan_[c[pos] * n_ + pos];
+  }
+  h_[env] = h;
+  steps_[env] = 0;
+  pending_reset_[env] = 0;
+  write_outputs(env);
+}
+
+void Batch::write_outputs(std::size_t env) {
+  const std::uint8_t* c = &cells_[env * n_];
+  std::uint8_t* o = &obs_[env * obs_per_env_];
+  if (config_.obs == ObsKind::board) {
+    std::memcpy(o, c, n_);
+  } else {
+    std::memset(o, 0, obs_per_env_);
+    for (std::size_t pos = 0; pos < n_; ++pos) o[pos * n_ + c[pos]] = 1;
+  }
+  const std::uint8_t* next = &neighbour_[blank_[env] * 4];
+  bool* mask = &masks_[env * 4];
+  for (std::size_t a = 0; a < 4; ++a) mask[a] = next[a] != kOffBoard;
+}
+
+void Batch::reset(std::size_t env) {
+  std::uint8_t* c = &cells_.at(env * n_);
+  if (config_.scramble == 0) {
+    draw_uniform(config_.side, rngs_[env], c);
+  } else {
+    draw_scrambled(config_.side, config_.scramble, rngs_[env], c);
+  }
+  start(env);
+}
+
+void Batch::set_board(std::size_t env, const std::uint8_t* cells) {
+  std::memcpy(&cells_.at(env * n_), cells, n_);
+  start(env);
+}
+
+void Batch::step(const std::int64_t* actions) {
+  const bool shaped = config_.reward == RewardKind::manhattan;
+  const std::uint32_t limit = config_.max_steps;
+  for (std::size_t env = 0; env < num_envs_; ++env) {
+    if (config_.autoreset && pending_reset_[env]) {
+      reset(env);
+      rewards_[env] = 0.0;
+      terminations_[env] = false;
+      truncations_[env] = false;
+      continue;
+    }
+    std::uint8_t* c = &cells_[env * n_];
+    const std::size_t blank = blank_[env];
+    const std::size_t action = static_cast<std::size_t>(actions[env]) & 3;
+    const std::uint8_t target = neighbour_[blank * 4 + action];
+    std::int64_t drop = 0;
+    if (target != kOffBoard) {
+      const std::uint8_t tile = c[target];
+      const std::uint8_t* md = &manhattan_[tile * n_];
+      drop = static_cast<std::int64_t>(md[target]) - md[blank];
+      c[blank] = tile;
+      c[target] = 0;
+      blank_[env] = target;
+      h_[env] = static_cast<std::uint32_t>(h_[env] - drop);
+    }
+    if (steps_[env] < UINT32_MAX) ++steps_[env];  // saturates: stepping on past the end is allowed
+    const std::uint32_t steps = steps_[env];
+    const bool solved = h_[env] == 0;
+    const bool truncated = !solved && steps >= limit;
+    rewards_[env] = (solved ? 0.0 : -1.0) + (shaped ? static_cast<double>(drop) : 0.0);
+    terminations_[env] = solved;
+    truncations_[env] = truncated;
+    pending_reset_[env] = solved || truncated;
+    write_outputs(env);
+  }
+}
+
+namespace {
+
+constexpr char kMagic[5] = {'K', 'G', 'Y', 'B', '1'};
+
+void put(std::string& out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+struct Reader {
+  const std::string& s;
+  std::size_t at = 0;
+  bool ok = true;
+  std::uint64_t get(std::size_t bytes) {
+    if (s.size() - at < bytes) {
+      ok = false;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    }
+    at += bytes;
+    return v;
+  }
+};
+
+}  // namespace
+
+std::string Batch::save() const {
+  std::string out(kMagic, sizeof kMagic);
+  put(out, config_.side, 1);
+  put(out, static_cast<std::uint8_t>(config_.reward), 1);
+  put(out, static_cast<std::uint8_t>(config_.obs), 1);
+  put(out, config_.autoreset ? 1 : 0, 1);
+  put(out, config_.max_steps, 4);
+  put(out, config_.scramble, 4);
+  put(out, num_envs_, 8);
+  for (std::size_t env = 0; env < num_envs_; ++env) {
+    out.append(reinterpret_cast<const char*>(&cells_[env * n_]), n_);
+    put(out, steps_[env], 4);
+    put(out, pending_reset_[env], 1);
+    for (std::uint64_t word : rngs_[env].state) put(out, word, 8);
+  }
+  return out;
+}
+
+std::string Batch::load(const std::string& bytes, std::unique_ptr<Batch>& out) {
+  const std::string refused = "not a saved environment state";
+  if (bytes.size() < sizeof kMagic || bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic)) {
+    return refused;
+  }
+  Reader r{bytes, sizeof kMagic};
+  Config config;
+  config.side = r.get(1);
+  const auto reward = r.get(1), obs = r.get(1), autoreset = r.get(1);
+  config.reward = static_cast<RewardKind>(reward);
+  config.obs = static_cast<ObsKind>(obs);
+  config.max_steps = static_cast<std::uint32_t>(r.get(4));
+  config.scramble = static_cast<std::uint32_t>(r.get(4));
+  const std::uint64_t num_envs = r.get(8);
+  if (!r.ok || reward > 1 || obs > 1 || autoreset > 1 || !check_config(config).empty()) {
+    return refused;
+  }
+  config.autoreset = autoreset == 1;
+  const std::size_t n = config.side * config.side;
+  const std::size_t per_env = n + 4 + 1 + 32;
+  if (num_envs < 1 || num_envs > (bytes.size() - r.at) / per_env ||
+      bytes.size() - r.at != num_envs * per_env) {
+    return refused;
+  }
+  auto batch = std::make_unique<Batch>(config, num_envs);
+  for (std::size_t env = 0; env < num_envs; ++env) {
+    std::array<std::uint8_t, kMaxSide * kMaxSide> cells{};
+    std::array<bool, kMaxSide * kMaxSide> seen{};
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto v = r.get(1);
+      if (v >= n || seen[v]) return refused;
+      seen[v] = true;
+      cells[i] = static_cast<std::uint8_t>(v);
+    }
+    if (!solvable(config.side, cells.data())) return refused;
+    batch->set_board(env, cells.data());
+    batch->steps_[env] = static_cast<std::uint32_t>(r.get(4));
+    const auto pending = r.get(1);
+    if (pending > 1) return refused;
+    batch->pending_reset_[env] = static_cast<std::uint8_t>(pending);
+    Rng& rng = batch->rngs_[env];
+    for (auto& word : rng.state) word = r.get(8);
+    // xoshiro's one forbidden state (all zero) would only ever give zeros.
+    if (rng.state == std::array<std::uint64_t, 4>{}) return refused;
+  }
+  if (!r.ok) return refused;
+  out = std::move(batch);
+  return "";
+}
+
+}  // namespace korvane::gym

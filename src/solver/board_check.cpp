@@ -1,0 +1,95 @@
+#include "src/solver/board_check.h"
+
+#include <limits>
+#include <vector>
+
+namespace korvane::solver {
+namespace {
+
+// Appends the parts in order (GCC 12 warns falsely on chains of std::string operator+).
+template <class... Parts>
+std::string join(const Parts&... parts) {
+  std::string out;
+  (out.append(parts), ...);
+  return out;
+}
+
+std::string tile_name(std::uint32_t value) {
+  return value == 0 ? std::string("the blank") : join("tile ", std::to_string(value));
+}
+
+}  // namespace
+
+std::string cell_position(std::size_t side, std::size_t index) {
+  return join("(", std::to_string(index / side), ", ", std::to_string(index % side), ")");
+}
+
+std::string value_range_error(std::size_t side, std::size_t index, const std::string& value) {
+  return join("cell ", cell_position(side, index), " holds ", value, ", expected 0 to ",
+              std::to_string(side * side - 1));
+}
+
+std::string side_too_large_error(std::size_t side) {
+  return join("board side ", std::to_string(side), " is too large, at most ",
+              std::to_string(kMaxSide));
+}
+
+std::string make_board(std::size_t side, std::span<const std::int64_t> values, Board& out) {
+  const std::size_t n = side * side;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t v = values[i];
+    if (v < 0 || static_cast<std::uint64_t>(v) >= n) {
+      return value_range_error(side, i, std::to_string(v));
+    }
+  }
+  // Where each value was first seen; kUnseen for none yet.
+  constexpr std::uint32_t kUnseen = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> first(n, kUnseen);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<std::size_t>(values[i]);
+    if (first[v] != kUnseen) {
+      // n values in range with a repeat: at least one value is absent; name the smallest.
+      std::vector<bool> present(n, false);
+      for (std::size_t j = 0; j < n; ++j) present[static_cast<std::size_t>(values[j])] = true;
+      std::size_t missing = 0;
+      while (present[missing]) ++missing;
+      return join(tile_name(static_cast<std::uint32_t>(v)), " appears twice, at ",
+                  cell_position(side, first[v]), " and ", cell_position(side, i), ", and ",
+                  tile_name(static_cast<std::uint32_t>(missing)), " is missing");
+    }
+    first[v] = static_cast<std::uint32_t>(i);
+  }
+  out.side = side;
+  out.cells.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) out.cells[i] = static_cast<std::uint32_t>(values[i]);
+  return {};
+}
+
+std::string unsolvable_reason(const Board& board) {
+  if (is_solvable(board)) return {};
+  const std::size_t side = board.side, n = side * side;
+  // Parity of the permutation taking the goal to the board, the blank included (as value n).
+  std::vector<bool> seen(n, false);
+  std::size_t transpositions = 0, blank = 0;
+  for (std::size_t start = 0; start < n; ++start) {
+    if (board.cells[start] == 0) blank = start;
+    if (seen[start]) continue;
+    std::size_t len = 0;
+    for (std::size_t i = start; !seen[i];) {
+      seen[i] = true;
+      ++len;
+      const std::uint32_t v = board.cells[i];
+      i = v == 0 ? n - 1 : v - 1;
+    }
+    transpositions += len - 1;
+  }
+  const std::size_t distance = (side - 1 - blank / side) + (side - 1 - blank % side);
+  const char* permutation = transpositions % 2 ? "odd" : "even";
+  const char* moves = distance % 2 ? "odd" : "even";
+  return join("the board cannot be solved: its cells are an ", permutation,
+              " permutation of the goal but the blank is ", std::to_string(distance),
+              distance == 1 ? " move" : " moves", " from its goal cell, an ", moves,
+              " number (every move changes both parities)");
+}
+
+}  // namespace korvane::solver

@@ -1,0 +1,776 @@
+#include "src/solver/constructive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "src/solver/solve.h"
+
+namespace korvane::solver {
+namespace {
+
+// Directions of the blank: U D L R. d ^ 1 is the opposite one; d ^ 2 the same direction on the
+// transposed board (rows and columns swapped).
+constexpr int kUp = 0, kDown = 1, kLeft = 2, kRight = 3;
+constexpr int kDr[4] = {-1, 1, 0, 0};
+constexpr int kDc[4] = {0, 0, -1, 1};
+constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
+
+// The sink asked to stop; caught in solve_fast.
+struct SinkDone {};
+
+// Collects letters, drops a letter and its inverse when they meet (the board is the same with
+// or without the pair), and hands the sink pieces of at most `chunk` letters. The last kKeep
+// letters stay in the buffer so that a pair across a flush still cancels.
+class Emitter {
+ public:
+  Emitter(std::size_t chunk, const LetterSink& sink, const std::atomic<bool>* cancel)
+      : chunk_(std::min(chunk, kMaxPiece)), sink_(sink), cancel_(cancel), buf_(chunk_ + kKeep) {}
+
+  // k moves of the blank in direction d (U D L R), each cancelling an inverse one kept last.
+  void push(int d, int k) {
+    if (((count_ + static_cast<std::uint64_t>(k)) ^ count_) > kPollMask) poll();
+    count_ += static_cast<std::uint64_t>(k);
+    char* const out = buf_.data();
+    const std::size_t cap = buf_.size();
+    const char letter = kLetter[d];
+    std::size_t len = len_;
+    while (k > 0 && len > 0 && out[len - 1] == kLetter[d ^ 1]) {
+      --len;
+      --k;
+    }
+    for (; k > 0; --k) {
+      out[len++] = letter;
+      if (len == cap) {
+        len_ = len;
+        flush(kKeep);
+        len = len_;
+      }
+    }
+    len_ = len;
+  }
+
+  // One move in each of the directions, in order.
+  void push_each(const int* dirs, int count) {
+    if (((count_ + static_cast<std::uint64_t>(count)) ^ count_) > kPollMask) poll();
+    count_ += static_cast<std::uint64_t>(count);
+    char* const out = buf_.data();
+    const std::size_t cap = buf_.size();
+    std::size_t len = len_;
+    for (int i = 0; i < count; ++i) {
+      const int d = dirs[i];
+      if (len > 0 && out[len - 1] == kLetter[d ^ 1]) {
+        --len;
+        continue;
+      }
+      out[len++] = kLetter[d];
+      if (len == cap) {
+        len_ = len;
+        flush(kKeep);
+        len = len_;
+      }
+    }
+    len_ = len;
+  }
+
+  // Hands over all letters but the last `keep`.
+  void flush(std::size_t keep) {
+    const std::size_t ready = len_ > keep ? len_ - keep : 0;
+    std::size_t off = 0;
+    while (off < ready) {
+      const std::size_t piece = std::min(chunk_, ready - off);
+      poll();
+      if (!sink_(std::string_view(buf_.data() + off, piece))) {
+        emitted_ += piece;
+        throw SinkDone{};
+      }
+      emitted_ += piece;
+      off += piece;
+    }
+    std::memmove(buf_.data(), buf_.data() + off, len_ - off);
+    len_ -= off;
+  }
+
+  std::uint64_t emitted() const { return emitted_; }
+
+  void poll() const {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      throw Stopped(Stopped::Why::cancelled, "the fast solver was cancelled");
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKeep = 64;
+  static constexpr std::size_t kMaxPiece = std::size_t{1} << 20;
+  static constexpr std::uint64_t kPollMask = (std::uint64_t{1} << 20) - 1;
+
+  std::size_t chunk_;
+  const LetterSink& sink_;
+  const std::atomic<bool>* cancel_;
+  std::vector<char> buf_;
+  std::size_t len_ = 0;
+  std::uint64_t emitted_ = 0;
+  std::uint64_t count_ = 0;
+};
+
+struct Pt {
+  int r, c;
+  bool operator==(const Pt&) const = default;
+};
+
+int manhattan(Pt a, Pt b) {
+  return std::abs(a.r - b.r) + std::abs(a.c - b.c);
+}
+
+// The board being solved: cells in row order, the cells of the tiles of the line being placed,
+// the cells locked (placed, or held for a while).
+// Line placing is written once for rows; columns run the same code on the transposed view
+// (T = true), which swaps the coordinates and maps the letters.
+class Solver {
+ public:
+  Solver(const Board& board, Emitter& out)
+      : n_(static_cast<int>(board.side)),
+        cell_(board.cells),
+        pos_(board.cells.size()),
+        tracked_(board.cells.size() / 64 + 1, 0),
+        locked_((board.side + 2) * (board.side + 2), 0),
+        out_(out) {
+    for (std::size_t i = 0; i < cell_.size(); ++i) {
+      if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
+    }
+    for (int i = 0; i < n_ + 2; ++i) {
+      locked_[i] = 1;
+      locked_[static_cast<std::size_t>(n_ + 1) * (n_ + 2) + i] = 1;
+      locked_[static_cast<std::size_t>(i) * (n_ + 2)] = 1;
+      locked_[static_cast<std::size_t>(i) * (n_ + 2) + n_ + 1] = 1;
+    }
+    br_ = static_cast<int>(pos_[0]) / n_;
+    bc_ = static_cast<int>(pos_[0]) % n_;
+  }
+
+  void run() {
+    int layer = 0;
+    for (; n_ - layer > 3; ++layer) {
+      top_ = layer;
+      left_ = layer;
+      place_line<false>();
+      top_ = layer;
+      left_ = layer + 1;
+      place_line<true>();
+    }
+    finish_small(layer);
+  }
+
+ private:
+  // --- the board -------------------------------------------------------------------------
+
+  void move_phys(int d) { run_phys(d, 1); }
+
+  // k moves of the blank in direction d, on local copies of the hot state.
+  void run_phys(int d, int k) {
+    const int r = br_ + kDr[d] * k, c = bc_ + kDc[d] * k;
+    if (k < 0 || static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
+        static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
+      throw std::logic_error("fast solver: move off the board");
+    }
+    std::uint32_t* const cell = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(kDr[d]) * n_ + kDc[d];
+    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(br_) * n_ + bc_;
+    for (int i = 0; i < k; ++i) {
+      const std::uint32_t t = cell[b + delta];
+      cell[b] = t;
+      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
+      b += delta;
+    }
+    out_.push(d, k);
+    cell[b] = 0;
+    br_ = r;
+    bc_ = c;
+  }
+
+  // Whether the cell of tile t is kept in pos_: only the tiles of the line being placed are
+  // (the others would cost a write far away in memory on every move, on a large board).
+  bool tracked(std::uint32_t t) const { return (tracked_[t >> 6] >> (t & 63)) & 1; }
+
+  // Starts or ends keeping the cells of the line's tiles; at the start, finds them.
+  template <bool T>
+  void track_line(bool on) {
+    for (int k = left_; k < n_; ++k) {
+      const std::uint32_t t = goal_tile<T>(top_, k);
+      const std::uint64_t bit = std::uint64_t{1} << (t & 63);
+      tracked_[t >> 6] = on ? tracked_[t >> 6] | bit : tracked_[t >> 6] & ~bit;
+    }
+    if (!on) return;
+    const int row0 = T ? left_ : top_, col0 = T ? top_ : left_;
+    for (int r = row0; r < n_; ++r) {
+      for (int c = col0; c < n_; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * n_ + c;
+        if (tracked(cell_[i])) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+
+  // A few moves of the blank, physical directions, as one piece of work.
+  void sequence(const int* dirs, int count) {
+    int r = br_, c = bc_;
+    std::uint32_t* const cell = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r) * n_ + c;
+    for (int i = 0; i < count; ++i) {
+      const int d = dirs[i];
+      r += kDr[d];
+      c += kDc[d];
+      if (static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
+          static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
+        throw std::logic_error("fast solver: move off the board");
+      }
+      const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(r) * n_ + c;
+      const std::uint32_t t = cell[to];
+      cell[b] = t;
+      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
+      b = to;
+    }
+    cell[b] = 0;
+    br_ = r;
+    bc_ = c;
+    out_.push_each(dirs, count);
+  }
+
+  template <bool T>
+  std::size_t idx(int r, int c) const {
+    return T ? static_cast<std::size_t>(c) * n_ + r : static_cast<std::size_t>(r) * n_ + c;
+  }
+  template <bool T>
+  std::size_t idx(Pt p) const {
+    return idx<T>(p.r, p.c);
+  }
+  template <bool T>
+  Pt blank() const {
+    return T ? Pt{bc_, br_} : Pt{br_, bc_};
+  }
+  template <bool T>
+  Pt where(std::uint32_t tile) const {
+    const int p = static_cast<int>(pos_[tile]);
+    return T ? Pt{p % n_, p / n_} : Pt{p / n_, p % n_};
+  }
+  template <bool T>
+  void step(int d) {
+    move_phys(T ? d ^ 2 : d);
+  }
+  // Outside the region still to solve, or placed, or held in place for now.
+  template <bool T>
+  bool blocked(Pt p) const {
+    return locked_[lock_index<T>(p)] != 0;
+  }
+  // The lock of a cell, or of the border one cell round the board (always locked). Every cell
+  // outside the region still to solve is placed, hence locked too.
+  template <bool T>
+  std::uint8_t& lock(Pt p) {
+    return locked_[lock_index<T>(p)];
+  }
+  template <bool T>
+  std::size_t lock_index(Pt p) const {
+    return T ? static_cast<std::size_t>(p.c + 1) * (n_ + 2) + p.r + 1
+             : static_cast<std::size_t>(p.r + 1) * (n_ + 2) + p.c + 1;
+  }
+
+  // --- moving the blank ------------------------------------------------------------------
+
+  // Whether the straight segment after `a` up to and including `b` is free.
+  template <bool T>
+  bool segment_free(Pt a, Pt b) const {
+    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    while (!(a == b)) {
+      a.r += dr;
+      a.c += dc;
+      if (blocked<T>(a)) return false;
+    }
+    return true;
+  }
+  template <bool T>
+  void walk(Pt to) {
+    const Pt b = blank<T>();
+    if (to.r != b.r) run<T>(to.r > b.r ? kDown : kUp, std::abs(to.r - b.r));
+    if (to.c != b.c) run<T>(to.c > b.c ? kRight : kLeft, std::abs(to.c - b.c));
+  }
+  template <bool T>
+  void run(int d, int k) {
+    run_phys(T ? d ^ 2 : d, k);
+  }
+
+  // Moves the blank to `to` through free cells: the shortest of a few paths of two or three
+  // straight segments, else a breadth-first search. False when `to` cannot be reached.
+  template <bool T>
+  bool route(Pt to) {
+    const Pt a = blank<T>();
+    if (a == to) return true;
+    if (blocked<T>(to)) return false;
+    // Around the tile between: the blank behind it going to the cell in front, by either side.
+    if (manhattan(a, to) == 2 && (a.r == to.r || a.c == to.c)) {
+      const Pt mid{(a.r + to.r) / 2, (a.c + to.c) / 2};
+      if (blocked<T>(mid)) {
+        const int dr = a.r == to.r, dc = a.c == to.c;
+        for (const int s : {-1, 1}) {
+          const Pt a2{a.r + s * dr, a.c + s * dc}, m2{mid.r + s * dr, mid.c + s * dc},
+              t2{to.r + s * dr, to.c + s * dc};
+          if (!blocked<T>(a2) && !blocked<T>(m2) && !blocked<T>(t2)) {
+            walk<T>(a2);
+            walk<T>(m2);
+            walk<T>(t2);
+            walk<T>(to);
+            return true;
+          }
+        }
+      }
+    }
+    // Two segments, either corner; of two free ones the one that brings the tiles it moves
+    // closer to their cells.
+    {
+      const Pt m1{a.r, to.c}, m2{to.r, a.c};
+      const bool free1 = segment_free<T>(a, m1) && segment_free<T>(m1, to);
+      const bool free2 = !(m1 == m2) && segment_free<T>(a, m2) && segment_free<T>(m2, to);
+      if (free1 || free2) {
+        Pt m = free1 ? m1 : m2;
+        if (free1 && free2 &&
+            segment_shift<T>(a, m2) + segment_shift<T>(m2, to) <
+                segment_shift<T>(a, m1) + segment_shift<T>(m1, to)) {
+          m = m2;
+        }
+        walk<T>(m);
+        walk<T>(to);
+        return true;
+      }
+    }
+    // Three segments through a column or a row beside the ends, shortest first.
+    struct Path {
+      Pt m1, m2;
+      int length;
+    };
+    std::array<Path, 12> paths;
+    int count = 0;
+    const int cols[6] = {
+        a.c - 1, a.c + 1, to.c - 1, to.c + 1, std::min(a.c, to.c) - 1, std::max(a.c, to.c) + 1};
+    for (int x : cols) {
+      paths[count++] = {
+          {a.r, x}, {to.r, x}, std::abs(a.c - x) + std::abs(a.r - to.r) + std::abs(x - to.c)};
+    }
+    const int rows[6] = {
+        a.r - 1, a.r + 1, to.r - 1, to.r + 1, std::min(a.r, to.r) - 1, std::max(a.r, to.r) + 1};
+    for (int y : rows) {
+      paths[count++] = {
+          {y, a.c}, {y, to.c}, std::abs(a.r - y) + std::abs(a.c - to.c) + std::abs(y - to.r)};
+    }
+    for (int i = 1; i < count; ++i) {
+      for (int k = i; k > 0 && paths[k].length < paths[k - 1].length; --k) {
+        std::swap(paths[k], paths[k - 1]);
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      const Path& p = paths[i];
+      if (segment_free<T>(a, p.m1) && segment_free<T>(p.m1, p.m2) && segment_free<T>(p.m2, to)) {
+        walk<T>(p.m1);
+        walk<T>(p.m2);
+        walk<T>(to);
+        return true;
+      }
+    }
+    ++searches_;
+    return route_search<T>(to);
+  }
+
+  template <bool T>
+  bool route_search(Pt to) {
+    const std::size_t cells = cell_.size();
+    if (seen_.size() != cells) {
+      seen_.assign(cells, 0);
+      via_.assign(cells, 0);
+    }
+    if (++epoch_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      epoch_ = 1;
+    }
+    const Pt start = blank<T>();
+    queue_.clear();
+    queue_.push_back(start);
+    seen_[idx<T>(start)] = epoch_;
+    bool found = false;
+    for (std::size_t head = 0; head < queue_.size() && !found; ++head) {
+      const Pt p = queue_[head];
+      for (int d = 0; d < 4; ++d) {
+        const Pt q{p.r + kDr[d], p.c + kDc[d]};
+        if (blocked<T>(q) || seen_[idx<T>(q)] == epoch_) continue;
+        seen_[idx<T>(q)] = epoch_;
+        via_[idx<T>(q)] = static_cast<std::uint8_t>(d);
+        if (q == to) {
+          found = true;
+          break;
+        }
+        queue_.push_back(q);
+      }
+    }
+    if (!found) return false;
+    trail_.clear();
+    for (Pt p = to; !(p == start);) {
+      const int d = via_[idx<T>(p)];
+      trail_.push_back(d);
+      p = {p.r - kDr[d], p.c - kDc[d]};
+    }
+    for (auto it = trail_.rbegin(); it != trail_.rend(); ++it) step<T>(*it);
+    return true;
+  }
+
+  // --- moving a tile ---------------------------------------------------------------------
+
+  // Slides `tile` to `goal`, each step toward it. After the first step the blank is right
+  // behind the tile, and the next step is either a turn (the blank 2 moves round a corner) or
+  // straight on (4 moves round a side): each is priced by its moves, the distance it adds to
+  // or takes from the other tiles it moves, and the turns it leaves for the rest of the way.
+  template <bool T>
+  void move_tile(std::uint32_t tile, Pt goal) {
+    int last = -1;
+    Pt p = where<T>(tile);
+    while (!(p == goal)) {
+      int cand[2];
+      int nc = 0;
+      const int vert = goal.r < p.r ? kUp : goal.r > p.r ? kDown : -1;
+      const int horiz = goal.c < p.c ? kLeft : goal.c > p.c ? kRight : -1;
+      if (vert >= 0) cand[nc++] = vert;
+      if (horiz >= 0) cand[nc++] = horiz;
+      if (last >= 0) {
+        int best = -1, best_cost = kNever, best_side = -1;
+        for (int i = 0; i < nc; ++i) {
+          const int d = cand[i];
+          int side = -1;
+          const int cost = step_cost<T>(p, d, last, side);
+          if (cost >= kNever) continue;
+          const int along = std::abs(d < 2 ? goal.r - p.r : goal.c - p.c) - 1;
+          const int across = std::abs(d < 2 ? goal.c - p.c : goal.r - p.r);
+          const int total = cost - 2 * turns_left(along, across);
+          if (total < best_cost) {
+            best = d;
+            best_cost = total;
+            best_side = side;
+          }
+        }
+        if (best >= 0) {
+          const int t = T ? 2 : 0;  // logical to physical directions
+          if (best_side >= 0) {
+            const int dirs[5] = {best_side ^ t, best ^ t, best ^ t, best_side ^ 1 ^ t,
+                                 best ^ 1 ^ t};
+            sequence(dirs, 5);
+          } else {
+            const int dirs[3] = {best ^ t, last ^ t, best ^ 1 ^ t};
+            sequence(dirs, 3);
+          }
+          p = {p.r + kDr[best], p.c + kDc[best]};
+          last = best;
+          continue;
+        }
+      } else if (nc == 2) {
+        const Pt b = blank<T>();
+        if (approach_cost(b, p, horiz) < approach_cost(b, p, vert)) std::swap(cand[0], cand[1]);
+      }
+      // The first step, or one the blank cannot make round the tile: a route to the front.
+      bool moved = false;
+      for (int i = 0; i < nc && !moved; ++i) {
+        const int d = cand[i];
+        const Pt front{p.r + kDr[d], p.c + kDc[d]};
+        if (blocked<T>(front)) continue;
+        std::uint8_t& held = lock<T>(p);
+        held = 1;
+        const bool ok = route<T>(front);
+        held = 0;
+        if (ok) {
+          step<T>(d ^ 1);
+          last = d;
+          p = front;
+          moved = true;
+        }
+      }
+      if (!moved) throw std::logic_error("fast solver: a tile cannot move on");
+    }
+  }
+
+  static constexpr int kNever = 1 << 28;
+
+  // The most turns a tile can still make with `along` steps left on the axis it last moved
+  // along and `across` on the other (a turn costs the blank 2 moves, a straight step 4).
+  static int turns_left(int along, int across) {
+    if (across == 0) return 0;
+    return std::max(2 * std::min(along, across), 2 * std::min(across, along + 1) - 1);
+  }
+
+  // Price of the next step in direction d with the blank right behind the tile (it moved in
+  // direction `last`): moves of the blank plus the distance added to the tiles it moves; kNever
+  // when the cells are not free. `side`: the side to go round by for a straight step.
+  template <bool T>
+  int step_cost(Pt p, int d, int last, int& side) const {
+    const Pt behind{p.r - kDr[last], p.c - kDc[last]}, front{p.r + kDr[d], p.c + kDc[d]};
+    if (blocked<T>(front)) return kNever;
+    if (d != last) {
+      const Pt c1{behind.r + kDr[d], behind.c + kDc[d]};
+      if (blocked<T>(c1)) return kNever;
+      side = -1;
+      return 2 + shift<T>(c1, behind) + shift<T>(front, c1);
+    }
+    int best = kNever;
+    const int s0 = d < 2 ? kLeft : kUp;
+    for (const int s : {s0, s0 ^ 1}) {
+      const Pt b1{behind.r + kDr[s], behind.c + kDc[s]}, p1{p.r + kDr[s], p.c + kDc[s]},
+          f1{front.r + kDr[s], front.c + kDc[s]};
+      if (blocked<T>(b1) || blocked<T>(p1) || blocked<T>(f1)) continue;
+      const int cost =
+          4 + shift<T>(b1, behind) + shift<T>(p1, b1) + shift<T>(f1, p1) + shift<T>(front, f1);
+      if (cost < best) {
+        best = cost;
+        side = s;
+      }
+    }
+    return best;
+  }
+
+  // The shifts of the tiles the blank moves going straight from `a` to `b`.
+  template <bool T>
+  int segment_shift(Pt a, Pt b) const {
+    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    int sum = 0;
+    while (!(a == b)) {
+      const Pt q{a.r + dr, a.c + dc};
+      sum += shift<T>(q, a);
+      a = q;
+    }
+    return sum;
+  }
+
+  // How much farther from its cell the tile on `from` gets when it slides to the neighbour
+  // `to`: +1 or -1. Up or down the board, the tile's number says it (tiles of rows below r are
+  // numbered above (r + 1) n); across, its goal column from its number too.
+  template <bool T>
+  int shift(Pt from, Pt to) const {
+    const std::uint32_t v = cell_[idx<T>(from)];
+    const bool along_rows = from.r != to.r;  // logical rows
+    const int a = along_rows ? from.r : from.c, step = along_rows ? to.r - from.r : to.c - from.c;
+    bool closer;
+    if (along_rows != T) {  // physical rows: `a` is the tile's row
+      closer = step > 0 ? v > static_cast<std::uint32_t>(a + 1) * static_cast<std::uint32_t>(n_)
+                        : v <= static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
+    } else {  // physical columns; the row (v - 1) / n by a multiplication, exact: the
+              // quotient's fraction stays 0.5 / n away from a whole number
+      const int gc =
+          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
+      closer = step > 0 ? gc > a : gc < a;
+    }
+    return closer ? -1 : 1;
+  }
+
+  // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
+  static int approach_cost(Pt b, Pt p, int d) {
+    const Pt f{p.r + kDr[d], p.c + kDc[d]};
+    int cost = manhattan(b, f);
+    const bool in_line = (kDr[d] == 0) ? (b.r == p.r) : (b.c == p.c);
+    if (in_line && manhattan(b, p) < manhattan(b, f)) cost += 2;
+    return cost;
+  }
+
+  // --- placing a line --------------------------------------------------------------------
+
+  template <bool T>
+  std::uint32_t goal_tile(int r, int c) const {
+    return static_cast<std::uint32_t>(idx<T>(r, c)) + 1;
+  }
+
+  // Places row top_ from column left_ to the end: tile by tile, then the last two together.
+  template <bool T>
+  void place_line() {
+    track_line<T>(true);
+    for (int k = left_; k < n_ - 2; ++k) {
+      move_tile<T>(goal_tile<T>(top_, k), {top_, k});
+      lock<T>({top_, k}) = 1;
+    }
+    place_pair<T>();
+    lock<T>({top_, n_ - 2}) = 1;
+    lock<T>({top_, n_ - 1}) = 1;
+    track_line<T>(false);
+  }
+
+  // The corner window of the line's end: its last two cells and the six cells below them.
+  //   w0 w1        (top,   n-2) (top,   n-1)
+  //   w2 w3 w4     (top+1, n-3) ...
+  //   w5 w6 w7     (top+2, n-3) ...
+  Pt window_cell(int i) const {
+    if (i < 2) return {top_, n_ - 2 + i};
+    return {top_ + 1 + (i - 2) / 3, n_ - 3 + (i - 2) % 3};
+  }
+  int window_index(Pt p) const {
+    if (p.r < top_ || p.c >= n_) return -1;
+    if (p.r == top_) return p.c >= n_ - 2 ? p.c - (n_ - 2) : -1;
+    if (p.r > top_ + 2 || p.c < n_ - 3) return -1;
+    return 2 + (p.r - top_ - 1) * 3 + (p.c - (n_ - 3));
+  }
+
+  template <bool T>
+  void place_pair() {
+    const std::uint32_t a = goal_tile<T>(top_, n_ - 2), b = goal_tile<T>(top_, n_ - 1);
+    if (window_index(where<T>(a)) < 0 || window_index(where<T>(b)) < 0) {
+      // The first one beside its cell in the corner, the second into the window below it.
+      move_tile<T>(a, {top_, n_ - 1});
+      lock<T>({top_, n_ - 1}) = 1;
+      const Pt pb = where<T>(b);
+      if (window_index(pb) < 0) {
+        move_tile<T>(b, {std::clamp(pb.r, top_ + 1, top_ + 2), std::clamp(pb.c, n_ - 3, n_ - 1)});
+      }
+      lock<T>({top_, n_ - 1}) = 0;
+    }
+    if (window_index(blank<T>()) < 0) {
+      const Pt pa = where<T>(a), pb = where<T>(b);
+      lock<T>(pa) = 1;
+      lock<T>(pb) = 1;
+      std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+      const Pt z = blank<T>();
+      std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return manhattan(z, window_cell(x)) < manhattan(z, window_cell(y));
+      });
+      bool ok = false;
+      for (int i : order) {
+        const Pt w = window_cell(i);
+        if (w == pa || w == pb) continue;
+        if ((ok = route<T>(w))) break;
+      }
+      lock<T>(pa) = 0;
+      lock<T>(pb) = 0;
+      if (!ok) throw std::logic_error("fast solver: the blank cannot reach the corner");
+    }
+    finish_pair<T>(a, b);
+  }
+
+  // Shortest way, moving the blank inside the window only, to both tiles on their cells.
+  template <bool T>
+  void finish_pair(std::uint32_t a, std::uint32_t b) {
+    int nb[8][4];
+    for (int i = 0; i < 8; ++i) {
+      const Pt p = window_cell(i);
+      for (int d = 0; d < 4; ++d) nb[i][d] = window_index({p.r + kDr[d], p.c + kDc[d]});
+    }
+    auto key = [](int x, int y, int z) { return (x * 8 + y) * 8 + z; };
+    std::array<std::int16_t, 512> parent;
+    std::array<std::int8_t, 512> how;
+    parent.fill(-1);
+    std::array<std::int16_t, 512> queue;
+    const int start =
+        key(window_index(where<T>(a)), window_index(where<T>(b)), window_index(blank<T>()));
+    int head = 0, tail = 0;
+    queue[tail++] = static_cast<std::int16_t>(start);
+    parent[start] = static_cast<std::int16_t>(start);
+    int goal = -1;
+    while (head < tail) {
+      const int s = queue[head++];
+      const int x = s / 64, y = (s / 8) % 8, z = s % 8;
+      if (x == 0 && y == 1) {
+        goal = s;
+        break;
+      }
+      for (int d = 0; d < 4; ++d) {
+        const int to = nb[z][d];
+        if (to < 0) continue;
+        const int nx = to == x ? z : x, ny = to == y ? z : y;
+        const int t = key(nx, ny, to);
+        if (parent[t] >= 0) continue;
+        parent[t] = static_cast<std::int16_t>(s);
+        how[t] = static_cast<std::int8_t>(d);
+        queue[tail++] = static_cast<std::int16_t>(t);
+      }
+    }
+    if (goal < 0) throw std::logic_error("fast solver: the corner cannot be finished");
+    int moves[512];
+    int count = 0;
+    for (int s = goal; s != start; s = parent[s]) moves[count++] = how[s];
+    while (count > 0) step<T>(moves[--count]);
+  }
+
+  // --- the last small board --------------------------------------------------------------
+
+  void finish_small(int from) {
+    const int side = n_ - from;
+    Board small{static_cast<std::size_t>(side), std::vector<std::uint32_t>(side * side)};
+    for (int r = 0; r < side; ++r) {
+      for (int c = 0; c < side; ++c) {
+        const std::uint32_t v = cell_[static_cast<std::size_t>(r + from) * n_ + c + from];
+        std::uint32_t label = 0;
+        if (v != 0) {
+          const int gr = static_cast<int>(v - 1) / n_ - from,
+                    gc = static_cast<int>(v - 1) % n_ - from;
+          if (gr < 0 || gc < 0) throw std::logic_error("fast solver: a placed tile is out");
+          label = static_cast<std::uint32_t>(gr * side + gc + 1);
+        }
+        small.cells[r * side + c] = label;
+      }
+    }
+    // Optimal on the small board; its letters are the same moves on the whole board.
+    for (char ch : search(small, SearchOptions{}).moves) {
+      move_phys(ch == 'U' ? kUp : ch == 'D' ? kDown : ch == 'L' ? kLeft : kRight);
+    }
+  }
+
+  int n_;
+  std::vector<std::uint32_t> cell_, pos_;
+  std::vector<std::uint64_t> tracked_;
+  double inv_n_ = 1.0 / n_;
+  std::vector<std::uint8_t> locked_;
+  int br_ = 0, bc_ = 0;
+  int top_ = 0, left_ = 0;
+  Emitter& out_;
+  // Scratch of the breadth-first route, reused.
+  std::vector<std::uint32_t> seen_;
+  std::vector<std::uint8_t> via_;
+  std::vector<Pt> queue_;
+  std::vector<int> trail_;
+  std::uint32_t epoch_ = 0;
+
+ public:
+  std::uint64_t searches_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
+                         const std::atomic<bool>* cancel) {
+  if (chunk == 0) throw std::invalid_argument("chunk must be at least 1");
+  if (board.side == 0 || board.cells.size() != board.side * board.side) {
+    throw std::invalid_argument("the board's cells do not match its side");
+  }
+  if (board.side > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) ||
+      board.cells.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw Unsupported("the board is too large for the fast solver");
+  }
+  Emitter out(chunk, sink, cancel);
+  try {
+    Solver solver(board, out);
+    solver.run();
+    out.flush(0);
+  } catch (const SinkDone&) {
+  }
+  return out.emitted();
+}
+
+// From the method's worst case: the first step of a tile routes the blank across the region and
+// round at most two held tiles (at most 2m + 8 moves on a region of side m, whose free cells
+// form a rectangle less a run along its edge), each later step takes at most 11 (a detour of 10
+// round the tile, then the slide), a tile makes at most 2m - 2 steps; a line end adds the
+// blank's way into the corner window and at most 64 moves there; the last 3x3 takes at most 31.
+std::uint64_t fast_length_bound(std::size_t side) {
+  if (side <= 1) return 0;
+  if (side == 2) return 6;
+  std::uint64_t total = 31;
+  for (std::uint64_t m = side; m > 3; --m) {
+    const std::uint64_t per_tile = (2 * m + 8) + 1 + (2 * m - 2) * 11;
+    total += (2 * m - 1) * per_tile + (2 * m + 8) + 64;
+  }
+  return total;
+}
+
+}  // namespace korvane::solver

@@ -1,0 +1,31 @@
+// The fast solver for boards of every side: places the top row and the left column, recurses
+// on the smaller board, and solves the last small board optimally. Its solutions are valid and
+// short, not optimal; they are emitted in pieces so that a board of any size streams in bounded
+// memory.
+//
+// Contract: the board is checked and solvable. The sink gets consecutive pieces of at most
+// `chunk` letters (chunk >= 1), letters U/D/L/R naming where the blank goes; it returns false
+// to stop early. cancel is polled between pieces and in long loops (Stopped is thrown).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "src/solver/board.h"
+
+namespace korvane::solver {
+
+using LetterSink = std::function<bool(std::string_view)>;
+
+// Plays the solution into the sink; returns how many letters it emitted.
+std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
+                         const std::atomic<bool>* cancel);
+
+// An upper bound of solve_fast's length on any board of this side, cheap, for refusing a
+// solution too large to hold before any work is done.
+std::uint64_t fast_length_bound(std::size_t side);
+
+}  // namespace korvane::solver

@@ -1,0 +1,31 @@
+// The exact distance to the goal of every position of the 2x2 (12 positions) and 3x3 (181,440)
+// puzzles, built by one breadth-first search from the goal at first use (thread-safe, once; about
+// 180 KB and a few milliseconds for 3x3), and optimal solutions read off it by walking downhill.
+//
+// Contract: boards are checked and solvable, of side 2 or 3. A position's index is
+// blank_cell x (m!/2) + (lexicographic rank of the tiles in row order, blank left out) / 2 with
+// m = side*side - 1 tiles: the two permutations of ranks 2k and 2k + 1 differ by a swap of the
+// last two tiles, so exactly one of them is solvable for each blank cell.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "src/solver/board.h"
+
+namespace korvane::solver {
+
+// The table of side 2 or 3 (built on first call): entry i is the distance of position i.
+std::span<const std::uint8_t> distance_table(std::size_t side);
+
+// The index of a packed board (packed_board.h) of side 2 or 3 in its table.
+std::uint32_t distance_index(std::size_t side, std::uint64_t word);
+
+unsigned table_distance(const Board& board);
+
+// An optimal solution, walking to a neighbour one move closer at each step (U, D, L, R tried in
+// that order, so the same board always gives the same moves).
+std::string table_solution(const Board& board);
+
+}  // namespace korvane::solver

@@ -1,0 +1,351 @@
+#include "src/solver/general_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "src/solver/board_check.h"
+#include "src/solver/general_board.h"
+#include "src/solver/general_heuristic.h"
+#include "src/solver/general_pdb.h"
+#include "src/solver/general_transposition.h"
+#include "src/solver/stop_control.h"
+
+namespace korvane::solver {
+
+namespace {
+
+using namespace general;
+
+// f is kept in integers: g x kScale + floor(W x kScale) x h. Rounding W down keeps the bound.
+constexpr std::int64_t kScale = 256;
+// Weights above this search as greedily as this one does, and the bound still holds.
+constexpr double kMaxWeight = 1e4;
+constexpr std::uint64_t kPollMask = 4096 - 1;
+
+// Deepest path searched; the optimal solution of any board of up to 64 cells is far shorter.
+constexpr std::size_t kMaxDepth = 65535;
+constexpr unsigned kTableLog2 = 22;
+constexpr unsigned kFirstTableLog2 = 12;
+constexpr std::int64_t kTableSlack = 2 * kScale;
+
+template <class H, unsigned KW>
+class WeightedIda {
+ public:
+  WeightedIda(const Geometry& geo, const Grid& grid, H& heuristic, std::int64_t weight_scaled,
+              const StopControl& stop)
+      : geo_(geo),
+        grid_(grid),
+        heuristic_(heuristic),
+        weight_(weight_scaled),
+        stop_(stop),
+        packer_(geo.side),
+        table_(kFirstTableLog2) {
+    frames_.resize(256);
+  }
+
+  // The moves of a solution; nodes() counts the expansions.
+  std::string run() {
+    const unsigned h0 = heuristic_.init(grid_);
+    if (h0 == 0) return "";
+    std::int64_t threshold = weight_ * h0;
+    std::uint64_t before = 0;
+    for (;;) {
+      std::int64_t next = std::numeric_limits<std::int64_t>::max();
+      unsigned bound = std::numeric_limits<unsigned>::max();
+      ++stamp_;
+      // The table starts small (a short search touches few of its pages) and grows to the size
+      // of the next iteration as the last one foretells it, up to a cap.
+      const unsigned cap = KW <= 2 ? kTableLog2 : kTableLog2 - 1;
+      unsigned want = table_.log2_size();
+      while (want < cap && (std::uint64_t{1} << want) < 8 * (nodes_ - before)) ++want;
+      if (want > table_.log2_size()) table_.resize(want);
+      const std::uint64_t start = nodes_;
+      const int length = iteration(threshold, next, bound);
+      before = start;
+      if (length >= 0) {
+        std::string moves(static_cast<std::size_t>(length), ' ');
+        for (int i = 0; i < length; ++i) moves[i] = kDirLetter[frames_[i].dir[frames_[i].taken]];
+        return moves;
+      }
+      if (next == std::numeric_limits<std::int64_t>::max()) {
+        throw std::logic_error("search exhausted the board without reaching the goal");
+      }
+      // Every path to the goal passes a node the iteration cut off, so the optimal length is
+      // at least the smallest g + h among them; any threshold up to W times that keeps the
+      // bound, and it is larger than the smallest f cut off or equal to it.
+      threshold = std::max(next, weight_ * static_cast<std::int64_t>(bound));
+    }
+  }
+  std::uint64_t nodes() const { return nodes_; }
+
+ private:
+  struct Frame {
+    typename H::Eval eval[4];
+    typename H::Saved saved;  // the heuristic's state before the child being searched
+    std::uint8_t dir[4];
+    std::uint8_t count = 0, next = 0, taken = 0;
+  };
+
+  // Children of the current board (all but the undo of `came`, 4 at the root), by h.
+  void expand(std::size_t depth, unsigned came) {
+    if ((++nodes_ & kPollMask) == 0) stop_.check();
+    Frame& f = frames_[depth];
+    const std::uint8_t blank = grid_.blank();
+    typename H::Eval evals[4];
+    std::uint8_t dirs[4];
+    unsigned count = 0;
+    for (unsigned d = 0; d < 4; ++d) {
+      if (came < 4 && d == reverse(came)) continue;
+      const std::uint8_t to = geo_.neighbor[blank][d];
+      if (to == kNoCell) continue;
+      const std::uint8_t tile = grid_.slide(to);
+      evals[count] = heuristic_.eval(grid_, tile, to, blank);
+      dirs[count++] = static_cast<std::uint8_t>(d);
+      grid_.slide(blank);
+    }
+    f.count = static_cast<std::uint8_t>(count);
+    f.next = 0;
+    for (unsigned c = 0; c < count; ++c) {
+      heuristic_.finish(evals[c]);
+      // Insertion by h; equal values keep the fixed direction order.
+      unsigned i = c;
+      while (i > 0 && H::value(f.eval[i - 1]) > H::value(evals[c])) {
+        f.eval[i] = f.eval[i - 1];
+        f.dir[i] = f.dir[i - 1];
+        --i;
+      }
+      f.eval[i] = evals[c];
+      f.dir[i] = dirs[c];
+    }
+  }
+
+  // Depth-first search under `threshold`: the length of the solution found, or -1 with the
+  // smallest f beyond the threshold in `next` and the smallest g + h beyond it in `bound`.
+  int iteration(std::int64_t threshold, std::int64_t& next, unsigned& bound) {
+    std::size_t depth = 0;
+    key_ = packer_.pack(grid_);
+    table_.visit(key_, stamp_, 0);
+    expand(0, 4);
+    for (;;) {
+      Frame& f = frames_[depth];
+      if (f.next == f.count) {
+        if (depth == 0) return -1;
+        --depth;
+        Frame& parent = frames_[depth];
+        const std::uint8_t at = grid_.blank();
+        const std::uint8_t back = geo_.neighbor[at][reverse(parent.dir[parent.taken])];
+        packer_.move(key_, grid_.slide(back), at, back);
+        heuristic_.revert(parent.eval[parent.taken], parent.saved);
+        continue;
+      }
+      const unsigned i = f.next++;
+      const unsigned h = H::value(f.eval[i]);
+      const std::int64_t value = static_cast<std::int64_t>(depth + 1) * kScale + weight_ * h;
+      if (value > threshold) {
+        // The remaining children have the same g and no smaller h.
+        if (value < next) next = value;
+        if (depth + 1 + h < bound) bound = static_cast<unsigned>(depth + 1 + h);
+        f.next = f.count;
+        continue;
+      }
+      if (depth + 1 >= kMaxDepth) continue;
+      f.taken = static_cast<std::uint8_t>(i);
+      const std::uint8_t at = grid_.blank();
+      const std::uint8_t to = geo_.neighbor[at][f.dir[i]];
+      const std::uint8_t tile = grid_.slide(to);
+      if (h == 0) return static_cast<int>(depth + 1);
+      packer_.move(key_, tile, at, to);
+      // Only boards with room left under the threshold are worth a table probe: below the
+      // others the subtree is smaller than the probe's cost.
+      if (threshold - value >= kTableSlack &&
+          !table_.visit(key_, stamp_, static_cast<std::uint16_t>(depth + 1))) {
+        // Reached before in this iteration, no deeper: its subtree is searched already.
+        grid_.slide(at);
+        packer_.move(key_, tile, at, to);
+        continue;
+      }
+      f.saved = heuristic_.commit(f.eval[i]);
+      ++depth;
+      if (depth >= frames_.size()) frames_.resize(frames_.size() * 2);
+      expand(depth, frames_[depth - 1].dir[i]);
+    }
+  }
+
+  const Geometry& geo_;
+  Grid grid_;
+  H& heuristic_;
+  std::int64_t weight_;
+  const StopControl& stop_;
+  KeyPacker<KW> packer_;
+  TranspositionTable<KW> table_;
+  StateKey<KW> key_;
+  std::uint32_t stamp_ = 0;
+  std::vector<Frame> frames_;
+  std::uint64_t nodes_ = 0;
+};
+
+const char* heuristic_text(Heuristic h) {
+  switch (h) {
+    case Heuristic::pdb_555:
+      return "pdb_555";
+    case Heuristic::pdb_663:
+      return "pdb_663";
+    case Heuristic::pdb_78:
+      return "pdb_78";
+    default:
+      return "this heuristic";
+  }
+}
+
+// The heuristic a request resolves to on this side.
+Heuristic resolve(std::size_t side, Heuristic requested) {
+  if (requested == Heuristic::manhattan || requested == Heuristic::linear_conflict) {
+    return requested;
+  }
+  if (requested == Heuristic::automatic) {
+    return pattern_partition(side, SetSize::small).empty() ? Heuristic::linear_conflict
+                                                           : Heuristic::pdb_5x5;
+  }
+  if (requested == Heuristic::pdb_5x5) {
+    if (side != 5) throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
+    return requested;
+  }
+  throw Unsupported(std::string("heuristic ") + heuristic_text(requested) + " is for 4x4 boards");
+}
+
+void check_side(std::size_t side) {
+  if (side < 1 || side > kMaxGeneralSide) {
+    throw Unsupported("search is available for sides 1 to 8");
+  }
+}
+
+template <class H, unsigned KW>
+SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_scaled,
+                          const StopControl& stop) {
+  const Geometry& geo = geometry(board.side);
+  const Grid grid = make_grid(board);
+  SearchResult result;
+  result.lower_bound = heuristic.init(grid);
+  WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop);
+  result.moves = ida.run();
+  result.nodes = ida.nodes();
+  return result;
+}
+
+template <class H>
+SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_scaled,
+                        const StopControl& stop) {
+  switch (key_words(board.side)) {
+    case 1:
+    case 2:
+      return run_with_key<H, 2>(board, heuristic, weight_scaled, stop);
+    case 3:
+    case 4:
+      return run_with_key<H, 4>(board, heuristic, weight_scaled, stop);
+    case 5:
+      return run_with_key<H, 5>(board, heuristic, weight_scaled, stop);
+    default:
+      return run_with_key<H, 7>(board, heuristic, weight_scaled, stop);
+  }
+}
+
+std::int64_t scaled_weight(double weight) {
+  if (!(weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  return static_cast<std::int64_t>(std::floor(std::min(weight, kMaxWeight) * kScale));
+}
+
+void check_board(const Board& board) {
+  check_side(board.side);
+  if (board.cells.size() != board.side * board.side) {
+    throw std::invalid_argument("the board's cells do not match its side");
+  }
+  const std::string why = unsolvable_reason(board);
+  if (!why.empty()) throw std::invalid_argument(why);
+}
+
+}  // namespace
+
+SearchResult search_general(const Board& board, const SearchOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  check_board(board);
+  const std::int64_t weight = scaled_weight(options.weight);
+  const Heuristic used = resolve(board.side, options.heuristic);
+  const StopControl stop(options.cancel, options.time_limit);
+  stop.check();
+
+  SearchResult result;
+  if (board.side > 1) {
+    const Geometry& geo = geometry(board.side);
+    if (used == Heuristic::pdb_5x5) {
+      BuildControl control;
+      control.stop = stop;
+      control.progress = true;
+      const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
+      PatternHeuristic h(geo, *set);
+      result = run_search(board, h, weight, stop);
+    } else if (used == Heuristic::manhattan) {
+      ManhattanHeuristic h(geo);
+      result = run_search(board, h, weight, stop);
+    } else {
+      LinearConflictHeuristic h(geo);
+      result = run_search(board, h, weight, stop);
+    }
+  }
+  result.heuristic = used;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+SearchResult search_with_patterns(const Board& board, const SearchOptions& options,
+                                  const general::PatternSet& set) {
+  const auto start = std::chrono::steady_clock::now();
+  check_board(board);
+  if (set.side != board.side) throw Unsupported("the pattern tables are for another side");
+  const std::int64_t weight = scaled_weight(options.weight);
+  const StopControl stop(options.cancel, options.time_limit);
+  stop.check();
+  SearchResult result;
+  if (board.side > 1) {
+    PatternHeuristic h(geometry(board.side), set);
+    result = run_search(board, h, weight, stop);
+  }
+  result.heuristic = Heuristic::pdb_5x5;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+unsigned general_lower_bound(const Board& board, Heuristic heuristic) {
+  check_side(board.side);
+  const Heuristic used = resolve(board.side, heuristic);
+  if (board.side == 1) return 0;
+  const Geometry& geo = geometry(board.side);
+  const Grid grid = make_grid(board);
+  if (used == Heuristic::pdb_5x5) {
+    BuildControl control;
+    control.progress = true;
+    const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
+    PatternHeuristic h(geo, *set);
+    return h.init(grid);
+  }
+  if (used == Heuristic::manhattan) return ManhattanHeuristic(geo).init(grid);
+  return LinearConflictHeuristic(geo).init(grid);
+}
+
+std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
+                                   bool progress) {
+  return general::prepare_pattern_tables(side, cancel, progress);
+}
+
+bool general_tables_ready(std::size_t side) {
+  return general::pattern_partition(side, general::SetSize::small).empty() ||
+         general::pattern_set_ready(side);
+}
+
+}  // namespace korvane::solver

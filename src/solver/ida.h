@@ -1,0 +1,43 @@
+// Iterative-deepening A* on packed boards of side 2 to 4 (packed_board.h): f = g + W x h with
+// an admissible h, optimal for W = 1 and at most W x optimal for W > 1 (every threshold is at
+// most W times the optimal length, so the first solution found is within it).
+//
+// Contract: the board is checked and solvable, of side 2 to 4; heuristic is manhattan or
+// linear_conflict (any of these sides) or a pattern set (4x4, pattern_db.h). Heuristic values
+// are updated per move from the parent's, the previous move is never undone, nothing is
+// allocated per node, and `stop` is polled every 4096 expanded nodes. Children are tried in
+// the order U, D, L, R, so a board and heuristic always give the same solution. `nodes` counts
+// expanded nodes (those whose children were generated), over all iterations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/solver/board.h"
+#include "src/solver/solve.h"
+#include "src/solver/stop_control.h"
+
+namespace korvane::solver {
+
+struct PatternSet;  // pattern_db.h
+
+struct IdaResult {
+  std::string moves;
+  std::uint64_t nodes = 0;
+  unsigned lower_bound = 0;  // h of the start
+};
+
+// The largest weight accepted; larger ones are treated as this one.
+inline constexpr double kMaxIdaWeight = 100.0;
+
+// manhattan or linear_conflict; pattern sets through the overload below.
+IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
+                     const StopControl& stop);
+IdaResult ida_search(const Board& board, const PatternSet& patterns, double weight,
+                     const StopControl& stop);
+
+// The incremental heuristics' value of a packed 4x4 start (used by tests to check them against
+// the ones computed from scratch).
+unsigned pattern_lower_bound(const Board& board, const PatternSet& patterns);
+
+}  // namespace korvane::solver

@@ -1,0 +1,231 @@
+#include "src/solver/table_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "src/solver/huge_pages.h"
+
+namespace korvane::solver {
+namespace {
+
+constexpr char kMagic[8] = {'K', 'V', 'T', 'A', 'B', 'L', 'E', '\0'};
+constexpr std::size_t kKindBytes = 32;
+
+inline std::uint64_t rotl(std::uint64_t x, int r) {
+  return (x << r) | (x >> (64 - r));
+}
+
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ULL, kP2 = 0xC2B2AE3D27D4EB4FULL,
+                        kP3 = 0x165667B19E3779F9ULL;
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+void put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t load32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string errno_text(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+void make_directories(const std::string& dir) {
+  if (dir.empty()) return;
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    partial = dir.substr(0, pos);
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+      throw std::runtime_error(errno_text("cannot create directory", partial));
+    }
+  }
+}
+
+void encode_header(const TableHeader& h, std::uint64_t payload_sum, std::uint8_t* out) {
+  std::memset(out, 0, kTableHeaderBytes);
+  std::memcpy(out, kMagic, 8);
+  put32(out + 8, kTableFormatVersion);
+  put32(out + 12, h.entry_bits);
+  put64(out + 16, h.side);
+  put64(out + 24, h.entry_count);
+  put64(out + 32, h.payload_bytes());
+  std::memcpy(out + 40, h.kind.data(), std::min(h.kind.size(), kKindBytes - 1));
+  put64(out + 72, payload_sum);
+  put64(out + 80, table_checksum({out, 80}));
+}
+
+// Reads exactly n bytes or reports how many arrived.
+bool read_all(int fd, std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t got = ::read(fd, p, n > (1u << 30) ? (1u << 30) : n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void write_all(int fd, const std::uint8_t* p, std::size_t n, const std::string& path) {
+  while (n > 0) {
+    const ssize_t put = ::write(fd, p, n > (1u << 30) ? (1u << 30) : n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw std::runtime_error(errno_text("cannot write", path));
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::uint64_t table_checksum(std::span<const std::uint8_t> bytes) {
+  std::uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n >= 32) {
+    for (int i = 0; i < 4; ++i) lane[i] = rotl(lane[i] + load64(p + 8 * i) * kP2, 31) * kP1;
+    p += 32;
+    n -= 32;
+  }
+  std::uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18);
+  h += static_cast<std::uint64_t>(bytes.size());
+  while (n >= 8) {
+    h = rotl(h ^ (rotl(load64(p) * kP2, 31) * kP1), 27) * kP1 + kP3;
+    p += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    h = rotl(h ^ (*p * kP3), 11) * kP1;
+    ++p;
+    --n;
+  }
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  return h ^ (h >> 32);
+}
+
+void write_table_file(const std::string& path, const TableHeader& header,
+                      std::span<const std::span<const std::uint8_t>> parts) {
+  std::uint64_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  if (total != header.payload_bytes()) throw std::invalid_argument("table payload size mismatch");
+  if (header.kind.size() >= kKindBytes) throw std::invalid_argument("table kind name too long");
+
+  // Several parts are joined into one buffer for the checksum; a single part is hashed in place.
+  std::vector<std::uint8_t> joined;
+  std::uint64_t sum;
+  if (parts.size() == 1) {
+    sum = table_checksum(parts[0]);
+  } else {
+    joined.reserve(total);
+    for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    sum = table_checksum(joined);
+  }
+  std::uint8_t head[kTableHeaderBytes];
+  encode_header(header, sum, head);
+
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  make_directories(dir);
+  static std::atomic<unsigned> serial{0};
+  const std::string temp =
+      path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+  try {
+    Fd out;
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out.fd < 0) throw std::runtime_error(errno_text("cannot create", temp));
+    write_all(out.fd, head, sizeof head, temp);
+    if (joined.empty()) {
+      for (const auto& part : parts) write_all(out.fd, part.data(), part.size(), temp);
+    } else {
+      write_all(out.fd, joined.data(), joined.size(), temp);
+    }
+    if (::fsync(out.fd) != 0) throw std::runtime_error(errno_text("cannot sync", temp));
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) throw std::runtime_error(errno_text("cannot close", temp));
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      throw std::runtime_error(errno_text("cannot rename to", path));
+    }
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  Fd d;
+  d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d.fd >= 0) ::fsync(d.fd);  // best effort: some file systems refuse a directory sync
+}
+
+std::string read_table_file(const std::string& path, const TableHeader& expected,
+                            std::vector<std::uint8_t>& payload) {
+  Fd in;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) return errno == ENOENT ? "no such file" : std::string(std::strerror(errno));
+  struct stat st;
+  if (::fstat(in.fd, &st) != 0) return std::strerror(errno);
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  std::uint8_t head[kTableHeaderBytes];
+  if (size < kTableHeaderBytes || !read_all(in.fd, head, sizeof head)) {
+    return "truncated: " + std::to_string(size) + " bytes, shorter than a header";
+  }
+  if (std::memcmp(head, kMagic, 8) != 0) return "not a table file";
+  if (load64(head + 80) != table_checksum({head, 80})) return "header checksum mismatch";
+  const std::uint32_t version = load32(head + 8);
+  if (version != kTableFormatVersion) {
+    return "format version " + std::to_string(version) + ", expected " +
+           std::to_string(kTableFormatVersion);
+  }
+  char kind[kKindBytes + 1] = {};
+  std::memcpy(kind, head + 40, kKindBytes);
+  const TableHeader found{kind, load64(head + 16), load64(head + 24), load32(head + 12)};
+  if (found.kind != expected.kind || found.side != expected.side ||
+      found.entry_count != expected.entry_count || found.entry_bits != expected.entry_bits) {
+    return "holds '" + found.kind + "' (side " + std::to_string(found.side) + ", " +
+           std::to_string(found.entry_count) + " entries of " + std::to_string(found.entry_bits) +
+           " bits), not '" + expected.kind + "'";
+  }
+  const std::uint64_t bytes = load64(head + 32);
+  if (bytes != expected.payload_bytes()) return "payload size field mismatch";
+  if (size != kTableHeaderBytes + bytes) {
+    return (size < kTableHeaderBytes + bytes ? "truncated: " : "oversized: ") +
+           std::to_string(size) + " bytes, expected " + std::to_string(kTableHeaderBytes + bytes);
+  }
+  payload.clear();
+  reserve_huge(payload, bytes);
+  payload.resize(bytes);
+  if (!read_all(in.fd, payload.data(), payload.size())) return "truncated while reading";
+  if (table_checksum(payload) != load64(head + 72)) {
+    payload.clear();
+    return "checksum mismatch";
+  }
+  return "";
+}
+
+}  // namespace korvane::solver

@@ -1,0 +1,59 @@
+// Files of precomputed tables (pattern databases and the like) kept in a cache directory:
+// written atomically, checked in full when read, so a truncated, corrupt or foreign file is
+// refused (and rebuilt by the caller), never trusted.
+//
+// Layout (all integers little-endian), 96 bytes of header then the payload:
+//   0  magic "KVTABLE\0"        8 bytes
+//   8  format version (1)       u32
+//  12  entry width in bits      u32
+//  16  board side               u64
+//  24  entry count              u64
+//  32  payload size in bytes    u64   = ceil(entry count x width / 8)
+//  40  kind                     32 bytes, the table's name, zero-padded ("4x4 pdb_78", ...)
+//  72  payload checksum         u64   table_checksum() of the payload
+//  80  header checksum          u64   table_checksum() of bytes 0..79
+//  88  reserved, zero           8 bytes
+//  96  payload
+//
+// Contract:
+// - write_table_file() creates the directory if needed, writes a temporary file next to the
+//   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
+//   removes the temporary file and throws std::runtime_error naming the path and the cause.
+// - read_table_file() returns "" and fills `payload` when the file matches `expected` (kind,
+//   side, count, width) and both checksums; otherwise it returns why not ("no such file",
+//   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...").
+//   std::bad_alloc propagates. Both are safe to call from several threads for different paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvane::solver {
+
+struct TableHeader {
+  std::string kind;  // at most 31 bytes
+  std::uint64_t side = 0;
+  std::uint64_t entry_count = 0;
+  std::uint32_t entry_bits = 8;
+
+  std::uint64_t payload_bytes() const { return (entry_count * entry_bits + 7) / 8; }
+};
+
+inline constexpr std::uint32_t kTableFormatVersion = 1;
+inline constexpr std::size_t kTableHeaderBytes = 96;
+
+// A 64-bit checksum of our own: four interleaved multiply-rotate lanes over 8-byte words,
+// folded with the length; fast enough for a checked read of a few hundred megabytes.
+std::uint64_t table_checksum(std::span<const std::uint8_t> bytes);
+
+// The payload is the concatenation of `parts` (their total size must be payload_bytes()).
+void write_table_file(const std::string& path, const TableHeader& header,
+                      std::span<const std::span<const std::uint8_t>> parts);
+
+std::string read_table_file(const std::string& path, const TableHeader& expected,
+                            std::vector<std::uint8_t>& payload);
+
+}  // namespace korvane::solver

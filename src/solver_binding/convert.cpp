@@ -1,0 +1,155 @@
+#include "src/solver_binding/convert.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "src/solver/board_check.h"
+#include "src/solver_binding/errors.h"
+
+namespace nb = nanobind;
+
+namespace korvane::solver_binding {
+namespace {
+
+// Every name the API has used; the ones parse_heuristic accepts are this build's.
+constexpr std::array<std::string_view, 7> kCandidateNames = {
+    "manhattan", "linear_conflict", "distance_table", "pdb_555", "pdb_663", "pdb_78", "pdb_5x5"};
+
+std::string type_name(PyObject* o) {
+  return Py_TYPE(o)->tp_name;
+}
+
+bool is_text(PyObject* o) {
+  return PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o);
+}
+
+// A new tuple holding the items of `o`; a non-sequence is refused with refusal()'s text (made
+// only then: boards are converted by the thousand in solve_many).
+template <class Refusal>
+nb::tuple as_tuple(PyObject* o, const Refusal& refusal) {
+  if (is_text(o) || !PySequence_Check(o)) throw InputError::type_error(refusal());
+  PyObject* t = PySequence_Tuple(o);  // new reference, NULL with an error set
+  if (t == nullptr) throw nb::python_error();
+  return nb::steal<nb::tuple>(t);
+}
+
+std::string cells_text(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " cell" : " cells");
+}
+
+// Python's bool and numpy's bool scalar (which numpy names "numpy.bool" or "numpy.bool_").
+bool is_boolean(PyObject* o) {
+  if (PyBool_Check(o)) return true;
+  const std::string_view name = Py_TYPE(o)->tp_name;
+  return name == "numpy.bool" || name == "numpy.bool_";
+}
+
+// The cell's value; out-of-range values are refused here, in row order with the type faults.
+std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
+  auto refuse_type = [&] {
+    return InputError::type_error("cell " + solver::cell_position(side, index) +
+                                  " must be an int, not " + type_name(cell));
+  };
+  nb::object number;
+  if (PyLong_Check(cell) && !PyBool_Check(cell)) {
+    number = nb::borrow(cell);
+  } else if (is_boolean(cell) || PyFloat_Check(cell) || !PyIndex_Check(cell)) {
+    throw refuse_type();
+  } else {
+    PyObject* index_value = PyNumber_Index(cell);  // new reference, NULL with an error set
+    if (index_value == nullptr) throw nb::python_error();
+    number = nb::steal(index_value);
+  }
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (v == -1 && PyErr_Occurred()) throw nb::python_error();
+  const std::size_t n = side * side;
+  if (overflow != 0 || v < 0 || static_cast<unsigned long long>(v) >= n) {
+    throw InputError::value_error(solver::value_range_error(side, index, nb::repr(number).c_str()));
+  }
+  return v;
+}
+
+}  // namespace
+
+solver::Board to_board(nb::handle board) {
+  const nb::tuple rows = as_tuple(board.ptr(), [&] {
+    return "board must be a sequence of rows, not " + type_name(board.ptr());
+  });
+  const std::size_t side = rows.size();
+  if (side == 0) throw InputError::value_error("board has no rows, expected at least 1");
+  if (side > solver::kMaxSide) throw InputError::memory_error(solver::side_too_large_error(side));
+  std::vector<nb::tuple> row_items;
+  row_items.reserve(side);
+  for (std::size_t r = 0; r < side; ++r) {
+    PyObject* row = PyTuple_GET_ITEM(rows.ptr(), r);
+    row_items.push_back(as_tuple(row, [&] {
+      return "board row " + std::to_string(r) + " must be a sequence of ints, not " +
+             type_name(row);
+    }));
+  }
+  // Rows all of one length other than the row count: a rectangle, the wrong shape. Rows of
+  // different lengths: a malformed board, named by the first row that is not side long.
+  const std::size_t first_length = row_items[0].size();
+  bool same_length = true;
+  for (const nb::tuple& row : row_items) same_length = same_length && row.size() == first_length;
+  if (same_length && first_length != side) {
+    throw InputError::value_error("board must be square, found " + std::to_string(side) +
+                                  (side == 1 ? " row of " : " rows of ") +
+                                  cells_text(first_length));
+  }
+  for (std::size_t r = 0; r < side; ++r) {
+    if (row_items[r].size() != side) {
+      throw InputError::type_error("board row " + std::to_string(r) + " has " +
+                                   cells_text(row_items[r].size()) + ", expected " +
+                                   std::to_string(side));
+    }
+  }
+  std::vector<std::int64_t> values(side * side);
+  for (std::size_t r = 0; r < side; ++r) {
+    for (std::size_t c = 0; c < side; ++c) {
+      const std::size_t i = r * side + c;
+      values[i] = read_cell(PyTuple_GET_ITEM(row_items[r].ptr(), c), side, i);
+    }
+  }
+  row_items.clear();
+  solver::Board out;
+  std::string fault = solver::make_board(side, values, out);
+  if (!fault.empty()) throw InputError::value_error(std::move(fault));
+  return out;
+}
+
+solver::Board to_solvable_board(nb::handle board) {
+  solver::Board out = to_board(board);
+  std::string reason = solver::unsolvable_reason(out);
+  if (!reason.empty()) throw InputError::value_error(std::move(reason));
+  return out;
+}
+
+solver::Heuristic to_heuristic(const std::optional<std::string>& name) {
+  if (!name) return solver::Heuristic::automatic;
+  solver::Heuristic h{};
+  if (solver::parse_heuristic(*name, h) && h != solver::Heuristic::automatic) return h;
+  std::string known;
+  for (std::string_view candidate : kCandidateNames) {
+    solver::Heuristic ignored{};
+    if (!solver::parse_heuristic(candidate, ignored)) continue;
+    known += (known.empty() ? "" : ", ") + std::string(candidate);
+  }
+  const std::string text = nb::repr(nb::str(name->data(), name->size())).c_str();
+  throw InputError::value_error("unknown heuristic " + text + ", expected one of: " + known +
+                                " (or None to choose automatically)");
+}
+
+nb::list heuristic_names() {
+  nb::list names;
+  for (std::string_view candidate : kCandidateNames) {
+    solver::Heuristic ignored{};
+    if (solver::parse_heuristic(candidate, ignored)) names.append(nb::str(candidate.data()));
+  }
+  return names;
+}
+
+}  // namespace korvane::solver_binding

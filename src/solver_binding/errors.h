@@ -1,0 +1,38 @@
+// The errors korvane_solver._native raises, and the one translator that turns the C++
+// exceptions leaving a bound function into Python exceptions.
+//
+// Contract: after register_translator(), a bound function lets out only Python exceptions:
+// InputError -> its TypeError / ValueError / MemoryError, Unsupported -> ValueError,
+// Stopped -> KeyboardInterrupt; the rest as nanobind has it (std::bad_alloc -> MemoryError,
+// Python errors as they are, any other std::exception -> RuntimeError).
+// Time limits are worded where the limit is known (interrupt.h), not here.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace korvane::solver_binding {
+
+// A refused argument, with the Python exception it becomes.
+class InputError : public std::exception {
+ public:
+  enum class Kind { type_error, value_error, memory_error };
+
+  static InputError type_error(std::string text) { return {Kind::type_error, std::move(text)}; }
+  static InputError value_error(std::string text) { return {Kind::value_error, std::move(text)}; }
+  static InputError memory_error(std::string text) { return {Kind::memory_error, std::move(text)}; }
+
+  Kind kind() const noexcept { return kind_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+  // The same error with "prefix: " before its text (solve_many names the board at fault).
+  InputError prefixed(const std::string& prefix) const { return {kind_, prefix + ": " + text_}; }
+
+ private:
+  InputError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  Kind kind_;
+  std::string text_;
+};
+
+void register_translator();
+
+}  // namespace korvane::solver_binding

@@ -1,0 +1,29 @@
+// Native work that lets Python go on: the work runs on worker threads while the calling thread
+// waits with the GIL released, waking every 20 ms to run Python's signal handlers, so Ctrl-C
+// (or any handler that raises) stops the work within a fraction of a second.
+//
+// Contract: called with the GIL held; `work` must not touch Python. On a raised signal handler
+// `cancel` is set, every worker is joined, and the Python exception is re-raised. A worker's
+// exception sets `cancel` for the others and is re-raised once all are joined; Stopped becomes
+// TimeoutError ("no solution within the time limit of 0.5 s") when it came from a time limit.
+// Nothing is left running when this returns or throws.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+namespace korvane::solver_binding {
+
+// Runs work(0) .. work(threads - 1), each on its own thread. REQUIRES: threads >= 1.
+void run_interruptible(std::size_t threads, const std::function<void(std::size_t)>& work,
+                       std::atomic<bool>& cancel, double time_limit);
+
+// work() for a job known to end within milliseconds (a 3x3 search, a Manhattan bound, a small
+// fast solution): on the calling thread with the GIL released, since starting and waking a
+// thread costs more than the job; Ctrl-C is seen as soon as it returns. Else run_interruptible(1,
+// ...).
+void run_short_or_interruptible(bool short_job, const std::function<void()>& work,
+                                std::atomic<bool>& cancel, double time_limit);
+
+}  // namespace korvane::solver_binding

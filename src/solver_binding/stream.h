@@ -1,0 +1,58 @@
+// The fast solver streamed: a producer thread runs solve_fast and hands chunks to Python
+// through a small bounded queue, so a solution of billions of moves is never held whole.
+//
+// Contract: next() and close() are called with the GIL held (the destructor too). next() waits
+// with the GIL released in 20 ms slices, running Python's signal handlers between them; it
+// returns false after the last chunk and re-raises the producer's error. close() (and the
+// destructor) stops the producer and joins it. Chunks have exactly `chunk` letters, the last
+// one at most that.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "src/solver/board.h"
+
+namespace korvane::solver_binding {
+
+class FastStream {
+ public:
+  // Starts the producer. REQUIRES: a checked, solvable board; chunk >= 1.
+  FastStream(solver::Board board, std::size_t chunk);
+  ~FastStream();
+  FastStream(const FastStream&) = delete;
+  FastStream& operator=(const FastStream&) = delete;
+
+  // The next chunk into `out`; false when the solution is complete (or the stream closed).
+  bool next(std::string& out);
+  void close();
+
+ private:
+  static constexpr std::size_t kQueued = 4;  // chunks waiting at most
+
+  void produce();
+  // Moves a full chunk into the queue (leaving `piece` empty), waiting while the queue is
+  // full; false once closed.
+  bool push(std::string&& piece);
+
+  solver::Board board_;
+  const std::size_t chunk_;
+  std::string pending_;  // producer only: letters not yet a full chunk
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  bool done_ = false;  // the producer has pushed its last chunk or failed
+  std::exception_ptr error_;
+  std::atomic<bool> cancel_{false};
+  std::thread producer_;
+};
+
+}  // namespace korvane::solver_binding

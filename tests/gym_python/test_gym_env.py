@@ -1,0 +1,306 @@
+"""SlidingPuzzleEnv: Gymnasium's checker, the rules against a model, seeding, options, rendering,
+copies."""
+
+from __future__ import annotations
+
+import copy
+import pickle
+import subprocess
+import sys
+from collections import Counter
+from typing import Any
+
+import gymnasium as gym
+import korvane_gym
+import numpy as np
+import pytest
+from gym_helpers import goal, neighbours
+from gymnasium.utils.env_checker import check_env
+
+ENV_ID = "korvane_gym/SlidingPuzzle-v0"
+
+
+@pytest.mark.parametrize(
+    "kwargs",
+    [
+        {"side": 2},
+        {"side": 3, "observation": "onehot"},
+        {"side": 4, "reward": "manhattan", "scramble": 10},
+        {"side": 3, "render_mode": "ansi"},
+        {"side": 5, "render_mode": "rgb_array", "max_episode_steps": 7},
+    ],
+)
+def test_passes_gymnasium_env_checker(kwargs: dict[str, Any]) -> None:
+    # pyproject turns every warning into an error, so a checker warning fails the test too.
+    check_env(gym.make(ENV_ID, **kwargs).unwrapped)
+
+
+def test_ids_and_vector_entry_point() -> None:
+    assert isinstance(gym.make(ENV_ID, side=3).unwrapped, korvane_gym.SlidingPuzzleEnv)
+    vec = gym.make_vec(ENV_ID, num_envs=3, vectorization_mode="vector_entry_point", side=2)
+    assert isinstance(vec, korvane_gym.SlidingPuzzleVectorEnv) and vec.num_envs == 3
+    # "module:id" imports the module first: in a fresh interpreter, nothing imported before.
+    code = (
+        "import gymnasium as gym; e = gym.make('korvane_gym:SlidingPuzzle-v0', side=3);"
+        "print(type(e.unwrapped).__name__, e.reset(seed=1)[0].shape)"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.split() == ["SlidingPuzzleEnv", "(3,", "3)"]
+
+
+def step_model(board: tuple[int, ...], side: int, action: int) -> tuple[int, ...]:
+    """The board after an action: the neighbour it names, or the board itself off the edge."""
+    return dict(neighbours(board, side)).get(action, board)
+
+
+def manhattan(board: tuple[int, ...], side: int) -> int:
+    return sum(
+        abs(i // side - (v - 1) // side) + abs(i % side - (v - 1) % side)
+        for i, v in enumerate(board)
+        if v
+    )
+
+
+@pytest.mark.parametrize("side", [2, 3, 4])
+@pytest.mark.parametrize("reward", ["step", "manhattan"])
+def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(side, reward=reward, max_episode_steps=10**6)  # type: ignore[arg-type]
+    obs, info = env.reset(seed=side)
+    board = tuple(obs.ravel().tolist())
+    rng = np.random.default_rng(0)
+    kept: list[tuple[Any, tuple[int, ...], Any, list[bool]]] = []
+    for _ in range(600):
+        moves = dict(neighbours(board, side))
+        assert info["action_mask"].tolist() == [a in moves for a in range(4)]
+        action = int(rng.integers(4))
+        obs, r, terminated, truncated, info = env.step(action)
+        after = step_model(board, side, action)
+        solved = after == goal(side)
+        expected = (0.0 if solved else -1.0) + (
+            manhattan(board, side) - manhattan(after, side) if reward == "manhattan" else 0
+        )
+        assert tuple(obs.ravel().tolist()) == after
+        assert (r, terminated, truncated) == (expected, solved, False)
+        assert type(r) is float and obs.dtype == np.uint8 and obs.shape == (side, side)
+        assert env.distance == manhattan(after, side)
+        kept.append(
+            (
+                obs,
+                after,
+                info["action_mask"],
+                [a in dict(neighbours(after, side)) for a in range(4)],
+            )
+        )
+        board = after
+        if solved:
+            obs, info = env.reset()
+            board = tuple(obs.ravel().tolist())
+    # Every array handed out is its own: later steps never wrote into an earlier one.
+    for obs, after, mask, legal in kept:
+        assert tuple(obs.ravel().tolist()) == after and mask.tolist() == legal
+
+
+@pytest.mark.parametrize(
+    ("board", "action", "after", "reward", "terminated"),
+    [
+        ([[1, 2], [0, 3]], 3, [[1, 2], [3, 0]], 0.0, True),  # the solving move
+        ([[1, 2], [0, 3]], 0, [[0, 2], [1, 3]], -1.0, False),
+        ([[1, 2], [0, 3]], 1, [[1, 2], [0, 3]], -1.0, False),  # off the board: a step all the same
+        ([[1, 2], [0, 3]], 2, [[1, 2], [0, 3]], -1.0, False),
+    ],
+)
+def test_single_moves(
+    board: list[list[int]], action: int, after: list[list[int]], reward: float, terminated: bool
+) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(2)
+    env.reset(seed=0, options={"board": board})
+    obs, r, term, trunc, _ = env.step(np.int64(action))
+    assert (obs.tolist(), r, term, trunc) == (after, reward, terminated, False)
+
+
+def test_truncation_counts_every_step() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3, max_episode_steps=3)
+    env.reset(seed=0, options={"board": [[1, 2, 3], [4, 5, 6], [0, 7, 8]]})
+    flags = [env.step(1)[2:4] for _ in range(3)]  # D from the bottom row: off the board
+    assert flags == [(False, False), (False, False), (False, True)]
+    env.reset(options={"board": [[1, 2, 3], [4, 5, 6], [7, 0, 8]]})
+    assert [env.step(1)[3] for _ in range(2)] == [False, False]
+    assert env.step(3)[2:4] == (True, False)  # solved on the last allowed step: terminated only
+    assert [korvane_gym.SlidingPuzzleEnv(s).max_episode_steps for s in (2, 3, 4, 5)] == [
+        50,
+        200,
+        400,
+        625,
+    ]
+
+
+def boards_after_resets(env: korvane_gym.SlidingPuzzleEnv, seed: int, resets: int) -> list[Any]:
+    first = env.reset(seed=seed)[0].tolist()
+    return [first] + [env.reset()[0].tolist() for _ in range(resets)]
+
+
+@pytest.mark.parametrize("kwargs", [{}, {"scramble": 6}, {"observation": "onehot"}])
+def test_seeding_reproduces_episodes(kwargs: dict[str, Any]) -> None:
+    a, b = korvane_gym.SlidingPuzzleEnv(3, **kwargs), korvane_gym.SlidingPuzzleEnv(3, **kwargs)
+    b.reset(seed=99)
+    b.step(0)
+    assert boards_after_resets(a, 7, 5) == boards_after_resets(b, 7, 5)
+    assert boards_after_resets(a, 7, 5) != boards_after_resets(a, 8, 5)
+
+
+def test_start_boards_are_uniform_over_solvable_non_goal_boards() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(2)
+    env.reset(seed=1)
+    counts = Counter(tuple(env.reset()[0].ravel().tolist()) for _ in range(11000))
+    solvable = {b for b in _reachable(goal(2), 2)} - {goal(2)}
+    assert set(counts) == solvable and len(solvable) == 11
+    assert all(850 < c < 1150 for c in counts.values()), counts  # about 1000 each, >5 sigma
+
+
+def _reachable(start: tuple[int, ...], side: int) -> set[tuple[int, ...]]:
+    seen, todo = {start}, [start]
+    while todo:
+        for _, nxt in neighbours(todo.pop(), side):
+            if nxt not in seen:
+                seen.add(nxt)
+                todo.append(nxt)
+    return seen
+
+
+@pytest.mark.parametrize("k", [1, 2, 5])
+def test_scramble_is_a_walk_from_the_goal(k: int) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(4, scramble=k)
+    env.reset(seed=3)
+    for _ in range(50):
+        board = tuple(env.reset()[0].ravel().tolist())
+        assert board != goal(4) and manhattan(board, 4) <= k + 1
+        if k == 1:
+            assert board in dict((b, a) for a, b in neighbours(goal(4), 4))
+
+
+@pytest.mark.parametrize(
+    ("board", "error", "match"),
+    [
+        ([[1, 2], [3]], ValueError, "2x2 grid"),
+        ([[1, 2, 3], [4, 5, 6], [7, 8, 0]], ValueError, "got shape 3x3"),
+        ([1, 2, 3, 0], ValueError, "got shape 4"),
+        ([[1.0, 2.0], [3.0, 0.0]], TypeError, "values must be ints"),
+        ("1230", TypeError, "grid of ints"),
+        ([[1, 2], [3, 4]], ValueError, r"cell \(1, 1\) holds 4"),
+        ([[1, 1], [3, 0]], ValueError, r"tile 1 appears twice, at \(0, 0\) and \(0, 1\)"),
+        ([[2, 1], [3, 0]], ValueError, "cannot be solved"),
+        (np.array([[1, 2], [3, -1]]), ValueError, "holds -1"),
+    ],
+)
+def test_board_option_refuses_bad_boards(board: object, error: type[Exception], match: str) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(2)
+    env.reset(seed=0)
+    before = env.board.tolist()
+    with pytest.raises(error, match=match):
+        env.reset(options={"board": board})
+    assert env.board.tolist() == before
+
+
+def test_board_option_accepts_arrays_and_the_goal() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3, observation="onehot")
+    board = np.array([[8, 1, 3], [4, 0, 2], [7, 6, 5]], dtype=np.int32)
+    obs, info = env.reset(options={"board": board})
+    assert obs.shape == (3, 3, 9) and (obs.argmax(axis=2) == board).all() and obs.sum() == 9
+    assert env.board.tolist() == board.tolist() and info["action_mask"].all()
+    env.reset(options={"board": [[1, 2, 3], [4, 5, 6], [7, 8, 0]]})
+    assert env.distance == 0
+
+
+@pytest.mark.parametrize(
+    ("kwargs", "error", "match"),
+    [
+        ({"side": 1}, ValueError, "side must be 2 to 16"),
+        ({"side": 17}, ValueError, "side must be 2 to 16"),
+        ({"side": 3.0}, TypeError, "side must be an int"),
+        ({"reward": "dense"}, ValueError, "reward must be one of"),
+        ({"observation": "image"}, ValueError, "observation must be one of"),
+        ({"max_episode_steps": 0}, ValueError, "max_episode_steps must be"),
+        ({"scramble": 0}, ValueError, "scramble must be 1 to 100000"),
+        ({"scramble": 100_001}, ValueError, "scramble must be 1 to 100000"),
+        ({"render_mode": "human"}, ValueError, "render_mode must be"),
+    ],
+)
+def test_constructor_refuses_bad_options(
+    kwargs: dict[str, Any], error: type[Exception], match: str
+) -> None:
+    with pytest.raises(error, match=match):
+        korvane_gym.SlidingPuzzleEnv(**kwargs)
+
+
+@pytest.mark.parametrize(
+    ("action", "error"),
+    [
+        (4, ValueError),
+        (-1, ValueError),
+        (2**70, ValueError),
+        (1.0, TypeError),
+        ("U", TypeError),
+        (None, TypeError),
+    ],
+)
+def test_step_refuses_bad_actions(action: object, error: type[Exception]) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3)
+    env.reset(seed=0)
+    before = env.board.tolist()
+    with pytest.raises(error, match="action must be"):
+        env.step(action)  # type: ignore[arg-type]
+    assert env.board.tolist() == before
+
+
+def test_reset_refuses_unknown_options() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3)
+    with pytest.raises(ValueError, match="unknown reset option 'start'"):
+        env.reset(options={"start": 1})
+
+
+def test_render_outputs() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3, render_mode="ansi")
+    env.reset(options={"board": [[8, 1, 3], [4, 0, 2], [7, 6, 5]]})
+    assert env.render() == "8 1 3\n4 . 2\n7 6 5\n"
+    wide = korvane_gym.SlidingPuzzleEnv(4, render_mode="ansi")
+    wide.reset(options={"board": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]})
+    assert wide.render().splitlines()[-1] == "13 14  . 15"  # type: ignore[union-attr]
+
+    image_env = korvane_gym.SlidingPuzzleEnv(3, render_mode="rgb_array")
+    image_env.reset(options={"board": [[8, 1, 3], [4, 0, 2], [7, 6, 5]]})
+    image = image_env.render()
+    assert isinstance(image, np.ndarray)
+    assert image.shape == (120, 120, 3) and image.dtype == np.uint8
+
+    def cell(r: int, c: int) -> Any:
+        return image[r * 40 : (r + 1) * 40, c * 40 : (c + 1) * 40]
+
+    assert len(np.unique(cell(1, 1).reshape(-1, 3), axis=0)) == 1  # the blank: background only
+    # Every tile carries ink, and different numbers draw different pictures.
+    tiles = [cell(r, c) for r in range(3) for c in range(3) if (r, c) != (1, 1)]
+    assert all(t.min() < 60 for t in tiles)
+    ink = [tuple((t < 60).all(axis=2).ravel()) for t in tiles]
+    assert len(set(ink)) == 8
+    assert korvane_gym.SlidingPuzzleEnv(3).render() is None
+
+
+@pytest.mark.parametrize("how", ["deepcopy", "pickle"])
+def test_copies_continue_identically(how: str) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3, reward="manhattan", max_episode_steps=20)
+    env.reset(seed=5)
+    for a in (0, 2, 1):
+        env.step(a)
+    twin = copy.deepcopy(env) if how == "deepcopy" else pickle.loads(pickle.dumps(env))
+    rng = np.random.default_rng(1)
+    for _ in range(60):
+        a = int(rng.integers(4))
+        x, y = env.step(a), twin.step(a)
+        assert x[0].tolist() == y[0].tolist() and x[1:4] == y[1:4]
+        assert x[4]["action_mask"].tolist() == y[4]["action_mask"].tolist()
+        if x[2] or x[3]:
+            assert env.reset()[0].tolist() == twin.reset()[0].tolist()
+    # The copy owns its state: stepping it leaves the original alone.
+    before = env.board.tolist()
+    twin.step(0)
+    twin.step(2)
+    assert env.board.tolist() == before

@@ -1,0 +1,191 @@
+// Table files: what is written reads back; truncated, corrupted, foreign and mismatched files
+// are refused; the cache store rebuilds a bad file and serves pdb_78 only from a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "src/solver/random_board.h"
+#include "src/solver/table_file.h"
+#include "src/solver/table_store.h"
+
+namespace korvane::solver {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = cache_directory();
+    dir_ = fs::temp_directory_path() /
+           ("korvane-table-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override {
+    forget_tables();
+    set_cache_directory(previous_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string previous_;
+};
+
+const TableHeader kHeader{"test kind", 4, 1000, 8};
+
+std::vector<std::uint8_t> payload() {
+  std::vector<std::uint8_t> p(kHeader.payload_bytes());
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return p;
+}
+
+void write(const std::string& path, const TableHeader& header, const std::vector<std::uint8_t>& p) {
+  const std::span<const std::uint8_t> part(p);
+  write_table_file(path, header, std::span<const std::span<const std::uint8_t>>(&part, 1));
+}
+
+void rewrite_byte(const std::string& path, std::size_t at, std::uint8_t flip) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(at));
+  char c;
+  f.get(c);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.put(static_cast<char>(c ^ flip));
+}
+
+using TableFile = TempDir;
+
+TEST_F(TableFile, RoundTripsInTheNestedDirectoryItCreates) {
+  const std::string path = (dir_ / "a" / "b" / "t.tbl").string();
+  write(path, kHeader, payload());
+  std::vector<std::uint8_t> back;
+  EXPECT_EQ(read_table_file(path, kHeader, back), "");
+  EXPECT_EQ(back, payload());
+  for (const auto& entry : fs::directory_iterator(dir_ / "a" / "b")) {
+    EXPECT_EQ(entry.path().filename(), "t.tbl") << "temporary file left behind";
+  }
+}
+
+TEST_F(TableFile, SeveralPartsReadBackAsOnePayload) {
+  const std::string path = (dir_ / "parts.tbl").string();
+  const auto whole = payload();
+  const std::span<const std::uint8_t> parts[] = {{whole.data(), 300}, {whole.data() + 300, 700}};
+  write_table_file(path, kHeader, parts);
+  std::vector<std::uint8_t> back;
+  EXPECT_EQ(read_table_file(path, kHeader, back), "");
+  EXPECT_EQ(back, whole);
+}
+
+struct Damage {
+  const char* name;
+  void (*apply)(const std::string& path);
+  const char* expected;  // the start of the reason
+};
+
+const Damage kDamages[] = {
+    {"missing", [](const std::string& p) { fs::remove(p); }, "no such file"},
+    {"truncated payload", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 1); },
+     "truncated"},
+    {"truncated header", [](const std::string& p) { fs::resize_file(p, 40); }, "truncated"},
+    {"grown", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) + 8); }, "oversized"},
+    {"flipped payload byte",
+     [](const std::string& p) { rewrite_byte(p, kTableHeaderBytes + 500, 4); },
+     "checksum mismatch"},
+    {"flipped header byte", [](const std::string& p) { rewrite_byte(p, 20, 1); },
+     "header checksum mismatch"},
+    {"foreign magic", [](const std::string& p) { rewrite_byte(p, 0, 0x20); }, "not a table file"},
+};
+
+TEST_F(TableFile, DamagedFilesAreRefusedWithTheirReason) {
+  const std::string path = (dir_ / "t.tbl").string();
+  for (const Damage& damage : kDamages) {
+    write(path, kHeader, payload());
+    damage.apply(path);
+    std::vector<std::uint8_t> back;
+    const std::string why = read_table_file(path, kHeader, back);
+    EXPECT_EQ(why.rfind(damage.expected, 0), 0u) << damage.name << ": " << why;
+  }
+}
+
+TEST_F(TableFile, AFileOfAnotherTableIsRefused) {
+  const std::string path = (dir_ / "t.tbl").string();
+  write(path, kHeader, payload());
+  std::vector<std::uint8_t> back;
+  TableHeader other = kHeader;
+  other.kind = "other kind";
+  EXPECT_NE(read_table_file(path, other, back), "");
+  other = kHeader;
+  other.side = 5;
+  EXPECT_NE(read_table_file(path, other, back), "");
+  other = kHeader;
+  other.entry_count = 999;
+  EXPECT_NE(read_table_file(path, other, back), "");
+}
+
+TEST(TableChecksum, SeesEveryByteAndItsPlace) {
+  std::vector<std::uint8_t> bytes(200, 0);
+  const std::uint64_t base = table_checksum(bytes);
+  for (const std::size_t at : {0u, 7u, 31u, 32u, 100u, 191u, 192u, 199u}) {
+    bytes[at] = 1;
+    EXPECT_NE(table_checksum(bytes), base) << at;
+    bytes[at] = 0;
+  }
+  std::vector<std::uint8_t> swapped(200, 0);
+  swapped[3] = 1;
+  std::vector<std::uint8_t> other(200, 0);
+  other[35] = 1;
+  EXPECT_NE(table_checksum(swapped), table_checksum(other));
+  EXPECT_NE(table_checksum(std::span<const std::uint8_t>(bytes.data(), 199)), base);
+}
+
+using TableStore = TempDir;
+
+TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
+  set_cache_directory(dir_.string());
+  forget_tables();
+  const std::string path = prepare(Heuristic::pdb_555, nullptr, false);
+  EXPECT_EQ(path, table_path(Heuristic::pdb_555));
+  EXPECT_TRUE(tables_ready(Heuristic::pdb_555));
+  ASSERT_TRUE(fs::exists(path));
+  const auto good_size = fs::file_size(path);
+  const Board b = random_solvable_board(4, 3);
+  const unsigned bound = lower_bound(b, Heuristic::pdb_555);
+
+  // A damaged file is replaced by a good one; a dropped set loads again from the file.
+  rewrite_byte(path, kTableHeaderBytes + 12345, 0x40);
+  forget_tables();
+  EXPECT_EQ(prepare(Heuristic::pdb_555, nullptr, false), path);
+  std::vector<std::uint8_t> back;
+  EXPECT_EQ(
+      read_table_file(path, {"4x4 pdb_555", 4, pattern_set_entries(Heuristic::pdb_555), 8}, back),
+      "");
+  EXPECT_EQ(fs::file_size(path), good_size);
+  forget_tables();
+  EXPECT_EQ(lower_bound(b, Heuristic::pdb_555), bound);
+
+  // A truncated file is never used: the set is built again in memory.
+  fs::resize_file(path, good_size / 2);
+  forget_tables();
+  EXPECT_EQ(lower_bound(b, Heuristic::pdb_555), bound);
+}
+
+TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
+  set_cache_directory(dir_.string());
+  forget_tables();
+  const Board b = random_solvable_board(4, 5);
+  EXPECT_THROW(lower_bound(b, Heuristic::pdb_78), Unsupported);
+  EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
+  EXPECT_FALSE(tables_ready(Heuristic::automatic));
+  EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
+  // A foreign file in its place is refused, not trusted.
+  std::ofstream(table_path(Heuristic::pdb_78)) << "not a table";
+  EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
+  EXPECT_THROW(lower_bound(b, Heuristic::pdb_78), Unsupported);
+  EXPECT_TRUE(tables_ready(Heuristic::manhattan));
+}
+
+}  // namespace
+}  // namespace korvane::solver

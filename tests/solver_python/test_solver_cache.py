@@ -1,0 +1,86 @@
+"""The table cache: where it is, prepare() into it, and a damaged file found and rebuilt."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+import korvane_solver as ks
+import pytest
+
+pytestmark = pytest.mark.skipif("pdb_555" not in ks.HEURISTICS, reason="no pattern databases")
+
+
+@pytest.mark.parametrize(
+    ("env", "expected"),
+    [
+        ({"KORVANE_SOLVER_CACHE": "/c/k", "XDG_CACHE_HOME": "/x"}, "/c/k"),
+        ({"KORVANE_SOLVER_CACHE": "", "XDG_CACHE_HOME": "/x"}, "/x/korvane"),
+        ({"XDG_CACHE_HOME": "/x", "HOME": "/h"}, "/x/korvane"),
+        ({"XDG_CACHE_HOME": "", "HOME": "/h"}, "/h/.cache/korvane"),
+        ({"HOME": "/h"}, "/h/.cache/korvane"),
+    ],
+)
+def test_cache_directory_comes_from_the_environment(
+    env: dict[str, str], expected: str, monkeypatch: pytest.MonkeyPatch
+) -> None:
+    for name in ("KORVANE_SOLVER_CACHE", "XDG_CACHE_HOME"):
+        monkeypatch.delenv(name, raising=False)
+    for name, value in env.items():
+        monkeypatch.setenv(name, value)
+    assert ks.cache_directory() == Path(expected)
+
+
+# Each step runs in a process of its own, so that tables loaded in memory hide nothing.
+PREPARE = textwrap.dedent(
+    """
+    import sys
+    import korvane_solver as ks
+    board = [[5, 1, 2, 4], [9, 6, 3, 8], [13, 10, 7, 11], [14, 15, 12, 0]]
+    path = ks.prepare("pdb_555")
+    print(path)
+    print(len(ks.solve(board, heuristic="pdb_555")))
+    """
+)
+
+
+def _prepare(cache: Path) -> tuple[Path, str]:
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(cache))
+    done = subprocess.run(
+        [sys.executable, "-c", PREPARE],
+        check=False,
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
+    assert done.returncode == 0, done.stderr
+    path, length = done.stdout.split()
+    return Path(path), length
+
+
+def _truncate(data: bytes) -> bytes:
+    return data[: len(data) // 2]
+
+
+def _flip(data: bytes) -> bytes:
+    middle = len(data) // 2
+    return data[:middle] + bytes([data[middle] ^ 0x10]) + data[middle + 1 :]
+
+
+@pytest.mark.parametrize(
+    "damage", [_truncate, _flip, lambda data: b""], ids=["truncated", "flipped", "empty"]
+)
+def test_damaged_table_file_is_rebuilt(damage: object, tmp_path: Path) -> None:
+    path, length = _prepare(tmp_path)
+    assert path.parent == tmp_path and path.is_file()
+    assert length == "12"  # an optimal solution, whatever the tables
+    good = path.read_bytes()
+    path.write_bytes(damage(good))  # type: ignore[operator]
+    again, length_again = _prepare(tmp_path)
+    assert (again, length_again) == (path, "12")
+    assert path.read_bytes() == good
+    assert [p.name for p in tmp_path.iterdir()] == [path.name]  # no temporary files left

@@ -1,0 +1,293 @@
+"""The command line, run as a user runs it: `python -m korvane_solver` in a child process."""
+
+from __future__ import annotations
+
+import json
+import os
+import pty
+import random
+import signal
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+import pytest
+from solver_boards import goal, random_walk, solves
+
+Grid = list[list[int]]
+
+
+def run_cli(
+    *args: str, stdin: str | None = None, timeout: float = 60, cwd: Path | None = None
+) -> subprocess.CompletedProcess[str]:
+    return subprocess.run(
+        [sys.executable, "-P", "-m", "korvane_solver", *args],
+        input=stdin,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+        cwd=cwd,
+    )
+
+
+def slash(board: Grid, sep: str = " ") -> str:
+    return "/".join(sep.join(str(v) for v in row) for row in board)
+
+
+def flat(board: Grid) -> tuple[int, ...]:
+    return tuple(v for row in board for v in row)
+
+
+def random_board(side: int, rng: random.Random) -> Grid:
+    """Uniform over the solvable boards: a shuffle, two tiles swapped when it cannot be solved.
+
+    Solvable when the permutation's parity (each cell to its value's goal cell, the blank's
+    goal the last) equals the parity of the blank's distance to its goal corner.
+    """
+    n = side * side
+    cells = list(range(n))
+    rng.shuffle(cells)
+    seen = [False] * n
+    cycles = 0
+    for start in range(n):
+        if not seen[start]:
+            cycles += 1
+            i = start
+            while not seen[i]:
+                seen[i] = True
+                i = cells[i] - 1 if cells[i] else n - 1
+    blank = cells.index(0)
+    distance = (side - 1 - blank // side) + (side - 1 - blank % side)
+    if (n - cycles + distance) % 2:
+        i, j = [k for k, v in enumerate(cells) if v != 0][:2]
+        cells[i], cells[j] = cells[j], cells[i]
+    return [cells[r * side : (r + 1) * side] for r in range(side)]
+
+
+def test_known_board_prints_its_one_move(tmp_path: Path) -> None:
+    out = run_cli("1 2 3/4 5 6/7 0 8", cwd=tmp_path)
+    assert (out.returncode, out.stdout, out.stderr) == (0, "R\n", "")
+
+
+@pytest.mark.parametrize(
+    "form",
+    ["arguments", "stdin_spaces", "stdin_commas", "stdin_json", "stdin_blank_lines_trimmed"],
+)
+def test_input_forms_give_optimal_lines_in_order(
+    form: str, rng: random.Random, bfs_3x3: dict[tuple[int, ...], int]
+) -> None:
+    boards = [random_walk(3, rng.randrange(0, 30), rng) for _ in range(6)] + [goal(3)]
+    if form == "arguments":
+        out = run_cli(*(slash(b) for b in boards))
+    elif form == "stdin_spaces":
+        out = run_cli(stdin="".join(slash(b) + "\n" for b in boards))
+    elif form == "stdin_commas":
+        out = run_cli(stdin="".join(slash(b, ", ") + "\n" for b in boards))
+    elif form == "stdin_json":
+        out = run_cli(stdin="".join(json.dumps(b) + "\n" for b in boards))
+    else:
+        out = run_cli(stdin="".join(f"  {slash(b, '  ')} \r\n" for b in boards))
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.split("\n")
+    assert lines[-1] == "" and len(lines) == len(boards) + 1
+    for board, moves in zip(boards, lines, strict=False):
+        assert solves(board, moves)
+        assert len(moves) == bfs_3x3[flat(board)]
+    assert lines[len(boards) - 1] == ""  # the solved board
+
+
+BAD = [
+    ("1 2/3", "not square"),
+    ("1 2 3/4 5 6/7 8 8", "appears twice"),
+    ("2 1/3 0", "cannot be solved"),
+    ("1 x/3 0", "'x' is not a whole number"),
+    ("1 2//3 0", "row 2 is empty"),
+    ("[[1, 2], [3, 0]", "not valid JSON"),
+    ("[[1, 2], [3, true]]", "cells must be ints"),
+    ("1 2/3 9", "9"),
+]
+
+
+@pytest.mark.parametrize(("text", "complaint"), BAD, ids=[b[1] for b in BAD])
+def test_bad_board_is_named_and_the_others_still_answered(text: str, complaint: str) -> None:
+    good = "1 2 3/4 5 6/7 0 8"
+    out = run_cli(stdin=f"{good}\n{text}\n{good}\n")
+    assert out.returncode == 2
+    assert out.stdout == "R\nerror\nR\n"
+    lines = out.stderr.splitlines()
+    assert len(lines) == 1
+    assert lines[0].startswith("korvane_solver: line 2: ")
+    assert complaint in lines[0]
+    assert "Traceback" not in out.stderr
+
+
+def test_bad_argument_is_named_by_position() -> None:
+    out = run_cli("1 0/3 2", "2 1/3 0")
+    assert out.returncode == 2
+    assert out.stdout.split("\n")[1:] == ["error", ""]
+    assert out.stderr.startswith("korvane_solver: argument 2: the board cannot be solved")
+
+
+def test_stats_columns(rng: random.Random) -> None:
+    small = random_walk(4, 40, rng)
+    big = random_board(9, rng)
+    out = run_cli("--stats", slash(small), slash(big), slash(goal(3)))
+    assert out.returncode == 0, out.stderr
+    rows = [line.split("\t") for line in out.stdout.splitlines()]
+    assert [len(r) for r in rows] == [5, 5, 5]
+    for board, (moves, length, nodes, seconds, bound) in zip(
+        [small, big, goal(3)], rows, strict=True
+    ):
+        assert solves(board, moves)
+        assert int(length) == len(moves)
+        assert int(nodes) >= 0 and float(seconds) >= 0
+        assert int(bound) <= len(moves)
+    assert rows[1][2] == "0"  # the fast solver expands no nodes
+    assert rows[2][:2] == ["", "0"]
+
+
+@pytest.mark.parametrize(
+    ("options", "side", "factor"),
+    [
+        ((), 4, 1.0),
+        ((), 5, None),
+        (("--fast",), 3, None),
+        (("--optimal",), 5, 1.0),
+        (("--weight", "1.5"), 4, 1.5),
+    ],
+)
+def test_modes(
+    options: tuple[str, ...], side: int, factor: float | None, rng: random.Random
+) -> None:
+    # A short walk from the goal: its optimal solution is at most the walk's length.
+    steps = 8 if side == 5 else 24
+    board = random_walk(side, steps, rng)
+    out = run_cli("--stats", *options, slash(board))
+    assert out.returncode == 0, out.stderr
+    moves, _, nodes, _, bound = out.stdout.rstrip("\n").split("\t")
+    assert solves(board, moves)
+    assert int(bound) <= len(moves)
+    if factor is not None:
+        assert len(moves) <= factor * steps
+    # The fast solver expands no nodes; searches do (boards of side 3 and less may use a table).
+    assert (int(nodes) == 0) == (factor is None)
+
+
+def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
+    boards = [random_walk(4, 30, rng) for _ in range(10)] + [random_board(12, rng)]
+    lines = [slash(b) for b in boards]
+    lines.insert(4, "1 2/3 3")
+    out = run_cli("--threads", "3", stdin="\n".join(lines) + "\n")
+    assert out.returncode == 2
+    answers = out.stdout.split("\n")[:-1]
+    assert answers[4] == "error"
+    del answers[4]
+    assert all(solves(b, m) for b, m in zip(boards, answers, strict=True))
+    assert out.stderr.startswith("korvane_solver: line 5: ")
+
+
+def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
+    hard = random_board(5, rng)
+    start = time.monotonic()
+    out = run_cli("--optimal", "--time-limit", "0.3", slash(hard), "1 2/3 0")
+    assert time.monotonic() - start < 20
+    assert out.returncode == 1
+    assert out.stdout == "error\n\n"
+    assert out.stderr.startswith("korvane_solver: argument 1: ")
+
+
+@pytest.mark.parametrize(
+    "options",
+    [
+        ("--weight", "0.5"),
+        ("--threads", "0"),
+        ("--time-limit", "-1"),
+        ("--fast", "--optimal"),
+        ("--fast", "--weight", "2"),
+        ("--bogus",),
+    ],
+)
+def test_bad_options_exit_2_with_usage(options: tuple[str, ...]) -> None:
+    out = run_cli(*options, "1 2/3 0")
+    assert out.returncode == 2
+    assert out.stdout == ""
+    assert "usage:" in out.stderr and "Traceback" not in out.stderr
+
+
+def test_help_lists_the_options() -> None:
+    out = run_cli("--help")
+    assert out.returncode == 0
+    for option in ("--stats", "--optimal", "--fast", "--weight", "--threads", "--time-limit"):
+        assert option in out.stdout
+
+
+def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
+    text = "".join(slash(random_board(8, rng)) + "\n" for _ in range(300))
+    child = subprocess.Popen(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    assert child.stdin is not None and child.stdout is not None and child.stderr is not None
+    child.stdin.write(text.encode())
+    child.stdin.close()
+    child.stdout.readline()
+    child.stdout.close()
+    err = child.stderr.read()
+    child.stderr.close()
+    child.wait(timeout=60)
+    assert b"Traceback" not in err
+    assert child.returncode in (-signal.SIGPIPE, 1)
+
+
+def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
+    child = subprocess.Popen(
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_board(5, rng))],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    time.sleep(1.0)
+    child.send_signal(signal.SIGINT)
+    _, err = child.communicate(timeout=20)
+    assert child.returncode == 130
+    assert b"Traceback" not in err
+
+
+def test_progress_only_on_a_terminal(rng: random.Random) -> None:
+    text = "".join(slash(random_board(60, rng)) + "\n" for _ in range(60))
+    # Standard error a pipe: nothing but the answers.
+    quiet = run_cli(stdin=text)
+    assert quiet.returncode == 0 and quiet.stderr == ""
+    # Standard error a terminal: a progress line that is cleared at the end.
+    leader, follower = pty.openpty()
+    child = subprocess.Popen(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=follower,
+    )
+    os.close(follower)
+    shown = bytearray()
+
+    def drain() -> None:
+        while True:
+            try:
+                piece = os.read(leader, 4096)
+            except OSError:
+                return
+            if not piece:
+                return
+            shown.extend(piece)
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    out, _ = child.communicate(text.encode(), timeout=120)
+    reader.join(timeout=10)
+    os.close(leader)
+    assert child.returncode == 0
+    assert len(out.decode().splitlines()) == 60
+    assert b"boards" in shown
+    assert shown.endswith(b"\r\x1b[K")

@@ -1,0 +1,94 @@
+"""Long searches: time limits, Ctrl-C in a child process, and nothing left running after."""
+
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+from pathlib import Path
+
+import korvane_solver as ks
+import pytest
+from solver_boards import HARD_4X4, thread_count
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: ks.solve(HARD_4X4, heuristic="manhattan", time_limit=0.2),
+        lambda: ks.search(HARD_4X4, heuristic="linear_conflict", time_limit=0.2),
+        lambda: ks.solve_many([HARD_4X4] * 3, heuristic="manhattan", time_limit=0.2, threads=2),
+        lambda: list(ks.iter_solve(HARD_4X4, optimal=True, heuristic="manhattan", time_limit=0.2)),
+    ],
+    ids=["solve", "search", "solve_many", "iter_solve"],
+)
+def test_time_limit_raises_timeout(call: object) -> None:
+    before = thread_count()
+    started = time.monotonic()
+    with pytest.raises(TimeoutError) as raised:
+        call()  # type: ignore[operator]
+    # Generous: the limit is honoured, not timed.
+    assert time.monotonic() - started < 10
+    assert str(raised.value) == "no solution within the time limit of 0.2 s"
+    assert thread_count(settle_to=before) == before
+
+
+CHILD = textwrap.dedent(
+    """
+    import sys
+    import korvane_solver as ks
+    sys.path.insert(0, sys.argv[1])
+    from solver_boards import HARD_4X4, random_solvable, thread_count
+    import random
+    BIG = random_solvable(600, random.Random(1)) if sys.argv[2] == "stream" else None
+    calls = {
+        "solve": lambda: ks.solve(HARD_4X4, heuristic="manhattan"),
+        "search": lambda: ks.search(HARD_4X4, heuristic="manhattan"),
+        "solve_many": lambda: ks.solve_many([HARD_4X4] * 4, heuristic="manhattan", threads=4),
+        "iter_solve": lambda: list(ks.iter_solve(HARD_4X4, optimal=True, heuristic="manhattan")),
+        "prepare": lambda: ks.prepare("pdb_78"),
+        "first_use": lambda: ks.solve(HARD_4X4, heuristic="pdb_663"),  # builds its tables
+        "stream": lambda: [None for _ in ks.iter_solve(BIG, chunk=1000)],
+    }
+    print("ready", flush=True)
+    try:
+        calls[sys.argv[2]]()
+    except KeyboardInterrupt:
+        # Every worker is joined before the exception reaches Python.
+        print("interrupted", thread_count(settle_to=1), flush=True)
+    else:
+        print("finished", flush=True)
+    """
+)
+
+
+@pytest.mark.parametrize(
+    "call", ["solve", "search", "solve_many", "iter_solve", "prepare", "first_use", "stream"]
+)
+def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
+    # An empty cache of its own: prepare() has the largest tables to build.
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path))
+    child = subprocess.Popen(
+        [sys.executable, "-c", CHILD, str(Path(__file__).parent), call],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        env=env,
+    )
+    try:
+        assert child.stdout is not None
+        assert child.stdout.readline() == "ready\n"
+        time.sleep(0.5)  # well into the search
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert (out, child.returncode) == ("interrupted 1\n", 0), err
+    assert "Traceback" not in err  # a table build's progress may be there
+    if call == "prepare":
+        # The table was not finished: no file of it, whole or partial, is left behind.
+        assert [p.name for p in tmp_path.rglob("*") if p.is_file()] == []
