@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "src/solver/distance_table.h"
+#include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
 #include "src/solver/progress_bar.h"
 #include "src/solver/table_file.h"
@@ -142,6 +143,7 @@ void set_cache_directory(std::string dir) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.directory = std::move(dir);
   for (std::string& f : s.failed) f.clear();
+  general::forget_pattern_sets();
 }
 
 std::string cache_directory() {
@@ -251,6 +253,7 @@ void forget_tables() {
   std::lock_guard<std::mutex> lock(s.mutex);
   for (auto& set : s.sets) set.reset();
   for (std::string& f : s.failed) f.clear();
+  general::forget_pattern_sets();
 }
 
 }  // namespace korvane::solver

@@ -47,7 +47,8 @@ std::string table_path(Heuristic tables);
 std::shared_ptr<const PatternSet> pattern_tables(Heuristic tables, const StopControl& stop);
 Heuristic strongest_4x4();
 
-// Drops the sets held in memory (tests exercise the load and build paths with it).
+// Drops the sets held in memory, the large-side search's too (tests exercise the load and
+// build paths with it).
 void forget_tables();
 
 }  // namespace korvane::solver

@@ -22,6 +22,7 @@
 #include "src/solver/general_search.h"
 #include "src/solver/random_board.h"
 #include "src/solver/solve.h"
+#include "src/solver/table_store.h"
 
 namespace korvane::solver {
 namespace {
@@ -448,8 +449,12 @@ TEST(GeneralStopping, CancelledBuildThrows) {
   control.stop = StopControl(&cancel, 0);
   const std::vector<std::uint8_t> tiles{1, 2, 3};
   EXPECT_THROW(general::build_pattern_table(5, tiles, control), Stopped);
+  // No cache directory, so the set cannot come from a file.
+  const std::string directory = cache_directory();
+  set_cache_directory("");
   EXPECT_THROW(general::pattern_set(5, control), Stopped);
   EXPECT_FALSE(general::pattern_set_ready(5));
+  set_cache_directory(directory);
 }
 
 TEST(GeneralRefusals, SidesHeuristicsWeightsAndBoards) {
