@@ -7,4 +7,8 @@ py=${1:-$root/build/venv/bin/python}
 "$py" -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall \
   --no-deps -C build-dir=build/module .
 # -P keeps the working directory off sys.path: the tests can only import the installed module.
-"$py" -P -m pytest -p no:cacheprovider -q
+# The suites run on every core (pytest-xdist); the example game's pseudo-terminal tests, which
+# wait on what the screen shows, run on their own afterwards, so that load cannot delay them.
+play=tests/python/test_play.py
+"$py" -P -m pytest -p no:cacheprovider -q -n auto --ignore="$play"
+"$py" -P -m pytest -p no:cacheprovider -q "$play"

@@ -50,14 +50,19 @@ libubsan=$(g++ -print-file-name=libubsan.so)
 # The interpreter is not instrumented: the runtimes are preloaded, Python's own allocator is
 # replaced by malloc so ASan sees every block, and leak checking is off since the
 # interpreter keeps much of what it allocates until exit by design.
-set +e
-(
-  cd "$root/build"  # not the source tree: the tests must import the installed module
+san_pytest() {
   LD_PRELOAD="$libasan:$libubsan" PYTHONMALLOC=malloc \
     ASAN_OPTIONS="detect_leaks=0:$san_common" \
     KORVANE_HYPOTHESIS_PROFILE=sanitize KORVANE_SANITIZED=1 \
     "$venv/bin/python" -m pytest -q -p no:cacheprovider \
-      --rootdir="$root" -c "$root/pyproject.toml" "$root/tests/python"
+    --rootdir="$root" -c "$root/pyproject.toml" "$@"
+}
+play=$root/tests/python/test_play.py
+set +e
+(
+  cd "$root/build"  # not the source tree: the tests must import the installed module
+  # On every core, but for the pseudo-terminal tests, which run on their own afterwards.
+  san_pytest -n auto "$root/tests/python" --ignore="$play" && san_pytest "$play"
 )
 status=$?
 set -e
