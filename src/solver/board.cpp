@@ -2,14 +2,14 @@
 
 namespace korvane::solver {
 
-bool is_solvable(const Board& board) {
-  const std::size_t n = board.side * board.side;
-  // Parity of the permutation of tiles (blank left out), counted by cycles in O(n).
+ParityParts parity_parts(const Board& board) {
+  const std::size_t side = board.side, n = side * side;
+  // Parity of the permutation counted by its cycles in O(n): value v belongs at index v-1, the
+  // blank at index n-1.
   std::vector<bool> seen(n, false);
-  std::size_t transpositions = 0;
-  // Position a tile value belongs at: value v at index v-1; the blank's cell is left out by
-  // treating the blank as value n (index n-1).
+  std::size_t transpositions = 0, blank = 0;
   for (std::size_t start = 0; start < n; ++start) {
+    if (board.cells[start] == 0) blank = start;
     if (seen[start]) continue;
     std::size_t len = 0;
     for (std::size_t i = start; !seen[i];) {
@@ -20,13 +20,14 @@ bool is_solvable(const Board& board) {
     }
     transpositions += len - 1;
   }
-  std::size_t blank = 0;
-  while (board.cells[blank] != 0) ++blank;
-  // Each move is one transposition of the blank with a tile; moving the blank to its goal
-  // corner takes a number of moves of the same parity as its Manhattan distance to it.
-  const std::size_t row = blank / board.side, col = blank % board.side;
-  const std::size_t distance = (board.side - 1 - row) + (board.side - 1 - col);
-  return (transpositions + distance) % 2 == 0;
+  return {transpositions % 2 == 1, (side - 1 - blank / side) + (side - 1 - blank % side)};
+}
+
+bool is_solvable(const Board& board) {
+  // Each move is one transposition of the blank with a tile and changes the blank's distance
+  // from its goal corner by one: the two parities stay equal on every reachable board.
+  const ParityParts parts = parity_parts(board);
+  return parts.odd_permutation == (parts.blank_distance % 2 == 1);
 }
 
 }  // namespace korvane::solver

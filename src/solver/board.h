@@ -20,4 +20,12 @@ struct Board {
 // blank's row counted on even sides). Side 1 is always solvable.
 bool is_solvable(const Board& board);
 
+// The two parities the rule compares: the permutation taking the goal to the board (the blank
+// counted as the last value) and the blank's Manhattan distance from its goal corner.
+struct ParityParts {
+  bool odd_permutation = false;
+  std::size_t blank_distance = 0;
+};
+ParityParts parity_parts(const Board& board);
+
 }  // namespace korvane::solver

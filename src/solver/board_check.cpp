@@ -67,24 +67,9 @@ std::string make_board(std::size_t side, std::span<const std::int64_t> values, B
 
 std::string unsolvable_reason(const Board& board) {
   if (is_solvable(board)) return {};
-  const std::size_t side = board.side, n = side * side;
-  // Parity of the permutation taking the goal to the board, the blank included (as value n).
-  std::vector<bool> seen(n, false);
-  std::size_t transpositions = 0, blank = 0;
-  for (std::size_t start = 0; start < n; ++start) {
-    if (board.cells[start] == 0) blank = start;
-    if (seen[start]) continue;
-    std::size_t len = 0;
-    for (std::size_t i = start; !seen[i];) {
-      seen[i] = true;
-      ++len;
-      const std::uint32_t v = board.cells[i];
-      i = v == 0 ? n - 1 : v - 1;
-    }
-    transpositions += len - 1;
-  }
-  const std::size_t distance = (side - 1 - blank / side) + (side - 1 - blank % side);
-  const char* permutation = transpositions % 2 ? "odd" : "even";
+  const ParityParts parts = parity_parts(board);
+  const std::size_t distance = parts.blank_distance;
+  const char* permutation = parts.odd_permutation ? "odd" : "even";
   const char* moves = distance % 2 ? "odd" : "even";
   return join("the board cannot be solved: its cells are an ", permutation,
               " permutation of the goal but the blank is ", std::to_string(distance),
