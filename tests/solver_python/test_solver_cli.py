@@ -195,7 +195,10 @@ def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
     assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
-    assert out.stderr.startswith("korvane_solver: argument 1: ")
+    # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
+    assert out.stderr.splitlines()[-1] == (
+        "korvane_solver: argument 1: no solution within the time limit of 0.3 s"
+    )
 
 
 @pytest.mark.parametrize(
