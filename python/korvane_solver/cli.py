@@ -275,21 +275,22 @@ def _positive_int(text: str) -> int:
     return value
 
 
-def _weight(text: str) -> float:
+def _number(text: str) -> float:
     try:
-        value = float(text)
+        return float(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+
+
+def _weight(text: str) -> float:
+    value = _number(text)
     if not 1 <= value < float("inf"):
         raise argparse.ArgumentTypeError(f"must be a finite number >= 1, not {text}")
     return value
 
 
 def _seconds(text: str) -> float:
-    try:
-        value = float(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+    value = _number(text)
     if not 0 < value < float("inf"):
         raise argparse.ArgumentTypeError(f"must be a positive number of seconds, not {text}")
     return value

@@ -60,6 +60,21 @@ inline std::uint32_t expand(Mask m, std::uint32_t free) {
   return cells;
 }
 
+// Tile i goes to the ranks[i]-th cell the tiles before it leave free: step over the used cells at
+// or below.
+inline void cells_of_ranks(const unsigned* ranks, unsigned k, std::uint8_t* cells) {
+  std::uint32_t used = 0;
+  for (unsigned i = 0; i < k; ++i) {
+    unsigned c = ranks[i];
+    for (std::uint32_t u = used; u != 0; u &= u - 1) {
+      if (static_cast<unsigned>(__builtin_ctz(u)) > c) break;
+      ++c;
+    }
+    cells[i] = static_cast<std::uint8_t>(c);
+    used |= 1u << c;
+  }
+}
+
 // The cells of placement `index` of K tiles; the radices are constants here, so the divisions
 // are multiplications.
 template <unsigned K>
@@ -71,17 +86,7 @@ inline void decode(std::uint32_t index, std::uint8_t* cells) {
     ranks[i] = index % (kPatternCells - i);
     index /= (kPatternCells - i);
   }
-  std::uint32_t used = 0;
-  for (unsigned i = 0; i < K; ++i) {
-    // The ranks[i]-th cell the tiles before leave free: step over the used cells at or below.
-    unsigned c = ranks[i];
-    for (std::uint32_t u = used; u != 0; u &= u - 1) {
-      if (static_cast<unsigned>(__builtin_ctz(u)) > c) break;
-      ++c;
-    }
-    cells[i] = static_cast<std::uint8_t>(c);
-    used |= 1u << c;
-  }
+  cells_of_ranks(ranks, K, cells);
 }
 
 // Zeroed memory for the build's bitmaps, in huge pages where the system offers them (the
@@ -487,16 +492,7 @@ void placement_cells(std::uint64_t index, unsigned k, std::uint8_t* cells) {
     ranks[i] = static_cast<unsigned>(index % radix);
     index /= radix;
   }
-  std::uint32_t used = 0;
-  for (unsigned i = 0; i < k; ++i) {
-    unsigned c = ranks[i];
-    for (std::uint32_t u = used; u != 0; u &= u - 1) {
-      if (static_cast<unsigned>(__builtin_ctz(u)) > c) break;
-      ++c;
-    }
-    cells[i] = static_cast<std::uint8_t>(c);
-    used |= 1u << c;
-  }
+  cells_of_ranks(ranks, k, cells);
 }
 
 std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
