@@ -16,6 +16,17 @@ apt_install() {
     echo "missing Debian packages: ${need[*]} (run as root to install them)" >&2
     return 1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # Stages may run side by side: wait for another's apt-get instead of failing on its lock.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq --no-install-recommends \
+    "${need[@]}"
+}
+
+# pip install, quietly; packages' byte code is compiled when they are first imported, not at
+# install time (most of a large package's modules are never imported here).
+pip_install() {
+  local python=$1
+  shift
+  "$python" -m pip install -q --disable-pip-version-check --no-compile "$@"
 }

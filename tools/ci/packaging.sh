@@ -16,6 +16,6 @@ fi
 wvenv=$root/build/venv-wheel
 [ -x "$wvenv/bin/python" ] || "$py" -m venv "$wvenv"
 wpy=$wvenv/bin/python
-"$wpy" -m pip install -q --disable-pip-version-check mypy pyright
+pip_install "$wpy" mypy pyright
 "$wpy" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$dist"/korvane-*.whl
 (cd "$wvenv" && "$wpy" "$root/tools/ci/check_dist.py" --installed)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Finds Python 3.12 with CMake (tools/ci/find_python; KORVANE_PYTHON names one instead) and
-# makes the test venv build/venv with tests/requirements.txt installed. Safe to run again.
+# makes the test venv build/venv with tests/requirements.txt installed (with --create-only, only
+# the venv, so that the installation can run beside another stage). Safe to run again.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 venv=$root/build/venv
@@ -13,5 +14,9 @@ if [ ! -x "$venv/bin/python" ]; then
   echo "using $py312"
   "$py312" -m venv "$venv"
 fi
-"$venv/bin/python" -m pip install -q --disable-pip-version-check -r tests/requirements.txt
+if [ "${1:-}" = --create-only ]; then
+  echo "venv: $venv ($("$venv/bin/python" --version))"
+  exit 0
+fi
+pip_install "$venv/bin/python" -r tests/requirements.txt
 echo "venv: $venv ($("$venv/bin/python" --version))"

@@ -38,11 +38,12 @@ fail_on_reports "the engine tests"
 echo "== sanitize: module build"
 venv=$root/build/venv-asan
 [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-"$venv/bin/python" -m pip install -q --disable-pip-version-check -r tests/requirements.txt
+pip_install "$venv/bin/python" -r tests/requirements.txt
+# korvane and korvane_solver (the game's hints use it); the suite here does not import the gym.
 "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
   --force-reinstall --no-deps \
   -C cmake.define.KORVANE_SANITIZE=ON -C cmake.build-type=RelWithDebInfo \
-  -C build-dir="$root/build/sanitize-module" .
+  -C cmake.define.KORVANE_BUILD_GYM=OFF -C build-dir="$root/build/sanitize-module" .
 
 echo "== sanitize: pytest suite against the instrumented module"
 libasan=$(g++ -print-file-name=libasan.so)

@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 wvenv=$root/build/venv-wheel
 wpy=$wvenv/bin/python
 # korvane_gym, the examples and the benchmarks need the gym's and the example's extras.
-"$wpy" -m pip install -q --disable-pip-version-check "gymnasium>=1.0" "numpy>=1.26" "matplotlib>=3.8"
+pip_install "$wpy" "gymnasium>=1.0" "numpy>=1.26" "matplotlib>=3.8"
 (cd "$wvenv" && "$wpy" -m mypy.stubtest korvane)
 # korvane_solver.__main__ runs the command line when imported: stubtest cannot import it.
 (cd "$wvenv" && "$wpy" -m mypy.stubtest korvane_solver --allowlist <(echo korvane_solver.__main__))
