@@ -23,7 +23,7 @@ fail_on_reports() {
   fi
 }
 
-echo "== sanitize: engine GoogleTest suite"
+echo "== sanitize: engine GoogleTest suite ($SECONDS s into the stage)"
 cmake -S . -B build/sanitize-engine -DKORVANE_BUILD_TESTS=ON -DKORVANE_BUILD_MODULE=OFF \
   -DKORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$py" >/dev/null
 cmake --build build/sanitize-engine -j "$jobs"
@@ -35,7 +35,7 @@ ASAN_OPTIONS="detect_leaks=1:$san_common" \
   -E '^FaultReport\.ChildForkedDuringAReportCanReport$'
 fail_on_reports "the engine tests"
 
-echo "== sanitize: module build"
+echo "== sanitize: module build ($SECONDS s into the stage)"
 venv=$root/build/venv-asan
 [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
 pip_install "$venv/bin/python" -r tests/requirements.txt
@@ -45,7 +45,7 @@ pip_install "$venv/bin/python" -r tests/requirements.txt
   -C cmake.define.KORVANE_SANITIZE=ON -C cmake.build-type=RelWithDebInfo \
   -C cmake.define.KORVANE_BUILD_GYM=OFF -C build-dir="$root/build/sanitize-module" .
 
-echo "== sanitize: pytest suite against the instrumented module"
+echo "== sanitize: pytest suite against the instrumented module ($SECONDS s into the stage)"
 libasan=$(g++ -print-file-name=libasan.so)
 libubsan=$(g++ -print-file-name=libubsan.so)
 # The interpreter is not instrumented: the runtimes are preloaded, Python's own allocator is
