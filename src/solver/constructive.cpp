@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -23,58 +24,77 @@ constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
 // The sink asked to stop; caught in solve_fast.
 struct SinkDone {};
 
+char inverse(char letter) {
+  switch (letter) {
+    case 'U':
+      return 'D';
+    case 'D':
+      return 'U';
+    case 'L':
+      return 'R';
+    default:
+      return 'L';
+  }
+}
+
+// The letters of a fixed step of the blank round a tile, padded to 8 for a whole-word copy.
+struct Macro {
+  char text[8] = {};
+  char undo_first = 0;  // the inverse of its first letter
+  std::uint32_t length = 0;
+};
+
 // Collects letters, drops a letter and its inverse when they meet (the board is the same with
 // or without the pair), and hands the sink pieces of at most `chunk` letters. The last kKeep
 // letters stay in the buffer so that a pair across a flush still cancels.
 class Emitter {
  public:
   Emitter(std::size_t chunk, const LetterSink& sink, const std::atomic<bool>* cancel)
-      : chunk_(std::min(chunk, kMaxPiece)), sink_(sink), cancel_(cancel), buf_(chunk_ + kKeep) {}
+      : chunk_(std::min(chunk, kMaxPiece)),
+        limit_(chunk_ + kKeep),
+        sink_(sink),
+        cancel_(cancel),
+        buf_(limit_ + sizeof(Macro::text)) {}
 
   // k moves of the blank in direction d (U D L R), each cancelling an inverse one kept last.
   void push(int d, int k) {
     if (((count_ + static_cast<std::uint64_t>(k)) ^ count_) > kPollMask) poll();
     count_ += static_cast<std::uint64_t>(k);
-    char* const out = buf_.data();
-    const std::size_t cap = buf_.size();
-    const char letter = kLetter[d];
-    std::size_t len = len_;
-    while (k > 0 && len > 0 && out[len - 1] == kLetter[d ^ 1]) {
-      --len;
+    const char undo = kLetter[d ^ 1];
+    while (k > 0 && len_ > 0 && buf_[len_ - 1] == undo) {
+      --len_;
       --k;
     }
-    for (; k > 0; --k) {
-      out[len++] = letter;
-      if (len == cap) {
-        len_ = len;
-        flush(kKeep);
-        len = len_;
-      }
+    while (k > 0) {
+      if (len_ >= limit_) flush(kKeep);
+      const std::size_t run = std::min(static_cast<std::size_t>(k), limit_ - len_);
+      std::memset(buf_.data() + len_, kLetter[d], run);
+      len_ += run;
+      k -= static_cast<int>(run);
     }
-    len_ = len;
   }
 
   // One move in each of the directions, in order.
   void push_each(const int* dirs, int count) {
     if (((count_ + static_cast<std::uint64_t>(count)) ^ count_) > kPollMask) poll();
     count_ += static_cast<std::uint64_t>(count);
-    char* const out = buf_.data();
-    const std::size_t cap = buf_.size();
-    std::size_t len = len_;
-    for (int i = 0; i < count; ++i) {
-      const int d = dirs[i];
-      if (len > 0 && out[len - 1] == kLetter[d ^ 1]) {
-        --len;
-        continue;
-      }
-      out[len++] = kLetter[d];
-      if (len == cap) {
-        len_ = len;
-        flush(kKeep);
-        len = len_;
-      }
+    for (int i = 0; i < count; ++i) put_letter(kLetter[dirs[i]]);
+  }
+
+  // A fixed run of at most 8 letters (text padded to 8) whose letters never undo one another:
+  // only its first can meet an inverse kept last, else it is copied whole.
+  void push_macro(const Macro& m) {
+    if (((count_ + m.length) ^ count_) > kPollMask) poll();
+    count_ += m.length;
+    if (len_ > 0 && buf_[len_ - 1] == m.undo_first) [[unlikely]] {
+      undo_into(m);
+      return;
     }
-    len_ = len;
+    if (len_ >= limit_) [[unlikely]] {
+      flush(kKeep);
+    }
+    std::memcpy(buf_.data() + len_, m.text, sizeof m.text);
+    len_ += m.length;
   }
 
   // Hands over all letters but the last `keep`.
@@ -104,11 +124,27 @@ class Emitter {
   }
 
  private:
+  // A macro whose first letter undoes the one kept last: letter by letter.
+  void undo_into(const Macro& m) {
+    for (std::uint32_t i = 0; i < m.length; ++i) put_letter(m.text[i]);
+  }
+
+  // One letter, or the undoing of the inverse kept last.
+  void put_letter(char letter) {
+    if (len_ > 0 && buf_[len_ - 1] == inverse(letter)) {
+      --len_;
+      return;
+    }
+    if (len_ >= limit_) flush(kKeep);
+    buf_[len_++] = letter;
+  }
+
   static constexpr std::size_t kKeep = 64;
   static constexpr std::size_t kMaxPiece = std::size_t{1} << 20;
   static constexpr std::uint64_t kPollMask = (std::uint64_t{1} << 20) - 1;
 
   std::size_t chunk_;
+  std::size_t limit_;  // letters held before a flush; the buffer has a macro's room beyond
   const LetterSink& sink_;
   const std::atomic<bool>* cancel_;
   std::vector<char> buf_;
@@ -150,6 +186,15 @@ class Solver {
     }
     br_ = static_cast<int>(pos_[0]) / n_;
     bc_ = static_cast<int>(pos_[0]) % n_;
+    for (int t = 0; t < 2; ++t) {
+      const int x = t != 0 ? 2 : 0;  // logical to physical directions
+      for (int d = 0; d < 4; ++d) {
+        for (int e = 0; e < 4; ++e) {
+          turn_[t][d][e] = macro({d ^ x, e ^ x, d ^ 1 ^ x});
+          straight_[t][d][e] = macro({e ^ x, d ^ x, d ^ x, e ^ 1 ^ x, d ^ 1 ^ x});
+        }
+      }
+    }
   }
 
   void run() {
@@ -213,32 +258,6 @@ class Solver {
         if (tracked(cell_[i])) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
       }
     }
-  }
-
-  // A few moves of the blank, physical directions, as one piece of work.
-  void sequence(const int* dirs, int count) {
-    int r = br_, c = bc_;
-    std::uint32_t* const cell = cell_.data();
-    std::uint32_t* const pos = pos_.data();
-    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r) * n_ + c;
-    for (int i = 0; i < count; ++i) {
-      const int d = dirs[i];
-      r += kDr[d];
-      c += kDc[d];
-      if (static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
-          static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
-        throw std::logic_error("fast solver: move off the board");
-      }
-      const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(r) * n_ + c;
-      const std::uint32_t t = cell[to];
-      cell[b] = t;
-      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
-      b = to;
-    }
-    cell[b] = 0;
-    br_ = r;
-    bc_ = c;
-    out_.push_each(dirs, count);
   }
 
   template <bool T>
@@ -435,43 +454,17 @@ class Solver {
     int last = -1;
     Pt p = where<T>(tile);
     while (!(p == goal)) {
+      if (last >= 0) {
+        glide<T>(tile, p, goal, last);
+        if (p == goal) break;
+      }
       int cand[2];
       int nc = 0;
       const int vert = goal.r < p.r ? kUp : goal.r > p.r ? kDown : -1;
       const int horiz = goal.c < p.c ? kLeft : goal.c > p.c ? kRight : -1;
       if (vert >= 0) cand[nc++] = vert;
       if (horiz >= 0) cand[nc++] = horiz;
-      if (last >= 0) {
-        int best = -1, best_cost = kNever, best_side = -1;
-        for (int i = 0; i < nc; ++i) {
-          const int d = cand[i];
-          int side = -1;
-          const int cost = step_cost<T>(p, d, last, side);
-          if (cost >= kNever) continue;
-          const int along = std::abs(d < 2 ? goal.r - p.r : goal.c - p.c) - 1;
-          const int across = std::abs(d < 2 ? goal.c - p.c : goal.r - p.r);
-          const int total = cost - 2 * turns_left(along, across);
-          if (total < best_cost) {
-            best = d;
-            best_cost = total;
-            best_side = side;
-          }
-        }
-        if (best >= 0) {
-          const int t = T ? 2 : 0;  // logical to physical directions
-          if (best_side >= 0) {
-            const int dirs[5] = {best_side ^ t, best ^ t, best ^ t, best_side ^ 1 ^ t,
-                                 best ^ 1 ^ t};
-            sequence(dirs, 5);
-          } else {
-            const int dirs[3] = {best ^ t, last ^ t, best ^ 1 ^ t};
-            sequence(dirs, 3);
-          }
-          p = {p.r + kDr[best], p.c + kDc[best]};
-          last = best;
-          continue;
-        }
-      } else if (nc == 2) {
+      if (last < 0 && nc == 2) {
         const Pt b = blank<T>();
         if (approach_cost(b, p, horiz) < approach_cost(b, p, vert)) std::swap(cand[0], cand[1]);
       }
@@ -496,6 +489,171 @@ class Solver {
     }
   }
 
+  // Where a tile is while it glides: its logical cell, its cell and lock indices, the blank
+  // right behind it after its last step.
+  struct Glider {
+    Pt p, blank;
+    std::ptrdiff_t at, lat;
+    int last;
+  };
+
+  // The steps of `tile` (the blank right behind it after a step in direction `last`) toward
+  // `goal`, while the blank can go round it. Works on cell and lock indices, applies each step
+  // as a rotation of its cells and emits its letters whole. Returns at the goal or when no
+  // step round the tile is free.
+  template <bool T>
+  void glide(std::uint32_t tile, Pt& p, Pt goal, int& last) {
+    constexpr int t = T ? 2 : 0;  // logical to physical directions
+    std::ptrdiff_t cd[4], ld[4];  // a logical direction in the cells and in the locks
+    for (int d = 0; d < 4; ++d) {
+      cd[d] = static_cast<std::ptrdiff_t>(kDr[d ^ t]) * n_ + kDc[d ^ t];
+      ld[d] = static_cast<std::ptrdiff_t>(kDr[d ^ t]) * (n_ + 2) + kDc[d ^ t];
+    }
+    Glider g{p,
+             {p.r - kDr[last], p.c - kDc[last]},
+             static_cast<std::ptrdiff_t>(idx<T>(p)),
+             static_cast<std::ptrdiff_t>(lock_index<T>(p)),
+             last};
+    while (!(g.p == goal) && (g.last < 2 ? glide_step<T, true>(tile, g, goal, cd, ld)
+                                         : glide_step<T, false>(tile, g, goal, cd, ld))) {
+    }
+    p = g.p;
+    last = g.last;
+    const Pt b = T ? Pt{g.blank.c, g.blank.r} : g.blank;
+    br_ = b.r;
+    bc_ = b.c;
+  }
+
+  // One step of a gliding tile whose last step was vertical (V) or horizontal: straight on
+  // (round a side of the tile) or a turn (round its corner) toward the goal, each priced as
+  // step_price says less twice the turns it leaves for the rest of the way; the vertical one
+  // first on a tie. False when neither is free.
+  template <bool T, bool V>
+  bool glide_step(std::uint32_t tile, Glider& g, Pt goal, const std::ptrdiff_t* cd,
+                  const std::ptrdiff_t* ld) {
+    // Shifts along the last direction's axis are up or down the physical board when V != T.
+    constexpr bool kAlongRows = V != T;
+    const std::uint8_t* const lk = locked_.data();
+    const std::uint32_t* const cell = cell_.data();
+    const int l = g.last;
+    const std::ptrdiff_t at = g.at, lat = g.lat;
+    const int along_gap = V ? goal.r - g.p.r : goal.c - g.p.c;
+    const int across_gap = V ? goal.c - g.p.c : goal.r - g.p.r;
+    const int pa = V ? g.p.r : g.p.c, pc = V ? g.p.c : g.p.r;  // along and across coordinates
+    const int sl = (l & 1) != 0 ? 1 : -1;
+    int straight = kNever, side = -1;
+    if (along_gap != 0 && lk[lat + ld[l]] == 0) {
+      const int s0 = V ? kLeft : kUp;
+      int cost = kNever;
+      for (const int s : {s0, s0 ^ 1}) {
+        if (lk[lat - ld[l] + ld[s]] != 0 || lk[lat + ld[s]] != 0 || lk[lat + ld[l] + ld[s]] != 0) {
+          continue;
+        }
+        const int ss = (s & 1) != 0 ? 1 : -1;
+        const bool out = (s & 1) != 0, back = (l & 1) == 0;
+        const int c = 4 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
+                      shift_value<kAlongRows>(cell[at + cd[s]], pa, back) +
+                      shift_value<kAlongRows>(cell[at + cd[l] + cd[s]], pa + sl, back) +
+                      shift_value<!kAlongRows>(cell[at + cd[l]], pc, out);
+        if (c < cost) {
+          cost = c;
+          side = s;
+        }
+      }
+      if (side >= 0)
+        straight = cost - 2 * turns_left(std::abs(along_gap) - 1, std::abs(across_gap));
+    }
+    int turn = kNever, td = -1;
+    if (across_gap != 0) {
+      td = V ? (across_gap < 0 ? kLeft : kRight) : (across_gap < 0 ? kUp : kDown);
+      if (lk[lat + ld[td]] == 0 && lk[lat - ld[l] + ld[td]] == 0) {
+        const int st = (td & 1) != 0 ? 1 : -1;
+        const int c = 2 +
+                      shift_value<!kAlongRows>(cell[at - cd[l] + cd[td]], pc + st, (td & 1) == 0) +
+                      shift_value<kAlongRows>(cell[at + cd[td]], pa, (l & 1) == 0);
+        turn = c - 2 * turns_left(std::abs(across_gap) - 1, std::abs(along_gap));
+      }
+    }
+    const bool go_straight = V ? straight < kNever && straight <= turn : straight < turn;
+    if (!go_straight && turn >= kNever) return false;
+    const int best = go_straight ? l : td;
+    // The step's cells, a rectangle with these corners, are on the board: checked once.
+    const Pt far = go_straight ? Pt{g.p.r + kDr[l], g.p.c + kDc[l]}
+                               : Pt{g.blank.r + kDr[td], g.blank.c + kDc[td]};
+    const Pt near = go_straight ? Pt{g.blank.r + kDr[side], g.blank.c + kDc[side]} : g.p;
+    if (!on_board(far) || !on_board(near)) {
+      throw std::logic_error("fast solver: move off the board");
+    }
+    std::uint32_t* const cells = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    const std::ptrdiff_t back = at - cd[l], ahead = at + cd[best];
+    if (go_straight) {
+      // The blank from behind to beside, along the tile's side, in front, onto its cell.
+      const std::ptrdiff_t s = cd[side];
+      carry(cells, pos, back, back + s);
+      carry(cells, pos, back + s, at + s);
+      carry(cells, pos, at + s, ahead + s);
+      carry(cells, pos, ahead + s, ahead);
+      out_.push_macro(straight_[T][best][side]);
+    } else {
+      // The blank round the corner of the tile: behind, diagonal, in front, onto its cell.
+      carry(cells, pos, back, back + cd[best]);
+      carry(cells, pos, back + cd[best], ahead);
+      out_.push_macro(turn_[T][best][l]);
+    }
+    cells[ahead] = tile;
+    pos[tile] = static_cast<std::uint32_t>(ahead);
+    cells[at] = 0;
+    g.blank = g.p;
+    g.p = {g.p.r + kDr[best], g.p.c + kDc[best]};
+    g.at = ahead;
+    g.lat = lat + ld[best];
+    g.last = best;
+    return true;
+  }
+
+  // The tile on cell `src` slides to the blank's cell `dst`.
+  void carry(std::uint32_t* cell, std::uint32_t* pos, std::ptrdiff_t dst, std::ptrdiff_t src) {
+    const std::uint32_t v = cell[src];
+    cell[dst] = v;
+    if (tracked(v)) pos[v] = static_cast<std::uint32_t>(dst);
+  }
+
+  bool on_board(Pt p) const {
+    return static_cast<unsigned>(p.r) < static_cast<unsigned>(n_) &&
+           static_cast<unsigned>(p.c) < static_cast<unsigned>(n_);
+  }
+
+  // How much farther from its cell the tile on cell i (logical cell q) gets when it slides one
+  // cell in direction e: +1 or -1.
+  template <bool T>
+  int shift_on(std::ptrdiff_t i, Pt q, int e) const {
+    const std::uint32_t v = cell_[static_cast<std::size_t>(i)];
+    const int a = e < 2 ? q.r : q.c;
+    const bool ahead = (e & 1) != 0;  // down or right: the coordinate grows
+    return (e < 2) != T ? shift_value<true>(v, a, ahead) : shift_value<false>(v, a, ahead);
+  }
+
+  // The same for tile v on physical row (Rows) or column a sliding to a + 1 (ahead) or a - 1.
+  // Up or down the board, the tile's number says it (tiles of rows below a are numbered above
+  // (a + 1) n); across, its goal column from its number too.
+  template <bool Rows>
+  int shift_value(std::uint32_t v, int a, bool ahead) const {
+    bool closer;
+    if constexpr (Rows) {
+      const std::uint32_t row_start =
+          static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
+      closer =
+          (ahead & (v > row_start + static_cast<std::uint32_t>(n_))) | (!ahead & (v <= row_start));
+    } else {  // the row (v - 1) / n by a multiplication, exact: the quotient's fraction stays
+              // 0.5 / n away from a whole number
+      const int gc =
+          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
+      closer = ahead ? gc > a : gc < a;
+    }
+    return 1 - 2 * static_cast<int>(closer);
+  }
+
   static constexpr int kNever = 1 << 28;
 
   // The most turns a tile can still make with `along` steps left on the axis it last moved
@@ -503,35 +661,6 @@ class Solver {
   static int turns_left(int along, int across) {
     if (across == 0) return 0;
     return std::max(2 * std::min(along, across), 2 * std::min(across, along + 1) - 1);
-  }
-
-  // Price of the next step in direction d with the blank right behind the tile (it moved in
-  // direction `last`): moves of the blank plus the distance added to the tiles it moves; kNever
-  // when the cells are not free. `side`: the side to go round by for a straight step.
-  template <bool T>
-  int step_cost(Pt p, int d, int last, int& side) const {
-    const Pt behind{p.r - kDr[last], p.c - kDc[last]}, front{p.r + kDr[d], p.c + kDc[d]};
-    if (blocked<T>(front)) return kNever;
-    if (d != last) {
-      const Pt c1{behind.r + kDr[d], behind.c + kDc[d]};
-      if (blocked<T>(c1)) return kNever;
-      side = -1;
-      return 2 + shift<T>(c1, behind) + shift<T>(front, c1);
-    }
-    int best = kNever;
-    const int s0 = d < 2 ? kLeft : kUp;
-    for (const int s : {s0, s0 ^ 1}) {
-      const Pt b1{behind.r + kDr[s], behind.c + kDc[s]}, p1{p.r + kDr[s], p.c + kDc[s]},
-          f1{front.r + kDr[s], front.c + kDc[s]};
-      if (blocked<T>(b1) || blocked<T>(p1) || blocked<T>(f1)) continue;
-      const int cost =
-          4 + shift<T>(b1, behind) + shift<T>(p1, b1) + shift<T>(f1, p1) + shift<T>(front, f1);
-      if (cost < best) {
-        best = cost;
-        side = s;
-      }
-    }
-    return best;
   }
 
   // The shifts of the tiles the blank moves going straight from `a` to `b`.
@@ -548,24 +677,11 @@ class Solver {
   }
 
   // How much farther from its cell the tile on `from` gets when it slides to the neighbour
-  // `to`: +1 or -1. Up or down the board, the tile's number says it (tiles of rows below r are
-  // numbered above (r + 1) n); across, its goal column from its number too.
+  // `to`: +1 or -1.
   template <bool T>
   int shift(Pt from, Pt to) const {
-    const std::uint32_t v = cell_[idx<T>(from)];
-    const bool along_rows = from.r != to.r;  // logical rows
-    const int a = along_rows ? from.r : from.c, step = along_rows ? to.r - from.r : to.c - from.c;
-    bool closer;
-    if (along_rows != T) {  // physical rows: `a` is the tile's row
-      closer = step > 0 ? v > static_cast<std::uint32_t>(a + 1) * static_cast<std::uint32_t>(n_)
-                        : v <= static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
-    } else {  // physical columns; the row (v - 1) / n by a multiplication, exact: the
-              // quotient's fraction stays 0.5 / n away from a whole number
-      const int gc =
-          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
-      closer = step > 0 ? gc > a : gc < a;
-    }
-    return closer ? -1 : 1;
+    const int e = from.r != to.r ? (to.r > from.r ? kDown : kUp) : (to.c > from.c ? kRight : kLeft);
+    return shift_on<T>(static_cast<std::ptrdiff_t>(idx<T>(from)), from, e);
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
@@ -716,6 +832,13 @@ class Solver {
     }
   }
 
+  static Macro macro(std::initializer_list<int> dirs) {
+    Macro m;
+    for (const int d : dirs) m.text[m.length++] = kLetter[d];
+    m.undo_first = kLetter[*dirs.begin() ^ 1];
+    return m;
+  }
+
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
   std::vector<std::uint64_t> tracked_;
@@ -724,6 +847,9 @@ class Solver {
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
   Emitter& out_;
+  // The letters of a step round the tile, [transposed][direction][last direction]: a turn round
+  // its corner; [transposed][direction][side]: straight on, round its side.
+  Macro turn_[2][4][4], straight_[2][4][4];
   // Scratch of the breadth-first route, reused.
   std::vector<std::uint32_t> seen_;
   std::vector<std::uint8_t> via_;
