@@ -153,6 +153,8 @@ class Emitter {
   std::uint64_t count_ = 0;
 };
 
+__extension__ using Wide = unsigned __int128;
+
 struct Pt {
   int r, c;
   bool operator==(const Pt&) const = default;
@@ -260,6 +262,16 @@ class Solver {
     }
   }
 
+  // A logical direction as a step in the cells and in the locks.
+  template <bool T>
+  std::ptrdiff_t cell_step(int d) const {
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * n_ + kDc[T ? d ^ 2 : d];
+  }
+  template <bool T>
+  std::ptrdiff_t lock_step(int d) const {
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * (n_ + 2) + kDc[T ? d ^ 2 : d];
+  }
+
   template <bool T>
   std::size_t idx(int r, int c) const {
     return T ? static_cast<std::size_t>(c) * n_ + r : static_cast<std::size_t>(r) * n_ + c;
@@ -303,11 +315,17 @@ class Solver {
   // Whether the straight segment after `a` up to and including `b` is free.
   template <bool T>
   bool segment_free(Pt a, Pt b) const {
-    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
-    while (!(a == b)) {
-      a.r += dr;
-      a.c += dc;
-      if (blocked<T>(a)) return false;
+    // a and b share a row or a column, each on the board or on the border round it.
+    if (std::min({a.r, a.c, b.r, b.c}) < -1 || std::max({a.r, a.c, b.r, b.c}) > n_ ||
+        (a.r != b.r && a.c != b.c)) {
+      throw std::logic_error("fast solver: a segment off the board");
+    }
+    const std::ptrdiff_t step = a.r != b.r ? lock_step<T>(b.r > a.r ? kDown : kUp)
+                                           : lock_step<T>(b.c > a.c ? kRight : kLeft);
+    const std::uint8_t* lk = locked_.data() + lock_index<T>(a);
+    for (int k = manhattan(a, b); k > 0; --k) {
+      lk += step;
+      if (*lk != 0) return false;
     }
     return true;
   }
@@ -404,7 +422,9 @@ class Solver {
 
   template <bool T>
   bool route_search(Pt to) {
-    const std::size_t cells = cell_.size();
+    // On the lock grid: a cell queued is free, so on the board, and its neighbours are on the
+    // grid (the border round the board is locked).
+    const std::size_t cells = locked_.size();
     if (seen_.size() != cells) {
       seen_.assign(cells, 0);
       via_.assign(cells, 0);
@@ -413,19 +433,26 @@ class Solver {
       std::fill(seen_.begin(), seen_.end(), 0);
       epoch_ = 1;
     }
-    const Pt start = blank<T>();
+    std::ptrdiff_t ld[4];
+    for (int d = 0; d < 4; ++d) ld[d] = lock_step<T>(d);
+    const Pt b = blank<T>();
+    if (!on_board(b) || !on_board(to)) throw std::logic_error("fast solver: a route off the board");
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(lock_index<T>(b));
+    const std::ptrdiff_t goal = static_cast<std::ptrdiff_t>(lock_index<T>(to));
+    const std::uint8_t* const lk = locked_.data();
+    std::uint32_t* const seen = seen_.data();
     queue_.clear();
     queue_.push_back(start);
-    seen_[idx<T>(start)] = epoch_;
+    seen[start] = epoch_;
     bool found = false;
     for (std::size_t head = 0; head < queue_.size() && !found; ++head) {
-      const Pt p = queue_[head];
+      const std::ptrdiff_t p = queue_[head];
       for (int d = 0; d < 4; ++d) {
-        const Pt q{p.r + kDr[d], p.c + kDc[d]};
-        if (blocked<T>(q) || seen_[idx<T>(q)] == epoch_) continue;
-        seen_[idx<T>(q)] = epoch_;
-        via_[idx<T>(q)] = static_cast<std::uint8_t>(d);
-        if (q == to) {
+        const std::ptrdiff_t q = p + ld[d];
+        if (lk[q] != 0 || seen[q] == epoch_) continue;
+        seen[q] = epoch_;
+        via_[static_cast<std::size_t>(q)] = static_cast<std::uint8_t>(d);
+        if (q == goal) {
           found = true;
           break;
         }
@@ -434,10 +461,10 @@ class Solver {
     }
     if (!found) return false;
     trail_.clear();
-    for (Pt p = to; !(p == start);) {
-      const int d = via_[idx<T>(p)];
+    for (std::ptrdiff_t p = goal; p != start;) {
+      const int d = via_[static_cast<std::size_t>(p)];
       trail_.push_back(d);
-      p = {p.r - kDr[d], p.c - kDc[d]};
+      p -= ld[d];
     }
     for (auto it = trail_.rbegin(); it != trail_.rend(); ++it) step<T>(*it);
     return true;
@@ -503,11 +530,10 @@ class Solver {
   // step round the tile is free.
   template <bool T>
   void glide(std::uint32_t tile, Pt& p, Pt goal, int& last) {
-    constexpr int t = T ? 2 : 0;  // logical to physical directions
-    std::ptrdiff_t cd[4], ld[4];  // a logical direction in the cells and in the locks
+    std::ptrdiff_t cd[4], ld[4];
     for (int d = 0; d < 4; ++d) {
-      cd[d] = static_cast<std::ptrdiff_t>(kDr[d ^ t]) * n_ + kDc[d ^ t];
-      ld[d] = static_cast<std::ptrdiff_t>(kDr[d ^ t]) * (n_ + 2) + kDc[d ^ t];
+      cd[d] = cell_step<T>(d);
+      ld[d] = lock_step<T>(d);
     }
     Glider g{p,
              {p.r - kDr[last], p.c - kDc[last]},
@@ -541,41 +567,55 @@ class Solver {
     const int across_gap = V ? goal.c - g.p.c : goal.r - g.p.r;
     const int pa = V ? g.p.r : g.p.c, pc = V ? g.p.c : g.p.r;  // along and across coordinates
     const int sl = (l & 1) != 0 ? 1 : -1;
-    int straight = kNever, side = -1;
+    // Which steps are free: straight on round either side, the turn round the corner.
+    const int s0 = V ? kLeft : kUp;
+    bool side_free[2] = {false, false};
     if (along_gap != 0 && lk[lat + ld[l]] == 0) {
-      const int s0 = V ? kLeft : kUp;
-      int cost = kNever;
-      for (const int s : {s0, s0 ^ 1}) {
-        if (lk[lat - ld[l] + ld[s]] != 0 || lk[lat + ld[s]] != 0 || lk[lat + ld[l] + ld[s]] != 0) {
-          continue;
-        }
-        const int ss = (s & 1) != 0 ? 1 : -1;
-        const bool out = (s & 1) != 0, back = (l & 1) == 0;
-        const int c = 4 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
-                      shift_value<kAlongRows>(cell[at + cd[s]], pa, back) +
-                      shift_value<kAlongRows>(cell[at + cd[l] + cd[s]], pa + sl, back) +
-                      shift_value<!kAlongRows>(cell[at + cd[l]], pc, out);
-        if (c < cost) {
-          cost = c;
-          side = s;
-        }
+      for (int k = 0; k < 2; ++k) {
+        const int s = s0 ^ k;
+        side_free[k] =
+            lk[lat - ld[l] + ld[s]] == 0 && lk[lat + ld[s]] == 0 && lk[lat + ld[l] + ld[s]] == 0;
       }
-      if (side >= 0)
-        straight = cost - 2 * turns_left(std::abs(along_gap) - 1, std::abs(across_gap));
     }
-    int turn = kNever, td = -1;
+    const bool straight_free = side_free[0] || side_free[1];
+    int td = -1;
+    bool turn_free = false;
     if (across_gap != 0) {
       td = V ? (across_gap < 0 ? kLeft : kRight) : (across_gap < 0 ? kUp : kDown);
-      if (lk[lat + ld[td]] == 0 && lk[lat - ld[l] + ld[td]] == 0) {
-        const int st = (td & 1) != 0 ? 1 : -1;
-        const int c = 2 +
-                      shift_value<!kAlongRows>(cell[at - cd[l] + cd[td]], pc + st, (td & 1) == 0) +
-                      shift_value<kAlongRows>(cell[at + cd[td]], pa, (l & 1) == 0);
-        turn = c - 2 * turns_left(std::abs(across_gap) - 1, std::abs(along_gap));
-      }
+      turn_free = lk[lat + ld[td]] == 0 && lk[lat - ld[l] + ld[td]] == 0;
     }
-    const bool go_straight = V ? straight < kNever && straight <= turn : straight < turn;
-    if (!go_straight && turn >= kNever) return false;
+    if (!straight_free && !turn_free) return false;
+    // Prices only where there is a choice.
+    const bool returns = (l & 1) == 0;  // the tiles beside slide against the last step
+    auto side_cost = [&](int s) {
+      const bool out = (s & 1) != 0;
+      const int ss = out ? 1 : -1;
+      return 4 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
+             shift_value<kAlongRows>(cell[at + cd[s]], pa, returns) +
+             shift_value<kAlongRows>(cell[at + cd[l] + cd[s]], pa + sl, returns) +
+             shift_value<!kAlongRows>(cell[at + cd[l]], pc, out);
+    };
+    const bool choose = straight_free && turn_free;
+    int side = side_free[0] ? s0 : s0 ^ 1;
+    int straight_cost = 0;
+    if (side_free[0] && side_free[1]) {
+      const int c0 = side_cost(s0), c1 = side_cost(s0 ^ 1);
+      if (c1 < c0) side = s0 ^ 1;
+      straight_cost = std::min(c0, c1);
+    } else if (choose) {
+      straight_cost = side_cost(side);
+    }
+    bool go_straight = straight_free;
+    if (choose) {
+      const int st = (td & 1) != 0 ? 1 : -1;
+      const int turn_cost =
+          2 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[td]], pc + st, (td & 1) == 0) +
+          shift_value<kAlongRows>(cell[at + cd[td]], pa, returns);
+      const int straight =
+          straight_cost - 2 * turns_left(std::abs(along_gap) - 1, std::abs(across_gap));
+      const int turn = turn_cost - 2 * turns_left(std::abs(across_gap) - 1, std::abs(along_gap));
+      go_straight = V ? straight <= turn : straight < turn;
+    }
     const int best = go_straight ? l : td;
     // The step's cells, a rectangle with these corners, are on the board: checked once.
     const Pt far = go_straight ? Pt{g.p.r + kDr[l], g.p.c + kDc[l]}
@@ -645,16 +685,21 @@ class Solver {
           static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
       closer =
           (ahead & (v > row_start + static_cast<std::uint32_t>(n_))) | (!ahead & (v <= row_start));
-    } else {  // the row (v - 1) / n by a multiplication, exact: the quotient's fraction stays
-              // 0.5 / n away from a whole number
-      const int gc =
-          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
-      closer = ahead ? gc > a : gc < a;
+    } else {
+      const int gc = goal_column(v);
+      closer = (ahead & (gc > a)) | (!ahead & (gc < a));
     }
     return 1 - 2 * static_cast<int>(closer);
   }
 
   static constexpr int kNever = 1 << 28;
+
+  // The goal column (v - 1) mod n of tile v >= 1, by two multiplications: exact for every
+  // 32-bit value and divisor (the remainder from the fraction (v - 1) / n kept in 64 bits).
+  int goal_column(std::uint32_t v) const {
+    const std::uint64_t fraction = mod_magic_ * (v - 1);
+    return static_cast<int>((static_cast<Wide>(fraction) * static_cast<std::uint32_t>(n_)) >> 64);
+  }
 
   // The most turns a tile can still make with `along` steps left on the axis it last moved
   // along and `across` on the other (a turn costs the blank 2 moves, a straight step 4).
@@ -663,15 +708,24 @@ class Solver {
     return std::max(2 * std::min(along, across), 2 * std::min(across, along + 1) - 1);
   }
 
-  // The shifts of the tiles the blank moves going straight from `a` to `b`.
+  // The shifts of the tiles the blank moves going straight from `a` to `b` (a free segment of a
+  // row or a column on the board): each slides one cell back toward a.
   template <bool T>
   int segment_shift(Pt a, Pt b) const {
-    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    if (!on_board(a) || !on_board(b))
+      throw std::logic_error("fast solver: a segment off the board");
+    const bool vertical = a.r != b.r;
+    const int e = vertical ? (b.r > a.r ? kUp : kDown) : (b.c > a.c ? kLeft : kRight);
+    const std::ptrdiff_t step = cell_step<T>(e ^ 1);
+    const int advance = (e & 1) != 0 ? -1 : 1;  // the coordinate along, cell after cell
+    const bool ahead = (e & 1) != 0;
+    const std::uint32_t* v = cell_.data() + idx<T>(a);
+    int at = vertical ? a.r : a.c;
     int sum = 0;
-    while (!(a == b)) {
-      const Pt q{a.r + dr, a.c + dc};
-      sum += shift<T>(q, a);
-      a = q;
+    for (int k = manhattan(a, b); k > 0; --k) {
+      v += step;
+      at += advance;
+      sum += (e < 2) != T ? shift_value<true>(*v, at, ahead) : shift_value<false>(*v, at, ahead);
     }
     return sum;
   }
@@ -842,7 +896,7 @@ class Solver {
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
   std::vector<std::uint64_t> tracked_;
-  double inv_n_ = 1.0 / n_;
+  std::uint64_t mod_magic_ = ~std::uint64_t{0} / static_cast<std::uint32_t>(n_) + 1;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
@@ -853,7 +907,7 @@ class Solver {
   // Scratch of the breadth-first route, reused.
   std::vector<std::uint32_t> seen_;
   std::vector<std::uint8_t> via_;
-  std::vector<Pt> queue_;
+  std::vector<std::ptrdiff_t> queue_;
   std::vector<int> trail_;
   std::uint32_t epoch_ = 0;
 
