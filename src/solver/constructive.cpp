@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "src/solver/huge_pages.h"
 #include "src/solver/solve.h"
 
 namespace korvane::solver {
@@ -83,7 +84,7 @@ class Emitter {
 
   // A fixed run of at most 8 letters (text padded to 8) whose letters never undo one another:
   // only its first can meet an inverse kept last, else it is copied whole.
-  void push_macro(const Macro& m) {
+  [[gnu::always_inline]] void push_macro(const Macro& m) {
     if (((count_ + m.length) ^ count_) > kPollMask) poll();
     count_ += m.length;
     if (len_ > 0 && buf_[len_ - 1] == m.undo_first) [[unlikely]] {
@@ -155,6 +156,16 @@ class Emitter {
 
 __extension__ using Wide = unsigned __int128;
 
+// Room for n values, the 2 MB pages inside it advised huge before anything is written there
+// (a large board only: the room beyond n is what lets those pages cover most of the values).
+template <class V>
+void reserve_in_huge_pages(std::vector<V>& v, std::size_t n) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (n * sizeof(V) < kHuge) return;
+  v.reserve(n + kHuge / sizeof(V));
+  advise_huge_pages(v.data(), v.capacity() * sizeof(V));
+}
+
 struct Pt {
   int r, c;
   bool operator==(const Pt&) const = default;
@@ -171,12 +182,14 @@ int manhattan(Pt a, Pt b) {
 class Solver {
  public:
   Solver(const Board& board, Emitter& out)
-      : n_(static_cast<int>(board.side)),
-        cell_(board.cells),
-        pos_(board.cells.size()),
-        tracked_(board.cells.size() / 64 + 1, 0),
-        locked_((board.side + 2) * (board.side + 2), 0),
-        out_(out) {
+      : n_(static_cast<int>(board.side)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
+    // A tile going up or down a large board reads a new row, another page, at every step.
+    reserve_in_huge_pages(cell_, board.cells.size());
+    cell_.assign(board.cells.begin(), board.cells.end());
+    reserve_in_huge_pages(pos_, board.cells.size());
+    pos_.resize(board.cells.size());
+    reserve_in_huge_pages(locked_, (board.side + 2) * (board.side + 2));
+    locked_.resize((board.side + 2) * (board.side + 2), 0);
     for (std::size_t i = 0; i < cell_.size(); ++i) {
       if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
     }
@@ -555,8 +568,8 @@ class Solver {
   // step_price says less twice the turns it leaves for the rest of the way; the vertical one
   // first on a tie. False when neither is free.
   template <bool T, bool V>
-  bool glide_step(std::uint32_t tile, Glider& g, Pt goal, const std::ptrdiff_t* cd,
-                  const std::ptrdiff_t* ld) {
+  [[gnu::always_inline]] bool glide_step(std::uint32_t tile, Glider& g, Pt goal,
+                                         const std::ptrdiff_t* cd, const std::ptrdiff_t* ld) {
     // Shifts along the last direction's axis are up or down the physical board when V != T.
     constexpr bool kAlongRows = V != T;
     const std::uint8_t* const lk = locked_.data();
@@ -566,7 +579,6 @@ class Solver {
     const int along_gap = V ? goal.r - g.p.r : goal.c - g.p.c;
     const int across_gap = V ? goal.c - g.p.c : goal.r - g.p.r;
     const int pa = V ? g.p.r : g.p.c, pc = V ? g.p.c : g.p.r;  // along and across coordinates
-    const int sl = (l & 1) != 0 ? 1 : -1;
     // Which steps are free: straight on round either side, the turn round the corner.
     const int s0 = V ? kLeft : kUp;
     bool side_free[2] = {false, false};
@@ -587,23 +599,16 @@ class Solver {
     if (!straight_free && !turn_free) return false;
     // Prices only where there is a choice.
     const bool returns = (l & 1) == 0;  // the tiles beside slide against the last step
-    auto side_cost = [&](int s) {
-      const bool out = (s & 1) != 0;
-      const int ss = out ? 1 : -1;
-      return 4 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
-             shift_value<kAlongRows>(cell[at + cd[s]], pa, returns) +
-             shift_value<kAlongRows>(cell[at + cd[l] + cd[s]], pa + sl, returns) +
-             shift_value<!kAlongRows>(cell[at + cd[l]], pc, out);
-    };
     const bool choose = straight_free && turn_free;
     int side = side_free[0] ? s0 : s0 ^ 1;
     int straight_cost = 0;
     if (side_free[0] && side_free[1]) {
-      const int c0 = side_cost(s0), c1 = side_cost(s0 ^ 1);
+      const int c0 = straight_price<kAlongRows>(at, cd, l, s0, pa, pc),
+                c1 = straight_price<kAlongRows>(at, cd, l, s0 ^ 1, pa, pc);
       if (c1 < c0) side = s0 ^ 1;
       straight_cost = std::min(c0, c1);
     } else if (choose) {
-      straight_cost = side_cost(side);
+      straight_cost = straight_price<kAlongRows>(at, cd, l, side, pa, pc);
     }
     bool go_straight = straight_free;
     if (choose) {
@@ -649,17 +654,50 @@ class Solver {
     g.at = ahead;
     g.lat = lat + ld[best];
     g.last = best;
+    // Up or down a large board every row is other cache lines, likely not in the cache: the
+    // next rows toward the goal are asked for now, and come while this step is emitted.
+    const int vertical_gap = T ? goal.c - g.p.c : goal.r - g.p.r;
+    if (large_ && vertical_gap != 0) {
+      const int vd = T ? (vertical_gap < 0 ? kLeft : kRight) : (vertical_gap < 0 ? kUp : kDown);
+      prefetch(ahead + cd[vd], g.lat + ld[vd]);
+      prefetch(ahead + 2 * cd[vd], g.lat + 2 * ld[vd]);
+    }
     return true;
   }
 
+  // Asks for the cache lines of a cell and of a lock, where they are on their grids.
+  [[gnu::always_inline]] void prefetch(std::ptrdiff_t cell_index, std::ptrdiff_t lock_index) const {
+    if (static_cast<std::size_t>(cell_index) < cell_.size()) {
+      __builtin_prefetch(cell_.data() + cell_index);
+    }
+    if (static_cast<std::size_t>(lock_index) < locked_.size()) {
+      __builtin_prefetch(locked_.data() + lock_index);
+    }
+  }
+
+  // Straight on round side s, the tile on cell `at` (coordinates pa along, pc across its last
+  // step l): 4 moves and the shifts of the four tiles the blank moves.
+  template <bool AlongRows>
+  [[gnu::always_inline]] int straight_price(std::ptrdiff_t at, const std::ptrdiff_t* cd, int l,
+                                            int s, int pa, int pc) const {
+    const std::uint32_t* const cell = cell_.data();
+    const bool out = (s & 1) != 0, returns = (l & 1) == 0;
+    const int ss = out ? 1 : -1, sl = returns ? -1 : 1;
+    return 4 + shift_value<!AlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
+           shift_value<AlongRows>(cell[at + cd[s]], pa, returns) +
+           shift_value<AlongRows>(cell[at + cd[l] + cd[s]], pa + sl, returns) +
+           shift_value<!AlongRows>(cell[at + cd[l]], pc, out);
+  }
+
   // The tile on cell `src` slides to the blank's cell `dst`.
-  void carry(std::uint32_t* cell, std::uint32_t* pos, std::ptrdiff_t dst, std::ptrdiff_t src) {
+  [[gnu::always_inline]] void carry(std::uint32_t* cell, std::uint32_t* pos, std::ptrdiff_t dst,
+                                    std::ptrdiff_t src) {
     const std::uint32_t v = cell[src];
     cell[dst] = v;
     if (tracked(v)) pos[v] = static_cast<std::uint32_t>(dst);
   }
 
-  bool on_board(Pt p) const {
+  [[gnu::always_inline]] bool on_board(Pt p) const {
     return static_cast<unsigned>(p.r) < static_cast<unsigned>(n_) &&
            static_cast<unsigned>(p.c) < static_cast<unsigned>(n_);
   }
@@ -678,7 +716,7 @@ class Solver {
   // Up or down the board, the tile's number says it (tiles of rows below a are numbered above
   // (a + 1) n); across, its goal column from its number too.
   template <bool Rows>
-  int shift_value(std::uint32_t v, int a, bool ahead) const {
+  [[gnu::always_inline]] int shift_value(std::uint32_t v, int a, bool ahead) const {
     bool closer;
     if constexpr (Rows) {
       const std::uint32_t row_start =
@@ -696,7 +734,7 @@ class Solver {
 
   // The goal column (v - 1) mod n of tile v >= 1, by two multiplications: exact for every
   // 32-bit value and divisor (the remainder from the fraction (v - 1) / n kept in 64 bits).
-  int goal_column(std::uint32_t v) const {
+  [[gnu::always_inline]] int goal_column(std::uint32_t v) const {
     const std::uint64_t fraction = mod_magic_ * (v - 1);
     return static_cast<int>((static_cast<Wide>(fraction) * static_cast<std::uint32_t>(n_)) >> 64);
   }
@@ -896,6 +934,9 @@ class Solver {
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
   std::vector<std::uint64_t> tracked_;
+  // More than 1 MB of cells: far beyond a core's own cache.
+  bool large_ = static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) >
+                (std::size_t{1} << 18);
   std::uint64_t mod_magic_ = ~std::uint64_t{0} / static_cast<std::uint32_t>(n_) + 1;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
