@@ -75,13 +75,6 @@ class Emitter {
     }
   }
 
-  // One move in each of the directions, in order.
-  void push_each(const int* dirs, int count) {
-    if (((count_ + static_cast<std::uint64_t>(count)) ^ count_) > kPollMask) poll();
-    count_ += static_cast<std::uint64_t>(count);
-    for (int i = 0; i < count; ++i) put_letter(kLetter[dirs[i]]);
-  }
-
   // A fixed run of at most 8 letters (text padded to 8) whose letters never undo one another:
   // only its first can meet an inverse kept last, else it is copied whole.
   [[gnu::always_inline]] void push_macro(const Macro& m) {
@@ -564,8 +557,9 @@ class Solver {
   }
 
   // One step of a gliding tile whose last step was vertical (V) or horizontal: straight on
-  // (round a side of the tile) or a turn (round its corner) toward the goal, each priced as
-  // step_price says less twice the turns it leaves for the rest of the way; the vertical one
+  // (round a side of the tile) or a turn (round its corner) toward the goal. Where both are
+  // free, each is priced by its moves (4 or 2), the distance it adds to or takes from the other
+  // tiles it moves, less twice the turns it leaves for the rest of the way; the vertical one
   // first on a tie. False when neither is free.
   template <bool T, bool V>
   [[gnu::always_inline]] bool glide_step(std::uint32_t tile, Glider& g, Pt goal,
