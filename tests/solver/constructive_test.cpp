@@ -165,10 +165,10 @@ TEST(FastSolver, SinkStopsEarly) {
   EXPECT_EQ(got, play(b, 100).moves.substr(0, got.size()));
 }
 
-// Above 512 x 512 the board is kept in huge pages and read ahead: the first million letters of
-// such a board are moves on it, and they place its first tile.
+// A board large enough to be read ahead (above 512 x 512) and kept in huge pages (2 MB of
+// cells): the first million letters are moves on it, and they place its first tiles.
 TEST(FastSolver, LargeBoardStartsRight) {
-  const Board b = random_board(600, 4);
+  const Board b = random_board(730, 4);
   std::string got;
   solve_fast(
       b, 1 << 16,
