@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "src/solver/huge_pages.h"
 #include "src/solver/solve.h"
 
 namespace korvane::solver {
@@ -23,58 +25,70 @@ constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
 // The sink asked to stop; caught in solve_fast.
 struct SinkDone {};
 
+char inverse(char letter) {
+  switch (letter) {
+    case 'U':
+      return 'D';
+    case 'D':
+      return 'U';
+    case 'L':
+      return 'R';
+    default:
+      return 'L';
+  }
+}
+
+// The letters of a fixed step of the blank round a tile, padded to 8 for a whole-word copy.
+struct Macro {
+  char text[8] = {};
+  char undo_first = 0;  // the inverse of its first letter
+  std::uint32_t length = 0;
+};
+
 // Collects letters, drops a letter and its inverse when they meet (the board is the same with
 // or without the pair), and hands the sink pieces of at most `chunk` letters. The last kKeep
 // letters stay in the buffer so that a pair across a flush still cancels.
 class Emitter {
  public:
   Emitter(std::size_t chunk, const LetterSink& sink, const std::atomic<bool>* cancel)
-      : chunk_(std::min(chunk, kMaxPiece)), sink_(sink), cancel_(cancel), buf_(chunk_ + kKeep) {}
+      : chunk_(std::min(chunk, kMaxPiece)),
+        limit_(chunk_ + kKeep),
+        sink_(sink),
+        cancel_(cancel),
+        buf_(limit_ + sizeof(Macro::text)) {}
 
   // k moves of the blank in direction d (U D L R), each cancelling an inverse one kept last.
   void push(int d, int k) {
     if (((count_ + static_cast<std::uint64_t>(k)) ^ count_) > kPollMask) poll();
     count_ += static_cast<std::uint64_t>(k);
-    char* const out = buf_.data();
-    const std::size_t cap = buf_.size();
-    const char letter = kLetter[d];
-    std::size_t len = len_;
-    while (k > 0 && len > 0 && out[len - 1] == kLetter[d ^ 1]) {
-      --len;
+    const char undo = kLetter[d ^ 1];
+    while (k > 0 && len_ > 0 && buf_[len_ - 1] == undo) {
+      --len_;
       --k;
     }
-    for (; k > 0; --k) {
-      out[len++] = letter;
-      if (len == cap) {
-        len_ = len;
-        flush(kKeep);
-        len = len_;
-      }
+    while (k > 0) {
+      if (len_ >= limit_) flush(kKeep);
+      const std::size_t run = std::min(static_cast<std::size_t>(k), limit_ - len_);
+      std::memset(buf_.data() + len_, kLetter[d], run);
+      len_ += run;
+      k -= static_cast<int>(run);
     }
-    len_ = len;
   }
 
-  // One move in each of the directions, in order.
-  void push_each(const int* dirs, int count) {
-    if (((count_ + static_cast<std::uint64_t>(count)) ^ count_) > kPollMask) poll();
-    count_ += static_cast<std::uint64_t>(count);
-    char* const out = buf_.data();
-    const std::size_t cap = buf_.size();
-    std::size_t len = len_;
-    for (int i = 0; i < count; ++i) {
-      const int d = dirs[i];
-      if (len > 0 && out[len - 1] == kLetter[d ^ 1]) {
-        --len;
-        continue;
-      }
-      out[len++] = kLetter[d];
-      if (len == cap) {
-        len_ = len;
-        flush(kKeep);
-        len = len_;
-      }
+  // A fixed run of at most 8 letters (text padded to 8) whose letters never undo one another:
+  // only its first can meet an inverse kept last, else it is copied whole.
+  [[gnu::always_inline]] void push_macro(const Macro& m) {
+    if (((count_ + m.length) ^ count_) > kPollMask) poll();
+    count_ += m.length;
+    if (len_ > 0 && buf_[len_ - 1] == m.undo_first) [[unlikely]] {
+      undo_into(m);
+      return;
     }
-    len_ = len;
+    if (len_ >= limit_) [[unlikely]] {
+      flush(kKeep);
+    }
+    std::memcpy(buf_.data() + len_, m.text, sizeof m.text);
+    len_ += m.length;
   }
 
   // Hands over all letters but the last `keep`.
@@ -104,11 +118,27 @@ class Emitter {
   }
 
  private:
+  // A macro whose first letter undoes the one kept last: letter by letter.
+  void undo_into(const Macro& m) {
+    for (std::uint32_t i = 0; i < m.length; ++i) put_letter(m.text[i]);
+  }
+
+  // One letter, or the undoing of the inverse kept last.
+  void put_letter(char letter) {
+    if (len_ > 0 && buf_[len_ - 1] == inverse(letter)) {
+      --len_;
+      return;
+    }
+    if (len_ >= limit_) flush(kKeep);
+    buf_[len_++] = letter;
+  }
+
   static constexpr std::size_t kKeep = 64;
   static constexpr std::size_t kMaxPiece = std::size_t{1} << 20;
   static constexpr std::uint64_t kPollMask = (std::uint64_t{1} << 20) - 1;
 
   std::size_t chunk_;
+  std::size_t limit_;  // letters held before a flush; the buffer has a macro's room beyond
   const LetterSink& sink_;
   const std::atomic<bool>* cancel_;
   std::vector<char> buf_;
@@ -116,6 +146,18 @@ class Emitter {
   std::uint64_t emitted_ = 0;
   std::uint64_t count_ = 0;
 };
+
+__extension__ using Wide = unsigned __int128;
+
+// Room for n values, the 2 MB pages inside it advised huge before anything is written there
+// (a large board only: the room beyond n is what lets those pages cover most of the values).
+template <class V>
+void reserve_in_huge_pages(std::vector<V>& v, std::size_t n) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (n * sizeof(V) < kHuge) return;
+  v.reserve(n + kHuge / sizeof(V));
+  advise_huge_pages(v.data(), v.capacity() * sizeof(V));
+}
 
 struct Pt {
   int r, c;
@@ -133,12 +175,14 @@ int manhattan(Pt a, Pt b) {
 class Solver {
  public:
   Solver(const Board& board, Emitter& out)
-      : n_(static_cast<int>(board.side)),
-        cell_(board.cells),
-        pos_(board.cells.size()),
-        tracked_(board.cells.size() / 64 + 1, 0),
-        locked_((board.side + 2) * (board.side + 2), 0),
-        out_(out) {
+      : n_(static_cast<int>(board.side)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
+    // A tile going up or down a large board reads a new row, another page, at every step.
+    reserve_in_huge_pages(cell_, board.cells.size());
+    cell_.assign(board.cells.begin(), board.cells.end());
+    reserve_in_huge_pages(pos_, board.cells.size());
+    pos_.resize(board.cells.size());
+    reserve_in_huge_pages(locked_, (board.side + 2) * (board.side + 2));
+    locked_.resize((board.side + 2) * (board.side + 2), 0);
     for (std::size_t i = 0; i < cell_.size(); ++i) {
       if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
     }
@@ -150,6 +194,15 @@ class Solver {
     }
     br_ = static_cast<int>(pos_[0]) / n_;
     bc_ = static_cast<int>(pos_[0]) % n_;
+    for (int t = 0; t < 2; ++t) {
+      const int x = t != 0 ? 2 : 0;  // logical to physical directions
+      for (int d = 0; d < 4; ++d) {
+        for (int e = 0; e < 4; ++e) {
+          turn_[t][d][e] = macro({d ^ x, e ^ x, d ^ 1 ^ x});
+          straight_[t][d][e] = macro({e ^ x, d ^ x, d ^ x, e ^ 1 ^ x, d ^ 1 ^ x});
+        }
+      }
+    }
   }
 
   void run() {
@@ -215,30 +268,14 @@ class Solver {
     }
   }
 
-  // A few moves of the blank, physical directions, as one piece of work.
-  void sequence(const int* dirs, int count) {
-    int r = br_, c = bc_;
-    std::uint32_t* const cell = cell_.data();
-    std::uint32_t* const pos = pos_.data();
-    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r) * n_ + c;
-    for (int i = 0; i < count; ++i) {
-      const int d = dirs[i];
-      r += kDr[d];
-      c += kDc[d];
-      if (static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
-          static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
-        throw std::logic_error("fast solver: move off the board");
-      }
-      const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(r) * n_ + c;
-      const std::uint32_t t = cell[to];
-      cell[b] = t;
-      if (tracked(t)) pos[t] = static_cast<std::uint32_t>(b);
-      b = to;
-    }
-    cell[b] = 0;
-    br_ = r;
-    bc_ = c;
-    out_.push_each(dirs, count);
+  // A logical direction as a step in the cells and in the locks.
+  template <bool T>
+  std::ptrdiff_t cell_step(int d) const {
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * n_ + kDc[T ? d ^ 2 : d];
+  }
+  template <bool T>
+  std::ptrdiff_t lock_step(int d) const {
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * (n_ + 2) + kDc[T ? d ^ 2 : d];
   }
 
   template <bool T>
@@ -284,11 +321,17 @@ class Solver {
   // Whether the straight segment after `a` up to and including `b` is free.
   template <bool T>
   bool segment_free(Pt a, Pt b) const {
-    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
-    while (!(a == b)) {
-      a.r += dr;
-      a.c += dc;
-      if (blocked<T>(a)) return false;
+    // a and b share a row or a column, each on the board or on the border round it.
+    if (std::min({a.r, a.c, b.r, b.c}) < -1 || std::max({a.r, a.c, b.r, b.c}) > n_ ||
+        (a.r != b.r && a.c != b.c)) {
+      throw std::logic_error("fast solver: a segment off the board");
+    }
+    const std::ptrdiff_t step = a.r != b.r ? lock_step<T>(b.r > a.r ? kDown : kUp)
+                                           : lock_step<T>(b.c > a.c ? kRight : kLeft);
+    const std::uint8_t* lk = locked_.data() + lock_index<T>(a);
+    for (int k = manhattan(a, b); k > 0; --k) {
+      lk += step;
+      if (*lk != 0) return false;
     }
     return true;
   }
@@ -385,7 +428,9 @@ class Solver {
 
   template <bool T>
   bool route_search(Pt to) {
-    const std::size_t cells = cell_.size();
+    // On the lock grid: a cell queued is free, so on the board, and its neighbours are on the
+    // grid (the border round the board is locked).
+    const std::size_t cells = locked_.size();
     if (seen_.size() != cells) {
       seen_.assign(cells, 0);
       via_.assign(cells, 0);
@@ -394,19 +439,26 @@ class Solver {
       std::fill(seen_.begin(), seen_.end(), 0);
       epoch_ = 1;
     }
-    const Pt start = blank<T>();
+    std::ptrdiff_t ld[4];
+    for (int d = 0; d < 4; ++d) ld[d] = lock_step<T>(d);
+    const Pt b = blank<T>();
+    if (!on_board(b) || !on_board(to)) throw std::logic_error("fast solver: a route off the board");
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(lock_index<T>(b));
+    const std::ptrdiff_t goal = static_cast<std::ptrdiff_t>(lock_index<T>(to));
+    const std::uint8_t* const lk = locked_.data();
+    std::uint32_t* const seen = seen_.data();
     queue_.clear();
     queue_.push_back(start);
-    seen_[idx<T>(start)] = epoch_;
+    seen[start] = epoch_;
     bool found = false;
     for (std::size_t head = 0; head < queue_.size() && !found; ++head) {
-      const Pt p = queue_[head];
+      const std::ptrdiff_t p = queue_[head];
       for (int d = 0; d < 4; ++d) {
-        const Pt q{p.r + kDr[d], p.c + kDc[d]};
-        if (blocked<T>(q) || seen_[idx<T>(q)] == epoch_) continue;
-        seen_[idx<T>(q)] = epoch_;
-        via_[idx<T>(q)] = static_cast<std::uint8_t>(d);
-        if (q == to) {
+        const std::ptrdiff_t q = p + ld[d];
+        if (lk[q] != 0 || seen[q] == epoch_) continue;
+        seen[q] = epoch_;
+        via_[static_cast<std::size_t>(q)] = static_cast<std::uint8_t>(d);
+        if (q == goal) {
           found = true;
           break;
         }
@@ -415,10 +467,10 @@ class Solver {
     }
     if (!found) return false;
     trail_.clear();
-    for (Pt p = to; !(p == start);) {
-      const int d = via_[idx<T>(p)];
+    for (std::ptrdiff_t p = goal; p != start;) {
+      const int d = via_[static_cast<std::size_t>(p)];
       trail_.push_back(d);
-      p = {p.r - kDr[d], p.c - kDc[d]};
+      p -= ld[d];
     }
     for (auto it = trail_.rbegin(); it != trail_.rend(); ++it) step<T>(*it);
     return true;
@@ -435,43 +487,17 @@ class Solver {
     int last = -1;
     Pt p = where<T>(tile);
     while (!(p == goal)) {
+      if (last >= 0) {
+        glide<T>(tile, p, goal, last);
+        if (p == goal) break;
+      }
       int cand[2];
       int nc = 0;
       const int vert = goal.r < p.r ? kUp : goal.r > p.r ? kDown : -1;
       const int horiz = goal.c < p.c ? kLeft : goal.c > p.c ? kRight : -1;
       if (vert >= 0) cand[nc++] = vert;
       if (horiz >= 0) cand[nc++] = horiz;
-      if (last >= 0) {
-        int best = -1, best_cost = kNever, best_side = -1;
-        for (int i = 0; i < nc; ++i) {
-          const int d = cand[i];
-          int side = -1;
-          const int cost = step_cost<T>(p, d, last, side);
-          if (cost >= kNever) continue;
-          const int along = std::abs(d < 2 ? goal.r - p.r : goal.c - p.c) - 1;
-          const int across = std::abs(d < 2 ? goal.c - p.c : goal.r - p.r);
-          const int total = cost - 2 * turns_left(along, across);
-          if (total < best_cost) {
-            best = d;
-            best_cost = total;
-            best_side = side;
-          }
-        }
-        if (best >= 0) {
-          const int t = T ? 2 : 0;  // logical to physical directions
-          if (best_side >= 0) {
-            const int dirs[5] = {best_side ^ t, best ^ t, best ^ t, best_side ^ 1 ^ t,
-                                 best ^ 1 ^ t};
-            sequence(dirs, 5);
-          } else {
-            const int dirs[3] = {best ^ t, last ^ t, best ^ 1 ^ t};
-            sequence(dirs, 3);
-          }
-          p = {p.r + kDr[best], p.c + kDc[best]};
-          last = best;
-          continue;
-        }
-      } else if (nc == 2) {
+      if (last < 0 && nc == 2) {
         const Pt b = blank<T>();
         if (approach_cost(b, p, horiz) < approach_cost(b, p, vert)) std::swap(cand[0], cand[1]);
       }
@@ -496,7 +522,216 @@ class Solver {
     }
   }
 
+  // Where a tile is while it glides: its logical cell, its cell and lock indices, the blank
+  // right behind it after its last step.
+  struct Glider {
+    Pt p, blank;
+    std::ptrdiff_t at, lat;
+    int last;
+  };
+
+  // The steps of `tile` (the blank right behind it after a step in direction `last`) toward
+  // `goal`, while the blank can go round it. Works on cell and lock indices, applies each step
+  // as a rotation of its cells and emits its letters whole. Returns at the goal or when no
+  // step round the tile is free.
+  template <bool T>
+  void glide(std::uint32_t tile, Pt& p, Pt goal, int& last) {
+    std::ptrdiff_t cd[4], ld[4];
+    for (int d = 0; d < 4; ++d) {
+      cd[d] = cell_step<T>(d);
+      ld[d] = lock_step<T>(d);
+    }
+    Glider g{p,
+             {p.r - kDr[last], p.c - kDc[last]},
+             static_cast<std::ptrdiff_t>(idx<T>(p)),
+             static_cast<std::ptrdiff_t>(lock_index<T>(p)),
+             last};
+    while (!(g.p == goal) && (g.last < 2 ? glide_step<T, true>(tile, g, goal, cd, ld)
+                                         : glide_step<T, false>(tile, g, goal, cd, ld))) {
+    }
+    p = g.p;
+    last = g.last;
+    const Pt b = T ? Pt{g.blank.c, g.blank.r} : g.blank;
+    br_ = b.r;
+    bc_ = b.c;
+  }
+
+  // One step of a gliding tile whose last step was vertical (V) or horizontal: straight on
+  // (round a side of the tile) or a turn (round its corner) toward the goal. Where both are
+  // free, each is priced by its moves (4 or 2), the distance it adds to or takes from the other
+  // tiles it moves, less twice the turns it leaves for the rest of the way; the vertical one
+  // first on a tie. False when neither is free.
+  template <bool T, bool V>
+  [[gnu::always_inline]] bool glide_step(std::uint32_t tile, Glider& g, Pt goal,
+                                         const std::ptrdiff_t* cd, const std::ptrdiff_t* ld) {
+    // Shifts along the last direction's axis are up or down the physical board when V != T.
+    constexpr bool kAlongRows = V != T;
+    const std::uint8_t* const lk = locked_.data();
+    const std::uint32_t* const cell = cell_.data();
+    const int l = g.last;
+    const std::ptrdiff_t at = g.at, lat = g.lat;
+    const int along_gap = V ? goal.r - g.p.r : goal.c - g.p.c;
+    const int across_gap = V ? goal.c - g.p.c : goal.r - g.p.r;
+    const int pa = V ? g.p.r : g.p.c, pc = V ? g.p.c : g.p.r;  // along and across coordinates
+    // Which steps are free: straight on round either side, the turn round the corner.
+    const int s0 = V ? kLeft : kUp;
+    bool side_free[2] = {false, false};
+    if (along_gap != 0 && lk[lat + ld[l]] == 0) {
+      for (int k = 0; k < 2; ++k) {
+        const int s = s0 ^ k;
+        side_free[k] =
+            lk[lat - ld[l] + ld[s]] == 0 && lk[lat + ld[s]] == 0 && lk[lat + ld[l] + ld[s]] == 0;
+      }
+    }
+    const bool straight_free = side_free[0] || side_free[1];
+    int td = -1;
+    bool turn_free = false;
+    if (across_gap != 0) {
+      td = V ? (across_gap < 0 ? kLeft : kRight) : (across_gap < 0 ? kUp : kDown);
+      turn_free = lk[lat + ld[td]] == 0 && lk[lat - ld[l] + ld[td]] == 0;
+    }
+    if (!straight_free && !turn_free) return false;
+    // Prices only where there is a choice.
+    const bool returns = (l & 1) == 0;  // the tiles beside slide against the last step
+    const bool choose = straight_free && turn_free;
+    int side = side_free[0] ? s0 : s0 ^ 1;
+    int straight_cost = 0;
+    if (side_free[0] && side_free[1]) {
+      const int c0 = straight_price<kAlongRows>(at, cd, l, s0, pa, pc),
+                c1 = straight_price<kAlongRows>(at, cd, l, s0 ^ 1, pa, pc);
+      if (c1 < c0) side = s0 ^ 1;
+      straight_cost = std::min(c0, c1);
+    } else if (choose) {
+      straight_cost = straight_price<kAlongRows>(at, cd, l, side, pa, pc);
+    }
+    bool go_straight = straight_free;
+    if (choose) {
+      const int st = (td & 1) != 0 ? 1 : -1;
+      const int turn_cost =
+          2 + shift_value<!kAlongRows>(cell[at - cd[l] + cd[td]], pc + st, (td & 1) == 0) +
+          shift_value<kAlongRows>(cell[at + cd[td]], pa, returns);
+      const int straight =
+          straight_cost - 2 * turns_left(std::abs(along_gap) - 1, std::abs(across_gap));
+      const int turn = turn_cost - 2 * turns_left(std::abs(across_gap) - 1, std::abs(along_gap));
+      go_straight = V ? straight <= turn : straight < turn;
+    }
+    const int best = go_straight ? l : td;
+    // The step's cells, a rectangle with these corners, are on the board: checked once.
+    const Pt far = go_straight ? Pt{g.p.r + kDr[l], g.p.c + kDc[l]}
+                               : Pt{g.blank.r + kDr[td], g.blank.c + kDc[td]};
+    const Pt near = go_straight ? Pt{g.blank.r + kDr[side], g.blank.c + kDc[side]} : g.p;
+    if (!on_board(far) || !on_board(near)) {
+      throw std::logic_error("fast solver: move off the board");
+    }
+    std::uint32_t* const cells = cell_.data();
+    std::uint32_t* const pos = pos_.data();
+    const std::ptrdiff_t back = at - cd[l], ahead = at + cd[best];
+    if (go_straight) {
+      // The blank from behind to beside, along the tile's side, in front, onto its cell.
+      const std::ptrdiff_t s = cd[side];
+      carry(cells, pos, back, back + s);
+      carry(cells, pos, back + s, at + s);
+      carry(cells, pos, at + s, ahead + s);
+      carry(cells, pos, ahead + s, ahead);
+      out_.push_macro(straight_[T][best][side]);
+    } else {
+      // The blank round the corner of the tile: behind, diagonal, in front, onto its cell.
+      carry(cells, pos, back, back + cd[best]);
+      carry(cells, pos, back + cd[best], ahead);
+      out_.push_macro(turn_[T][best][l]);
+    }
+    cells[ahead] = tile;
+    pos[tile] = static_cast<std::uint32_t>(ahead);
+    cells[at] = 0;
+    g.blank = g.p;
+    g.p = {g.p.r + kDr[best], g.p.c + kDc[best]};
+    g.at = ahead;
+    g.lat = lat + ld[best];
+    g.last = best;
+    // Up or down a large board every row is other cache lines, likely not in the cache: the
+    // next rows toward the goal are asked for now, and come while this step is emitted.
+    const int vertical_gap = T ? goal.c - g.p.c : goal.r - g.p.r;
+    if (large_ && vertical_gap != 0) {
+      const int vd = T ? (vertical_gap < 0 ? kLeft : kRight) : (vertical_gap < 0 ? kUp : kDown);
+      prefetch(ahead + cd[vd], g.lat + ld[vd]);
+      prefetch(ahead + 2 * cd[vd], g.lat + 2 * ld[vd]);
+    }
+    return true;
+  }
+
+  // Asks for the cache lines of a cell and of a lock, where they are on their grids.
+  [[gnu::always_inline]] void prefetch(std::ptrdiff_t cell_index, std::ptrdiff_t lock_index) const {
+    if (static_cast<std::size_t>(cell_index) < cell_.size()) {
+      __builtin_prefetch(cell_.data() + cell_index);
+    }
+    if (static_cast<std::size_t>(lock_index) < locked_.size()) {
+      __builtin_prefetch(locked_.data() + lock_index);
+    }
+  }
+
+  // Straight on round side s, the tile on cell `at` (coordinates pa along, pc across its last
+  // step l): 4 moves and the shifts of the four tiles the blank moves.
+  template <bool AlongRows>
+  [[gnu::always_inline]] int straight_price(std::ptrdiff_t at, const std::ptrdiff_t* cd, int l,
+                                            int s, int pa, int pc) const {
+    const std::uint32_t* const cell = cell_.data();
+    const bool out = (s & 1) != 0, returns = (l & 1) == 0;
+    const int ss = out ? 1 : -1, sl = returns ? -1 : 1;
+    return 4 + shift_value<!AlongRows>(cell[at - cd[l] + cd[s]], pc + ss, !out) +
+           shift_value<AlongRows>(cell[at + cd[s]], pa, returns) +
+           shift_value<AlongRows>(cell[at + cd[l] + cd[s]], pa + sl, returns) +
+           shift_value<!AlongRows>(cell[at + cd[l]], pc, out);
+  }
+
+  // The tile on cell `src` slides to the blank's cell `dst`.
+  [[gnu::always_inline]] void carry(std::uint32_t* cell, std::uint32_t* pos, std::ptrdiff_t dst,
+                                    std::ptrdiff_t src) {
+    const std::uint32_t v = cell[src];
+    cell[dst] = v;
+    if (tracked(v)) pos[v] = static_cast<std::uint32_t>(dst);
+  }
+
+  [[gnu::always_inline]] bool on_board(Pt p) const {
+    return static_cast<unsigned>(p.r) < static_cast<unsigned>(n_) &&
+           static_cast<unsigned>(p.c) < static_cast<unsigned>(n_);
+  }
+
+  // How much farther from its cell the tile on cell i (logical cell q) gets when it slides one
+  // cell in direction e: +1 or -1.
+  template <bool T>
+  int shift_on(std::ptrdiff_t i, Pt q, int e) const {
+    const std::uint32_t v = cell_[static_cast<std::size_t>(i)];
+    const int a = e < 2 ? q.r : q.c;
+    const bool ahead = (e & 1) != 0;  // down or right: the coordinate grows
+    return (e < 2) != T ? shift_value<true>(v, a, ahead) : shift_value<false>(v, a, ahead);
+  }
+
+  // The same for tile v on physical row (Rows) or column a sliding to a + 1 (ahead) or a - 1.
+  // Up or down the board, the tile's number says it (tiles of rows below a are numbered above
+  // (a + 1) n); across, its goal column from its number too.
+  template <bool Rows>
+  [[gnu::always_inline]] int shift_value(std::uint32_t v, int a, bool ahead) const {
+    bool closer;
+    if constexpr (Rows) {
+      const std::uint32_t row_start =
+          static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
+      closer =
+          (ahead & (v > row_start + static_cast<std::uint32_t>(n_))) | (!ahead & (v <= row_start));
+    } else {
+      const int gc = goal_column(v);
+      closer = (ahead & (gc > a)) | (!ahead & (gc < a));
+    }
+    return 1 - 2 * static_cast<int>(closer);
+  }
+
   static constexpr int kNever = 1 << 28;
+
+  // The goal column (v - 1) mod n of tile v >= 1, by two multiplications: exact for every
+  // 32-bit value and divisor (the remainder from the fraction (v - 1) / n kept in 64 bits).
+  [[gnu::always_inline]] int goal_column(std::uint32_t v) const {
+    const std::uint64_t fraction = mod_magic_ * (v - 1);
+    return static_cast<int>((static_cast<Wide>(fraction) * static_cast<std::uint32_t>(n_)) >> 64);
+  }
 
   // The most turns a tile can still make with `along` steps left on the axis it last moved
   // along and `across` on the other (a turn costs the blank 2 moves, a straight step 4).
@@ -505,67 +740,34 @@ class Solver {
     return std::max(2 * std::min(along, across), 2 * std::min(across, along + 1) - 1);
   }
 
-  // Price of the next step in direction d with the blank right behind the tile (it moved in
-  // direction `last`): moves of the blank plus the distance added to the tiles it moves; kNever
-  // when the cells are not free. `side`: the side to go round by for a straight step.
-  template <bool T>
-  int step_cost(Pt p, int d, int last, int& side) const {
-    const Pt behind{p.r - kDr[last], p.c - kDc[last]}, front{p.r + kDr[d], p.c + kDc[d]};
-    if (blocked<T>(front)) return kNever;
-    if (d != last) {
-      const Pt c1{behind.r + kDr[d], behind.c + kDc[d]};
-      if (blocked<T>(c1)) return kNever;
-      side = -1;
-      return 2 + shift<T>(c1, behind) + shift<T>(front, c1);
-    }
-    int best = kNever;
-    const int s0 = d < 2 ? kLeft : kUp;
-    for (const int s : {s0, s0 ^ 1}) {
-      const Pt b1{behind.r + kDr[s], behind.c + kDc[s]}, p1{p.r + kDr[s], p.c + kDc[s]},
-          f1{front.r + kDr[s], front.c + kDc[s]};
-      if (blocked<T>(b1) || blocked<T>(p1) || blocked<T>(f1)) continue;
-      const int cost =
-          4 + shift<T>(b1, behind) + shift<T>(p1, b1) + shift<T>(f1, p1) + shift<T>(front, f1);
-      if (cost < best) {
-        best = cost;
-        side = s;
-      }
-    }
-    return best;
-  }
-
-  // The shifts of the tiles the blank moves going straight from `a` to `b`.
+  // The shifts of the tiles the blank moves going straight from `a` to `b` (a free segment of a
+  // row or a column on the board): each slides one cell back toward a.
   template <bool T>
   int segment_shift(Pt a, Pt b) const {
-    const int dr = (b.r > a.r) - (b.r < a.r), dc = (b.c > a.c) - (b.c < a.c);
+    if (!on_board(a) || !on_board(b))
+      throw std::logic_error("fast solver: a segment off the board");
+    const bool vertical = a.r != b.r;
+    const int e = vertical ? (b.r > a.r ? kUp : kDown) : (b.c > a.c ? kLeft : kRight);
+    const std::ptrdiff_t step = cell_step<T>(e ^ 1);
+    const int advance = (e & 1) != 0 ? -1 : 1;  // the coordinate along, cell after cell
+    const bool ahead = (e & 1) != 0;
+    const std::uint32_t* v = cell_.data() + idx<T>(a);
+    int at = vertical ? a.r : a.c;
     int sum = 0;
-    while (!(a == b)) {
-      const Pt q{a.r + dr, a.c + dc};
-      sum += shift<T>(q, a);
-      a = q;
+    for (int k = manhattan(a, b); k > 0; --k) {
+      v += step;
+      at += advance;
+      sum += (e < 2) != T ? shift_value<true>(*v, at, ahead) : shift_value<false>(*v, at, ahead);
     }
     return sum;
   }
 
   // How much farther from its cell the tile on `from` gets when it slides to the neighbour
-  // `to`: +1 or -1. Up or down the board, the tile's number says it (tiles of rows below r are
-  // numbered above (r + 1) n); across, its goal column from its number too.
+  // `to`: +1 or -1.
   template <bool T>
   int shift(Pt from, Pt to) const {
-    const std::uint32_t v = cell_[idx<T>(from)];
-    const bool along_rows = from.r != to.r;  // logical rows
-    const int a = along_rows ? from.r : from.c, step = along_rows ? to.r - from.r : to.c - from.c;
-    bool closer;
-    if (along_rows != T) {  // physical rows: `a` is the tile's row
-      closer = step > 0 ? v > static_cast<std::uint32_t>(a + 1) * static_cast<std::uint32_t>(n_)
-                        : v <= static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
-    } else {  // physical columns; the row (v - 1) / n by a multiplication, exact: the
-              // quotient's fraction stays 0.5 / n away from a whole number
-      const int gc =
-          static_cast<int>(v) - 1 - static_cast<int>((static_cast<double>(v) - 0.5) * inv_n_) * n_;
-      closer = step > 0 ? gc > a : gc < a;
-    }
-    return closer ? -1 : 1;
+    const int e = from.r != to.r ? (to.r > from.r ? kDown : kUp) : (to.c > from.c ? kRight : kLeft);
+    return shift_on<T>(static_cast<std::ptrdiff_t>(idx<T>(from)), from, e);
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
@@ -716,18 +918,31 @@ class Solver {
     }
   }
 
+  static Macro macro(std::initializer_list<int> dirs) {
+    Macro m;
+    for (const int d : dirs) m.text[m.length++] = kLetter[d];
+    m.undo_first = kLetter[*dirs.begin() ^ 1];
+    return m;
+  }
+
   int n_;
   std::vector<std::uint32_t> cell_, pos_;
   std::vector<std::uint64_t> tracked_;
-  double inv_n_ = 1.0 / n_;
+  // More than 1 MB of cells: far beyond a core's own cache.
+  bool large_ = static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) >
+                (std::size_t{1} << 18);
+  std::uint64_t mod_magic_ = ~std::uint64_t{0} / static_cast<std::uint32_t>(n_) + 1;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
   Emitter& out_;
+  // The letters of a step round the tile, [transposed][direction][last direction]: a turn round
+  // its corner; [transposed][direction][side]: straight on, round its side.
+  Macro turn_[2][4][4], straight_[2][4][4];
   // Scratch of the breadth-first route, reused.
   std::vector<std::uint32_t> seen_;
   std::vector<std::uint8_t> via_;
-  std::vector<Pt> queue_;
+  std::vector<std::ptrdiff_t> queue_;
   std::vector<int> trail_;
   std::uint32_t epoch_ = 0;
 

@@ -165,6 +165,24 @@ TEST(FastSolver, SinkStopsEarly) {
   EXPECT_EQ(got, play(b, 100).moves.substr(0, got.size()));
 }
 
+// A board large enough to be read ahead (above 512 x 512) and kept in huge pages (2 MB of
+// cells): the first million letters are moves on it, and they place its first tiles.
+TEST(FastSolver, LargeBoardStartsRight) {
+  const Board b = random_board(730, 4);
+  std::string got;
+  solve_fast(
+      b, 1 << 16,
+      [&](std::string_view piece) {
+        got.append(piece);
+        return got.size() < 1'000'000;
+      },
+      nullptr);
+  Board played = b;
+  ASSERT_TRUE(apply_moves(played, got));
+  EXPECT_EQ(played.cells[0], 1u);
+  EXPECT_EQ(played.cells[1], 2u);
+}
+
 TEST(FastSolver, CancelFlagStops) {
   const Board b = random_board(300, 3);
   std::atomic<bool> cancel{false};
