@@ -6,8 +6,9 @@
 // nothing. It finds solutions within a bound quickly where the depth-first search would have to
 // search a large part of the space under it.
 //
-// Contract: the grid belongs to the geometry and the heuristic's side; width >= 1. The memory
-// (boards and heuristic states of two depths, the parents of every depth kept) is allocated
+// Contract: the grid belongs to the geometry and the heuristic's side; the width is taken between
+// 1 and 2^23 / (cost + 1). The memory (boards and heuristic states of two depths, the parents of
+// every depth, a table of up to 2^21 entries: about 150 MB at width 2^16 on 5x5) is allocated
 // when a run starts, none per node; a failed allocation throws std::bad_alloc. Polls `stop`
 // every 4096 expansions (throws Stopped). Deterministic: ties are broken by the order of the
 // parents and the fixed order of the directions.
@@ -34,7 +35,8 @@ class BeamSearch {
   // A solution of at most `cost` moves from `start` (true, `moves` set), or false when the beam
   // emptied before reaching the goal.
   bool run(const Grid& start, std::size_t width, unsigned cost, std::string& moves) {
-    width = std::max<std::size_t>(width, 1);
+    // The parents of every depth are kept: the width is capped so they stay within kMaxSlots.
+    width = std::clamp<std::size_t>(width, 1, std::max<std::size_t>(1, kMaxSlots / (cost + 1)));
     if (cur_.size() < width) {
       cur_.resize(width, Node{prototype_, Grid{}, StateKey<KW>{}, 4});
       next_.resize(width, Node{prototype_, Grid{}, StateKey<KW>{}, 4});
@@ -89,7 +91,6 @@ class BeamSearch {
           }
           c.key = n.key;
           packer_.move(c.key, tile, blank, to);
-          if (!table_.visit(c.key, stamp_, static_cast<std::uint16_t>(depth + 1))) continue;
           candidates_.push_back(c);
         }
       }
@@ -103,9 +104,11 @@ class BeamSearch {
                          candidates_.end(), better);
         candidates_.resize(width);
       }
-      count = candidates_.size();
-      for (std::size_t j = 0; j < count; ++j) {
-        const Candidate& c = candidates_[j];
+      count = 0;
+      for (const Candidate& c : candidates_) {
+        // Only the boards kept are recorded: one reached before no deeper is dropped.
+        if (!table_.visit(c.key, stamp_, static_cast<std::uint16_t>(depth + 1))) continue;
+        const std::size_t j = count++;
         const Node& p = cur_[c.parent];
         Node& n = next_[j];
         n.grid = p.grid;
@@ -126,6 +129,7 @@ class BeamSearch {
  private:
   static constexpr std::uint64_t kPollMask = 4096 - 1;
   static constexpr unsigned kMaxTableLog2 = 21;
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 23;
 
   struct Node {
     H h;

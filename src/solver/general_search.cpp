@@ -35,11 +35,11 @@ constexpr std::size_t kMaxDepth = 65535;
 constexpr unsigned kTableLog2 = 22;
 constexpr unsigned kFirstTableLog2 = 12;
 constexpr std::int64_t kTableSlack = 2 * kScale;
-// The weighted iteration's budget is at least this many nodes.
-constexpr std::uint64_t kMinProbe = std::uint64_t{1} << 15;
-// The beam's width: this many times the nodes of the last unweighted iteration, a power of two
-// between these (a narrower beam would rarely find anything).
-constexpr double kBeamFactor = 4;
+// The weighted iteration's budget.
+constexpr std::uint64_t kProbe = std::uint64_t{1} << 15;
+// Beams may spend this many times the nodes the unweighted iterations have; their widths are
+// powers of two between these (a narrower beam would rarely find anything).
+constexpr double kFindShare = 10;
 constexpr unsigned kMinBeamLog2 = 10;
 constexpr unsigned kMaxBeamLog2 = 16;
 
@@ -67,36 +67,44 @@ class WeightedIda {
     // the parity of the blank's distance to it: a lower bound rounds up to that parity.
     parity_ = tile_distance(geo_, 0, grid_.blank()) & 1u;
     bound_ = round_up(h0);
-    std::uint64_t proof_nodes = 0;  // what the last unweighted iteration took
+    // Nodes spent proving (unweighted iterations) and finding (beams) so far.
+    std::uint64_t proved = 0, found = 0;
+    unsigned beam_log2 = 0, beam_cost = 0;  // the last beam's width and cost; 0 before the first
     for (;;) {
       // Acceptable: a solution no longer than W x bound_ (of the solutions' parity).
       std::int64_t cost = weight_ * bound_ / kScale;
       if ((static_cast<unsigned>(cost) & 1u) != parity_) --cost;
       if (weight_ > kScale) {
         // The weighted iteration finds a solution at once on many boards; elsewhere it would
-        // search far more than the unweighted one, so it gives up after about as many nodes.
+        // search far more than the unweighted one, so it gives up after a few thousand nodes.
         // Finished, it proves at least what the unweighted iteration would.
-        const int length = search_iteration(weight_, cost, std::max(kMinProbe, proof_nodes));
+        const int length = search_iteration(weight_, cost, kProbe);
         if (length >= 0) return path(length, cost);
         if (length == kFinished) continue;
-        // The beam looks for a solution within the cost at a width that grows with the
-        // unweighted iterations, so the time spent finding keeps pace with the time proving.
-        const double want = kBeamFactor * static_cast<double>(proof_nodes);
-        if (want >= double(std::size_t{1} << kMinBeamLog2) / 2) {
-          unsigned log2 = kMinBeamLog2;
-          while (log2 < kMaxBeamLog2 && double(std::size_t{1} << log2) < want) ++log2;
+        // Beams look for a solution within the cost while finding has taken less than
+        // kFindShare times what proving has: each one twice as wide as the last at the same
+        // cost (the same width and cost would find the same), up to a cap.
+        while (double(found) < kFindShare * double(proved)) {
+          unsigned log2 = beam_log2 == 0 ? kMinBeamLog2 : beam_log2;
+          if (beam_cost == cost) {
+            if (log2 == kMaxBeamLog2) break;
+            ++log2;
+          }
+          beam_log2 = log2;
+          beam_cost = static_cast<unsigned>(cost);
           std::string moves;
           const std::uint64_t before = beam_.nodes();
-          const bool found = beam_.run(grid_, std::size_t{1} << log2, unsigned(cost), moves);
+          const bool done = beam_.run(grid_, std::size_t{1} << log2, beam_cost, moves);
           nodes_ += beam_.nodes() - before;
-          if (found) return moves;
+          found += beam_.nodes() - before;
+          if (done) return moves;
         }
       }
       // The unweighted iteration under the bound: an optimal solution, or a higher bound.
       const std::uint64_t start = nodes_;
       const int length =
           search_iteration(kScale, bound_, std::numeric_limits<std::uint64_t>::max());
-      proof_nodes = nodes_ - start;
+      proved += nodes_ - start;
       if (length >= 0) return path(length, cost);
     }
   }
