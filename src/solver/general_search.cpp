@@ -84,14 +84,15 @@ class WeightedIda {
         // Beams look for a solution within the cost while finding has taken less than
         // kFindShare times what proving has: each one twice as wide as the last at the same
         // cost (the same width and cost would find the same), up to a cap.
+        const auto capped = static_cast<unsigned>(std::min<std::int64_t>(cost, kMaxDepth));
         while (double(found) < kFindShare * double(proved)) {
           unsigned log2 = beam_log2 == 0 ? kMinBeamLog2 : beam_log2;
-          if (beam_cost == cost) {
+          if (beam_cost == capped) {
             if (log2 == kMaxBeamLog2) break;
             ++log2;
           }
           beam_log2 = log2;
-          beam_cost = static_cast<unsigned>(cost);
+          beam_cost = capped;
           std::string moves;
           const std::uint64_t before = beam_.nodes();
           const bool done = beam_.run(grid_, std::size_t{1} << log2, beam_cost, moves);
