@@ -39,7 +39,7 @@ constexpr std::int64_t kTableSlack = 2 * kScale;
 constexpr std::uint64_t kProbe = std::uint64_t{1} << 15;
 // Beams may spend this many times the nodes the unweighted iterations have; their widths are
 // powers of two between these (a narrower beam would rarely find anything).
-constexpr double kFindShare = 10;
+constexpr double kFindShare = 4;
 constexpr unsigned kMinBeamLog2 = 10;
 constexpr unsigned kMaxBeamLog2 = 16;
 

@@ -9,7 +9,7 @@
 // iteration of iterative deepening under B that fails proves the optimal length is at least the
 // smallest g + h it cut off, and B rises to that (by 2 at least). Between them, a weighted
 // iteration (f = g + W x h under W x B, 32768 nodes at most) and beams (general_beam.h, each
-// twice as wide, while they have cost less than ten times the proving) look for a solution
+// twice as wide, while they have cost less than four times the proving) look for a solution
 // within W x B; any found is returned with B as lower_bound, so length <= W x lower_bound and
 // lower_bound <= optimal hold by construction. W = 1 runs the unweighted iterations alone
 // (optimal). Every search prunes nodes with g + h above its cost, children are tried in order of
