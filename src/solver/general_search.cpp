@@ -76,7 +76,7 @@ class WeightedIda {
       if ((static_cast<unsigned>(cost) & 1u) != parity_) --cost;
       if (weight_ > kScale) {
         // The weighted iteration finds a solution at once on many boards; elsewhere it would
-        // search far more than the unweighted one, so it gives up after a few thousand nodes.
+        // search far more than the unweighted one, so it gives up after kProbe nodes.
         // Finished, it proves at least what the unweighted iteration would.
         const int length = search_iteration(weight_, cost, kProbe);
         if (length >= 0) return path(length, cost);
@@ -98,7 +98,10 @@ class WeightedIda {
           const bool done = beam_.run(grid_, std::size_t{1} << log2, beam_cost, moves);
           nodes_ += beam_.nodes() - before;
           found += beam_.nodes() - before;
-          if (done) return moves;
+          if (done) {
+            if (moves.size() > beam_cost) throw std::logic_error("beam above its cost bound");
+            return moves;
+          }
         }
       }
       // The unweighted iteration under the bound: an optimal solution, or a higher bound.
