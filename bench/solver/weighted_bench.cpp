@@ -3,10 +3,12 @@
 // bound, as a markdown table; before it, the time to build the side's pattern tables.
 //
 // Usage: weighted_bench [--boards N] [--seed S] [--time-limit SECONDS] [--large | --large-only]
-//                       [SIDE:W1,W2,... ...]
+//                       [--cache DIR] [--each] [SIDE:W1,W2,... ...]
 // Default: 5:2,1.5,1.25 6:2 7:2 over 40 boards, seed 1, 60 s per search, each search on one
 // thread. --large also builds the large 5x5 set (minutes, 2.4 GB) and repeats the 5x5 rows on it;
-// --large-only runs the 5x5 rows on the large set alone.
+// --large-only runs the 5x5 rows on the large set alone. --cache DIR reads the large set's file
+// from DIR (writing it there first when missing or bad), so it is built once across runs. --each
+// prints every search's figures on stderr.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
 #include "src/solver/stop_control.h"
+#include "src/solver/table_store.h"
 
 namespace {
 
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
   std::size_t boards = 40;
   unsigned long long seed = 1;
   double time_limit = 60;
-  bool large = false, large_only = false;
+  bool large = false, large_only = false, each = false;
+  std::string cache;
   std::vector<Row> rows;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--boards") && i + 1 < argc) {
@@ -72,6 +76,10 @@ int main(int argc, char** argv) {
       large = true;
     } else if (!std::strcmp(argv[i], "--large-only")) {
       large = large_only = true;
+    } else if (!std::strcmp(argv[i], "--each")) {
+      each = true;
+    } else if (!std::strcmp(argv[i], "--cache") && i + 1 < argc) {
+      cache = argv[++i];
     } else if (!std::strcmp(argv[i], "--time-limit") && i + 1 < argc) {
       time_limit = std::strtod(argv[++i], nullptr);
     } else {
@@ -92,8 +100,9 @@ int main(int argc, char** argv) {
   }
   if (rows.empty()) rows = {{5, 2}, {5, 1.5}, {5, 1.25}, {6, 2}, {7, 2}};
 
-  // Pattern tables first, so their build time is not counted in a search. No cache directory is
-  // set: tables are built in memory, on every core.
+  // Pattern tables first, so their build time is not counted in a search. The small set is built
+  // in memory, on every core (before any cache directory is set); so is the large one unless
+  // --cache names a directory holding its file.
   namespace g = korvane::solver::general;
   std::vector<std::size_t> sides;
   for (const Row& r : rows) {
@@ -122,6 +131,10 @@ int main(int argc, char** argv) {
     }
   }
   if (large) {
+    if (!cache.empty()) {
+      korvane::solver::set_cache_directory(cache);
+      for (std::size_t side : sides) g::prepare_pattern_tables(side, nullptr, true);
+    }
     for (std::size_t side : sides) build(side, g::SetSize::large);
   }
   std::printf("\n%zu uniformly random boards per row, seed %llu, time limit %.0f s\n\n", boards,
@@ -163,6 +176,11 @@ int main(int argc, char** argv) {
         bound += r.lower_bound;
         ratio += r.lower_bound ? double(r.moves.size()) / r.lower_bound : 1.0;
         ++solved;
+        if (each) {
+          std::fprintf(stderr, "\rboard %zu: %.3f s, %llu nodes, length %zu, lower bound %u\n", i,
+                       r.seconds, static_cast<unsigned long long>(r.nodes), r.moves.size(),
+                       r.lower_bound);
+        }
       } catch (const korvane::solver::Stopped&) {
         times.push_back(time_limit);
       }

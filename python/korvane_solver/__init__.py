@@ -68,9 +68,10 @@ class SearchResult:
 
     ``moves`` is the solution and ``length`` its number of moves; ``nodes`` the nodes the search
     expanded and ``seconds`` its time; ``heuristic`` the heuristic it used (None for the fast
-    solver); ``lower_bound`` the heuristic's value at the start, a proven lower bound on the
-    optimal length; ``weight`` the bound on length / optimal (None for the fast solver);
-    ``optimal`` whether the length is proven optimal.
+    solver); ``lower_bound`` a proven lower bound on the optimal length (the heuristic's value at
+    the start; on sides 5 and up what the search proved, with length <= weight x it); ``weight``
+    the bound on length / optimal (None for the fast solver); ``optimal`` whether the length is
+    proven optimal.
     """
 
     moves: str

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/solver/board_check.h"
+#include "src/solver/general_beam.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_heuristic.h"
 #include "src/solver/general_pdb.h"
@@ -34,6 +35,13 @@ constexpr std::size_t kMaxDepth = 65535;
 constexpr unsigned kTableLog2 = 22;
 constexpr unsigned kFirstTableLog2 = 12;
 constexpr std::int64_t kTableSlack = 2 * kScale;
+// The weighted iteration's budget.
+constexpr std::uint64_t kProbe = std::uint64_t{1} << 15;
+// Beams may spend this many times the nodes the unweighted iterations have; their widths are
+// powers of two between these (a narrower beam would rarely find anything).
+constexpr double kFindShare = 4;
+constexpr unsigned kMinBeamLog2 = 10;
+constexpr unsigned kMaxBeamLog2 = 16;
 
 template <class H, unsigned KW>
 class WeightedIda {
@@ -44,45 +52,67 @@ class WeightedIda {
         grid_(grid),
         heuristic_(heuristic),
         weight_(weight_scaled),
+        beam_(geo, heuristic, stop),
         stop_(stop),
         packer_(geo.side),
         table_(kFirstTableLog2) {
     frames_.resize(256);
   }
 
-  // The moves of a solution; nodes() counts the expansions.
+  // The moves of a solution; nodes() counts the expansions, bound() is the lower bound proven.
   std::string run() {
     const unsigned h0 = heuristic_.init(grid_);
     if (h0 == 0) return "";
-    std::int64_t threshold = weight_ * h0;
-    std::uint64_t before = 0;
+    // Every path to the goal moves the blank to its goal cell, so every solution's length has
+    // the parity of the blank's distance to it: a lower bound rounds up to that parity.
+    parity_ = tile_distance(geo_, 0, grid_.blank()) & 1u;
+    bound_ = round_up(h0);
+    // Nodes spent proving (unweighted iterations) and finding (beams) so far.
+    std::uint64_t proved = 0, found = 0;
+    unsigned beam_log2 = 0, beam_cost = 0;  // the last beam's width and cost; 0 before the first
     for (;;) {
-      std::int64_t next = std::numeric_limits<std::int64_t>::max();
-      unsigned bound = std::numeric_limits<unsigned>::max();
-      ++stamp_;
-      // The table starts small (a short search touches few of its pages) and grows to the size
-      // of the next iteration as the last one foretells it, up to a cap.
-      const unsigned cap = KW <= 2 ? kTableLog2 : kTableLog2 - 1;
-      unsigned want = table_.log2_size();
-      while (want < cap && (std::uint64_t{1} << want) < 8 * (nodes_ - before)) ++want;
-      if (want > table_.log2_size()) table_.resize(want);
+      // Acceptable: a solution no longer than W x bound_ (of the solutions' parity).
+      std::int64_t cost = weight_ * bound_ / kScale;
+      if ((static_cast<unsigned>(cost) & 1u) != parity_) --cost;
+      if (weight_ > kScale) {
+        // The weighted iteration finds a solution at once on many boards; elsewhere it would
+        // search far more than the unweighted one, so it gives up after kProbe nodes.
+        // Finished, it proves at least what the unweighted iteration would.
+        const int length = search_iteration(weight_, cost, kProbe);
+        if (length >= 0) return path(length, cost);
+        if (length == kFinished) continue;
+        // Beams look for a solution within the cost while finding has taken less than
+        // kFindShare times what proving has: each one twice as wide as the last at the same
+        // cost (the same width and cost would find the same), up to a cap.
+        const auto capped = static_cast<unsigned>(std::min<std::int64_t>(cost, kMaxDepth));
+        while (double(found) < kFindShare * double(proved)) {
+          unsigned log2 = beam_log2 == 0 ? kMinBeamLog2 : beam_log2;
+          if (beam_cost == capped) {
+            if (log2 == kMaxBeamLog2) break;
+            ++log2;
+          }
+          beam_log2 = log2;
+          beam_cost = capped;
+          std::string moves;
+          const std::uint64_t before = beam_.nodes();
+          const bool done = beam_.run(grid_, std::size_t{1} << log2, beam_cost, moves);
+          nodes_ += beam_.nodes() - before;
+          found += beam_.nodes() - before;
+          if (done) {
+            if (moves.size() > beam_cost) throw std::logic_error("beam above its cost bound");
+            return moves;
+          }
+        }
+      }
+      // The unweighted iteration under the bound: an optimal solution, or a higher bound.
       const std::uint64_t start = nodes_;
-      const int length = iteration(threshold, next, bound);
-      before = start;
-      if (length >= 0) {
-        std::string moves(static_cast<std::size_t>(length), ' ');
-        for (int i = 0; i < length; ++i) moves[i] = kDirLetter[frames_[i].dir[frames_[i].taken]];
-        return moves;
-      }
-      if (next == std::numeric_limits<std::int64_t>::max()) {
-        throw std::logic_error("search exhausted the board without reaching the goal");
-      }
-      // Every path to the goal passes a node the iteration cut off, so the optimal length is
-      // at least the smallest g + h among them; any threshold up to W times that keeps the
-      // bound, and it is larger than the smallest f cut off or equal to it.
-      threshold = std::max(next, weight_ * static_cast<std::int64_t>(bound));
+      const int length =
+          search_iteration(kScale, bound_, std::numeric_limits<std::uint64_t>::max());
+      proved += nodes_ - start;
+      if (length >= 0) return path(length, cost);
     }
   }
+  unsigned bound() const { return bound_; }
   std::uint64_t nodes() const { return nodes_; }
 
  private:
@@ -126,17 +156,60 @@ class WeightedIda {
     }
   }
 
-  // Depth-first search under `threshold`: the length of the solution found, or -1 with the
-  // smallest f beyond the threshold in `next` and the smallest g + h beyond it in `bound`.
-  int iteration(std::int64_t threshold, std::int64_t& next, unsigned& bound) {
+  static constexpr int kFinished = -1, kGaveUp = -2;
+
+  // One iteration with weight w (scaled) over the nodes with g + w x h <= w x bound_ and
+  // g + h <= cost, stopping after `budget` expansions: the length of the solution found, or
+  // kFinished (bound_ raised), or kGaveUp (nothing learnt; the board is restored).
+  int search_iteration(std::int64_t w, std::int64_t cost, std::uint64_t budget) {
+    unsigned next_bound = std::numeric_limits<unsigned>::max();
+    ++stamp_;
+    // The table starts small (a short search touches few of its pages) and grows to the size
+    // of the next iteration as the last one foretells it, up to a cap.
+    const unsigned cap = KW <= 2 ? kTableLog2 : kTableLog2 - 1;
+    unsigned want = table_.log2_size();
+    while (want < cap && (std::uint64_t{1} << want) < 8 * last_nodes_) ++want;
+    if (want > table_.log2_size()) table_.resize(want);
+    const std::uint64_t start = nodes_;
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - nodes_;
+    const int length = iteration(w, w * bound_, cost, next_bound, nodes_ + std::min(budget, room));
+    last_nodes_ = nodes_ - start;
+    if (length != kFinished) return length;
+    if (next_bound == std::numeric_limits<unsigned>::max()) {
+      throw std::logic_error("search exhausted the board without reaching the goal");
+    }
+    // Every path to the goal passes a node the iteration cut off (or one it reached before no
+    // deeper), so the optimal length is at least the smallest g + h among them; every cut node
+    // has g + h above bound_ (g + w x h > w x bound_ implies it), so the bound grows.
+    bound_ = std::max(bound_ + 1, round_up(next_bound));
+    return kFinished;
+  }
+
+  std::string path(int length, std::int64_t cost) const {
+    if (length > cost) throw std::logic_error("search returned a path above its cost bound");
+    std::string moves(static_cast<std::size_t>(length), ' ');
+    for (int i = 0; i < length; ++i) moves[i] = kDirLetter[frames_[i].dir[frames_[i].taken]];
+    return moves;
+  }
+
+  // Depth-first search of the nodes with g + W' x h <= threshold (W' the search weight) and
+  // g + h <= cost: the length of the solution found, or -1 with the smallest g + h among the
+  // nodes cut off in `bound`.
+  int iteration(std::int64_t w, std::int64_t threshold, std::int64_t cost, unsigned& bound,
+                std::uint64_t stop_at) {
     std::size_t depth = 0;
     key_ = packer_.pack(grid_);
     table_.visit(key_, stamp_, 0);
     expand(0, 4);
     for (;;) {
       Frame& f = frames_[depth];
+      if (nodes_ >= stop_at) {
+        // Out of budget: back to the root, the moves and the heuristic undone.
+        if (depth == 0) return kGaveUp;
+        f.next = f.count;
+      }
       if (f.next == f.count) {
-        if (depth == 0) return -1;
+        if (depth == 0) return kFinished;
         --depth;
         Frame& parent = frames_[depth];
         const std::uint8_t at = grid_.blank();
@@ -147,10 +220,9 @@ class WeightedIda {
       }
       const unsigned i = f.next++;
       const unsigned h = H::value(f.eval[i]);
-      const std::int64_t value = static_cast<std::int64_t>(depth + 1) * kScale + weight_ * h;
-      if (value > threshold) {
+      const std::int64_t value = static_cast<std::int64_t>(depth + 1) * kScale + w * h;
+      if (value > threshold || static_cast<std::int64_t>(depth + 1 + h) > cost) {
         // The remaining children have the same g and no smaller h.
-        if (value < next) next = value;
         if (depth + 1 + h < bound) bound = static_cast<unsigned>(depth + 1 + h);
         f.next = f.count;
         continue;
@@ -178,10 +250,15 @@ class WeightedIda {
     }
   }
 
+  unsigned round_up(unsigned b) const { return b + ((b & 1u) != parity_); }
   const Geometry& geo_;
   Grid grid_;
   H& heuristic_;
   std::int64_t weight_;
+  BeamSearch<H, KW> beam_;
+  std::uint64_t last_nodes_ = 0;
+  unsigned parity_ = 0;
+  unsigned bound_ = 0;
   const StopControl& stop_;
   KeyPacker<KW> packer_;
   TranspositionTable<KW> table_;
@@ -232,10 +309,10 @@ SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
   SearchResult result;
-  result.lower_bound = heuristic.init(grid);
   WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop);
   result.moves = ida.run();
   result.nodes = ida.nodes();
+  result.lower_bound = ida.bound();
   return result;
 }
 

@@ -3,11 +3,20 @@
 // packed for search, with pattern databases for the sides that have them (cached like the
 // 4x4 tables) and Manhattan distance with linear conflicts elsewhere.
 //
-// The search is iterative deepening on f = g + W x h with an admissible h: every iteration's
-// threshold is at most W times the optimal length, so the first solution found is within the
-// bound. Children are tried in order of h; a transposition table (grown with the iterations, at
-// most 100 MB on 5x5 and 128 MB on 8x8 per search) skips boards reached again no shallower. It
-// also serves sides 2 to 4 (tests compare it with the optimal core there).
+// The search proves a lower bound B on the optimal length and looks for a solution no longer
+// than W x B, interleaved. B starts at h rounded up to the solutions' parity (every solution moves
+// the blank to its goal cell, so all have the parity of its distance there); each unweighted
+// iteration of iterative deepening under B that fails proves the optimal length is at least the
+// smallest g + h it cut off, and B rises to that (by 2 at least). Between them, a weighted
+// iteration (f = g + W x h under W x B, 32768 nodes at most) and beams (general_beam.h, each
+// twice as wide, while they have cost less than four times the proving) look for a solution
+// within W x B; any found is returned with B as lower_bound, so length <= W x lower_bound and
+// lower_bound <= optimal hold by construction. W = 1 runs the unweighted iterations alone
+// (optimal). Every search prunes nodes with g + h above its cost, children are tried in order of
+// h, and a transposition table (grown with the iterations, at most 100 MB on 5x5 and 128 MB on
+// 8x8 per search; the beams' memory, up to about 150 MB, comes on top) skips
+// boards reached again no shallower. It also serves sides 2 to 4 (tests compare it with the
+// optimal core there).
 //
 // Contract: the board is checked (board_check.h), of side 1 to 8; a larger side throws
 // Unsupported, so does a heuristic the side has no tables for; an unsolvable board or a weight

@@ -16,12 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/solver/general_beam.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_heuristic.h"
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
 #include "src/solver/random_board.h"
 #include "src/solver/solve.h"
+#include "src/solver/stop_control.h"
 #include "src/solver/table_store.h"
 
 namespace korvane::solver {
@@ -150,7 +152,8 @@ SearchResult run(const Board& b, Kind kind, double weight) {
 }
 
 // Every 3x3 board drawn: the solution is valid and within W of the exact distance, weight 1 is
-// exact, and the lower bound is proven.
+// exact, and the lower bound is proven (at most the exact distance) and is what the search
+// accepted the solution by (the length is at most W times it).
 class GeneralBound3x3 : public ::testing::TestWithParam<std::tuple<Kind, double>> {};
 
 TEST_P(GeneralBound3x3, LengthWithinWeightOfExactDistance) {
@@ -162,6 +165,7 @@ TEST_P(GeneralBound3x3, LengthWithinWeightOfExactDistance) {
     const SearchResult r = run(b, kind, weight);
     ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed;
     EXPECT_LE(r.lower_bound, exact) << "seed " << seed;
+    EXPECT_LE(double(r.moves.size()), weight * r.lower_bound) << "seed " << seed;
     if (weight == 1.0) {
       EXPECT_EQ(r.moves.size(), exact) << "seed " << seed;
     } else {
@@ -174,6 +178,36 @@ INSTANTIATE_TEST_SUITE_P(
     Weights, GeneralBound3x3,
     ::testing::Combine(::testing::Values(Kind::manhattan, Kind::linear_conflict, Kind::patterns),
                        ::testing::Values(1.0, 1.2, 1.5, 2.0, 5.0)));
+
+// The beam under a cost bound: what it returns solves the board within the bound, and it returns
+// nothing when the bound is below the exact distance, whatever the width.
+TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
+  const general::Geometry& geo = general::geometry(3);
+  const auto& dist = distances_3x3();
+  general::LinearConflictHeuristic h(geo);
+  const StopControl stop(nullptr, 0);
+  general::BeamSearch<general::LinearConflictHeuristic, 2> beam(geo, h, stop);
+  std::size_t found_at_exact = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    const Board b = random_solvable_board(3, seed);
+    const unsigned exact = dist.at(encode(b));
+    for (std::size_t width : {1, 8, 256}) {
+      for (unsigned cost : {exact - 2, exact, exact + 6}) {
+        std::string moves = "unchanged";
+        const bool found = beam.run(general::make_grid(b), width, cost, moves);
+        if (cost < exact) {
+          EXPECT_FALSE(found) << "seed " << seed << " width " << width;
+        } else if (found) {
+          EXPECT_TRUE(solves(b, moves)) << "seed " << seed << " width " << width;
+          EXPECT_LE(moves.size(), cost) << "seed " << seed << " width " << width;
+          found_at_exact += cost == exact && width == 256;
+        }
+      }
+    }
+  }
+  // A wide beam finds most optimal solutions of the 3x3 board.
+  EXPECT_GE(found_at_exact, 30u);
+}
 
 // The heuristics never exceed the exact distance, over every 3x3 board, and linear conflicts
 // never fall below Manhattan distance.
@@ -246,7 +280,9 @@ TEST(GeneralBound4x4, WeightedAgainstOptimal) {
       EXPECT_LE(double(r.moves.size()), w * double(optimal.moves.size()))
           << "seed " << seed << " W " << w;
       EXPECT_LE(r.lower_bound, optimal.moves.size());
+      EXPECT_LE(double(r.moves.size()), w * r.lower_bound) << "seed " << seed << " W " << w;
     }
+    EXPECT_EQ(optimal.lower_bound, optimal.moves.size()) << "seed " << seed;
   }
 }
 
@@ -264,6 +300,7 @@ TEST_P(GeneralLargeSides, ValidAndAboveLowerBound) {
     const SearchResult r = search_general(b, o);
     ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed;
     EXPECT_LE(r.lower_bound, r.moves.size());
+    EXPECT_LE(double(r.moves.size()), weight * r.lower_bound) << "seed " << seed;
     EXPECT_EQ(r.heuristic, Heuristic::linear_conflict);
     EXPECT_EQ(search_general(b, o).moves, r.moves) << "seed " << seed;
   }
@@ -271,6 +308,7 @@ TEST_P(GeneralLargeSides, ValidAndAboveLowerBound) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, GeneralLargeSides,
                          ::testing::Values(std::tuple<std::size_t, double, int>{5, 2.0, 0},
+                                           std::tuple<std::size_t, double, int>{5, 1.25, 70},
                                            std::tuple<std::size_t, double, int>{5, 3.0, 0},
                                            std::tuple<std::size_t, double, int>{6, 3.0, 0},
                                            std::tuple<std::size_t, double, int>{7, 5.0, 300},

@@ -176,7 +176,7 @@ def test_large_side_search_keeps_its_bound(
     board = random_walk(side, steps, rng)
     r = ks.search(board, weight=weight, time_limit=120)
     assert solves(board, r.moves)
-    assert r.lower_bound <= r.length <= weight * steps
+    assert r.lower_bound <= r.length <= weight * min(steps, r.lower_bound)
     assert r.length % 2 == steps % 2  # the blank ends where the walk started it
     assert r.heuristic in ks.HEURISTICS
     assert r.optimal is (weight == 1)

@@ -1,0 +1,161 @@
+// Beam search under a cost bound for the large-side search: from the start board, depth by depth,
+// the children of the boards kept at one depth are scored by h and the `width` best are kept for
+// the next; a child with g + h above the bound is dropped (h admissible: it cannot lead to a
+// solution within the bound), so is one the search reached before no deeper (a transposition
+// table). A goal reached is a solution no longer than the bound; a beam that empties proves
+// nothing. It finds solutions within a bound quickly where the depth-first search would have to
+// search a large part of the space under it.
+//
+// Contract: the grid belongs to the geometry and the heuristic's side; the width is taken between
+// 1 and 2^23 / (cost + 1). The memory (boards and heuristic states of two depths, the parents of
+// every depth, a table of up to 2^21 entries: about 150 MB at width 2^16 on 5x5) is allocated
+// when a run starts, none per node; a failed allocation throws std::bad_alloc. Polls `stop`
+// every 4096 expansions (throws Stopped). Deterministic: ties are broken by the order of the
+// parents and the fixed order of the directions.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/solver/general_board.h"
+#include "src/solver/general_transposition.h"
+#include "src/solver/stop_control.h"
+
+namespace korvane::solver::general {
+
+template <class H, unsigned KW>
+class BeamSearch {
+ public:
+  BeamSearch(const Geometry& geo, const H& heuristic, const StopControl& stop)
+      : geo_(geo), prototype_(heuristic), stop_(stop), packer_(geo.side), table_(10) {}
+
+  // A solution of at most `cost` moves from `start` (true, `moves` set), or false when the beam
+  // emptied before reaching the goal.
+  bool run(const Grid& start, std::size_t width, unsigned cost, std::string& moves) {
+    // The parents of every depth are kept: the width is capped so they stay within kMaxSlots.
+    width = std::clamp<std::size_t>(width, 1, std::max<std::size_t>(1, kMaxSlots / (cost + 1)));
+    if (cur_.size() < width) {
+      cur_.resize(width, Node{prototype_, Grid{}, StateKey<KW>{}, 4});
+      next_.resize(width, Node{prototype_, Grid{}, StateKey<KW>{}, 4});
+    }
+    candidates_.clear();
+    candidates_.reserve(3 * width + 1);
+    parent_.assign(std::size_t{cost + 1} * width, 0);
+    dir_.assign(std::size_t{cost + 1} * width, 0);
+    unsigned log2 = 10;
+    while (log2 < kMaxTableLog2 && (std::size_t{1} << log2) < 4 * width * (cost + 1)) ++log2;
+    if (log2 != table_.log2_size()) table_.resize(log2);
+    ++stamp_;
+
+    cur_[0].grid = start;
+    cur_[0].h = prototype_;
+    if (cur_[0].h.init(start) == 0) {
+      moves.clear();
+      return true;
+    }
+    cur_[0].key = packer_.pack(start);
+    cur_[0].came = 4;
+    table_.visit(cur_[0].key, stamp_, 0);
+    std::size_t count = 1;
+    for (unsigned depth = 0; depth < cost && count > 0; ++depth) {
+      candidates_.clear();
+      for (std::size_t s = 0; s < count; ++s) {
+        if ((++nodes_ & kPollMask) == 0) stop_.check();
+        Node& n = cur_[s];
+        const std::uint8_t blank = n.grid.blank();
+        for (unsigned d = 0; d < 4; ++d) {
+          if (n.came < 4 && d == reverse(n.came)) continue;
+          const std::uint8_t to = geo_.neighbor[blank][d];
+          if (to == kNoCell) continue;
+          const std::uint8_t tile = n.grid.slide(to);
+          Candidate c;
+          c.eval = n.h.eval(n.grid, tile, to, blank);
+          n.h.finish(c.eval);
+          n.grid.slide(blank);
+          c.h = static_cast<std::uint16_t>(H::value(c.eval));
+          if (depth + 1 + c.h > cost) continue;
+          c.parent = static_cast<std::uint32_t>(s);
+          c.dir = static_cast<std::uint8_t>(d);
+          if (c.h == 0) {
+            moves.assign(depth + 1, ' ');
+            moves[depth] = kDirLetter[d];
+            std::size_t slot = s;
+            for (unsigned level = depth; level > 0; --level) {
+              moves[level - 1] = kDirLetter[dir_[level * width + slot]];
+              slot = parent_[level * width + slot];
+            }
+            return true;
+          }
+          c.key = n.key;
+          packer_.move(c.key, tile, blank, to);
+          candidates_.push_back(c);
+        }
+      }
+      // The best `width` by h; candidates are in parent and direction order, so the index
+      // breaks ties deterministically.
+      const auto better = [](const Candidate& a, const Candidate& b) {
+        return a.h != b.h ? a.h < b.h : a.parent != b.parent ? a.parent < b.parent : a.dir < b.dir;
+      };
+      if (candidates_.size() > width) {
+        std::nth_element(candidates_.begin(), candidates_.begin() + std::ptrdiff_t(width),
+                         candidates_.end(), better);
+        candidates_.resize(width);
+      }
+      count = 0;
+      for (const Candidate& c : candidates_) {
+        // Only the boards kept are recorded: one reached before no deeper is dropped.
+        if (!table_.visit(c.key, stamp_, static_cast<std::uint16_t>(depth + 1))) continue;
+        const std::size_t j = count++;
+        const Node& p = cur_[c.parent];
+        Node& n = next_[j];
+        n.grid = p.grid;
+        n.h = p.h;
+        n.grid.slide(geo_.neighbor[p.grid.blank()][c.dir]);
+        n.h.commit(c.eval);
+        n.key = c.key;
+        n.came = c.dir;
+        parent_[(depth + 1) * width + j] = c.parent;
+        dir_[(depth + 1) * width + j] = c.dir;
+      }
+      cur_.swap(next_);
+    }
+    return false;
+  }
+  std::uint64_t nodes() const { return nodes_; }
+
+ private:
+  static constexpr std::uint64_t kPollMask = 4096 - 1;
+  static constexpr unsigned kMaxTableLog2 = 21;
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 23;
+
+  struct Node {
+    H h;
+    Grid grid;
+    StateKey<KW> key;
+    std::uint8_t came = 4;
+  };
+  struct Candidate {
+    typename H::Eval eval;
+    StateKey<KW> key;
+    std::uint32_t parent;
+    std::uint16_t h;
+    std::uint8_t dir;
+  };
+
+  const Geometry& geo_;
+  const H prototype_;
+  const StopControl& stop_;
+  KeyPacker<KW> packer_;
+  TranspositionTable<KW> table_;
+  std::uint32_t stamp_ = 0;
+  std::vector<Node> cur_, next_;
+  std::vector<Candidate> candidates_;
+  std::vector<std::uint32_t> parent_;
+  std::vector<std::uint8_t> dir_;
+  std::uint64_t nodes_ = 0;
+};
+
+}  // namespace korvane::solver::general
