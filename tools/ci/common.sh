@@ -2,7 +2,9 @@
 # installation of missing Debian packages (as root only).
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
+# KORVANE_JOBS sets the job count of builds and test runs (.ci/run halves it for a build that
+# runs beside another).
+jobs=${KORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs the Debian packages among "$@" that are missing. Returns 1 if some are missing and
 # this is no root shell.
