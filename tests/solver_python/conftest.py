@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import random
+import signal
 import tempfile
 from pathlib import Path
 
@@ -18,6 +19,12 @@ if "site-packages" not in Path(korvane_solver.__file__).parts:
 # Tables built during the run go to a directory of the run's own, unless one is named already
 # (a prepared cache makes the runs faster).
 os.environ.setdefault("KORVANE_SOLVER_CACHE", tempfile.mkdtemp(prefix="korvane-solver-tests-"))
+
+# The Ctrl-C tests interrupt child processes, which would inherit an ignored SIGINT (a run
+# started in the background or under nohup ignores it): caught here, it starts as the default
+# in every child.
+if signal.getsignal(signal.SIGINT) is signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
 def pytest_report_header() -> str:
