@@ -205,41 +205,16 @@ def call_costs(floor: ModuleType, settings: Settings) -> list[Row]:
         ours, theirs, floor_cost = ours_s.best, theirs_s.best, floor_s.best
         ratio = theirs / ours
         bound = theirs / floor_cost
+        label, target, passed = f"{name} vs pure Python", f">= 3x (floor {bound:,.1f}x)", None
         if name == "move_sequence":
-            rows.append(
-                Row(
-                    f"{name}('UDLR') vs pure Python",
-                    ns(ours),
-                    ns(theirs),
-                    ratio,
-                    "(see throughput)",
-                    None,
-                )
-            )
+            label, target = f"{name}('UDLR') vs pure Python", "(see throughput)"
         elif name in FLOOR_TARGETS:
             # Their target is set against the floor (below); this row is for comparison.
-            rows.append(
-                Row(
-                    f"{name} vs pure Python",
-                    ns(ours),
-                    ns(theirs),
-                    ratio,
-                    f"(floor {bound:,.1f}x)",
-                    None,
-                )
-            )
+            target = f"(floor {bound:,.1f}x)"
         else:
             # No method can beat its floor: pure Python / floor bounds the reachable ratio.
-            rows.append(
-                Row(
-                    f"{name} vs pure Python",
-                    ns(ours),
-                    ns(theirs),
-                    ratio,
-                    f">= 3x (floor {bound:,.1f}x)",
-                    ratio >= 3.0,
-                )
-            )
+            passed = ratio >= 3.0
+        rows.append(Row(label, ns(ours), ns(theirs), ratio, target, passed))
         if name == "get_puzzle":
             rows.append(
                 Row(

@@ -22,6 +22,7 @@ import time
 from collections.abc import Callable, Iterable, Iterator, Sequence
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
+from typing import Any
 
 import korvane_solver as ks
 
@@ -106,6 +107,14 @@ class Mode:
             return "fast"
         return "optimal" if self.weight in (None, 1.0) else f"weight {self.weight:g}"
 
+    def keywords(self, time_limit: float | None) -> dict[str, Any]:
+        """The solver's options for this mode (the fast solver takes no time limit)."""
+        return {
+            "optimal": self.optimal,
+            "weight": self.weight,
+            "time_limit": time_limit if self.optimal else None,
+        }
+
 
 def _mode(options: argparse.Namespace, side: int) -> Mode:
     if options.fast:
@@ -142,21 +151,18 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
     """Answers one board; fast solutions are streamed to `write` as they come."""
     assert item.board is not None
     mode = _mode(options, len(item.board))
+    if mode.optimal:
+        return _search_or_solve(item, mode, options)
     try:
-        if not mode.optimal:
-            start = time.perf_counter()
-            bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
-            length = 0
-            for piece in ks.iter_solve(item.board):
-                write(piece)
-                length += len(piece)
-            if options.stats:
-                write(f"\t{length}\t0\t{time.perf_counter() - start:.6f}\t{bound}")
-            return Answer("")
+        start = time.perf_counter()
+        bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
+        length = 0
+        for piece in ks.iter_solve(item.board):
+            write(piece)
+            length += len(piece)
         if options.stats:
-            r = ks.search(item.board, weight=mode.weight, time_limit=options.time_limit)
-            return Answer(_stats_line(r.moves, r.nodes, r.seconds, r.lower_bound))
-        return Answer(ks.solve(item.board, weight=mode.weight, time_limit=options.time_limit))
+            write(f"\t{length}\t0\t{time.perf_counter() - start:.6f}\t{bound}")
+        return Answer("")
     except (ValueError, TypeError, TimeoutError, MemoryError) as e:
         return _failure(item.where, e)
 
@@ -175,7 +181,7 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
         if options.stats:
 
             def one(i: int, mode: Mode = mode) -> Answer:
-                return _search_stats(items[i], mode, options)
+                return _search_or_solve(items[i], mode, options)
 
             with ThreadPoolExecutor(options.threads) as pool:
                 for i, answer in zip(indices, pool.map(one, indices), strict=True):
@@ -185,45 +191,27 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
             lines = ks.solve_many(
                 boards,  # type: ignore[arg-type]
                 threads=options.threads,
-                optimal=mode.optimal,
-                weight=mode.weight,
-                time_limit=options.time_limit if mode.optimal else None,
+                **mode.keywords(options.time_limit),
             )
         except (ValueError, TypeError, TimeoutError, MemoryError):
             # Some board of the group failed: answer each alone to say which.
             for i in indices:
-                answers[i] = _solve_text(items[i], mode, options)
+                answers[i] = _search_or_solve(items[i], mode, options)
             continue
         for i, line in zip(indices, lines, strict=True):
             answers[i] = Answer(line)
     return [a if a is not None else Answer(ERROR_LINE) for a in answers]
 
 
-def _search_stats(item: Item, mode: Mode, options: argparse.Namespace) -> Answer:
+def _search_or_solve(item: Item, mode: Mode, options: argparse.Namespace) -> Answer:
+    """One board's line: search() with its figures for --stats, else solve()'s moves."""
     assert item.board is not None
+    keywords = mode.keywords(options.time_limit)
     try:
-        r = ks.search(
-            item.board,
-            optimal=mode.optimal,
-            weight=mode.weight,
-            time_limit=options.time_limit if mode.optimal else None,
-        )
-    except (ValueError, TypeError, TimeoutError, MemoryError) as e:
-        return _failure(item.where, e)
-    return Answer(_stats_line(r.moves, r.nodes, r.seconds, r.lower_bound))
-
-
-def _solve_text(item: Item, mode: Mode, options: argparse.Namespace) -> Answer:
-    assert item.board is not None
-    try:
-        return Answer(
-            ks.solve(
-                item.board,
-                optimal=mode.optimal,
-                weight=mode.weight,
-                time_limit=options.time_limit if mode.optimal else None,
-            )
-        )
+        if options.stats:
+            r = ks.search(item.board, **keywords)
+            return Answer(_stats_line(r.moves, r.nodes, r.seconds, r.lower_bound))
+        return Answer(ks.solve(item.board, **keywords))
     except (ValueError, TypeError, TimeoutError, MemoryError) as e:
         return _failure(item.where, e)
 

@@ -696,12 +696,10 @@ class Solver {
            static_cast<unsigned>(p.c) < static_cast<unsigned>(n_);
   }
 
-  // How much farther from its cell the tile on cell i (logical cell q) gets when it slides one
-  // cell in direction e: +1 or -1.
+  // How much farther from its cell tile v gets when it slides one cell in logical direction e
+  // from logical coordinate a along e's axis: +1 or -1.
   template <bool T>
-  int shift_on(std::ptrdiff_t i, Pt q, int e) const {
-    const std::uint32_t v = cell_[static_cast<std::size_t>(i)];
-    const int a = e < 2 ? q.r : q.c;
+  [[gnu::always_inline]] int shift_toward(std::uint32_t v, int a, int e) const {
     const bool ahead = (e & 1) != 0;  // down or right: the coordinate grows
     return (e < 2) != T ? shift_value<true>(v, a, ahead) : shift_value<false>(v, a, ahead);
   }
@@ -723,8 +721,6 @@ class Solver {
     }
     return 1 - 2 * static_cast<int>(closer);
   }
-
-  static constexpr int kNever = 1 << 28;
 
   // The goal column (v - 1) mod n of tile v >= 1, by two multiplications: exact for every
   // 32-bit value and divisor (the remainder from the fraction (v - 1) / n kept in 64 bits).
@@ -750,14 +746,13 @@ class Solver {
     const int e = vertical ? (b.r > a.r ? kUp : kDown) : (b.c > a.c ? kLeft : kRight);
     const std::ptrdiff_t step = cell_step<T>(e ^ 1);
     const int advance = (e & 1) != 0 ? -1 : 1;  // the coordinate along, cell after cell
-    const bool ahead = (e & 1) != 0;
     const std::uint32_t* v = cell_.data() + idx<T>(a);
     int at = vertical ? a.r : a.c;
     int sum = 0;
     for (int k = manhattan(a, b); k > 0; --k) {
       v += step;
       at += advance;
-      sum += (e < 2) != T ? shift_value<true>(*v, at, ahead) : shift_value<false>(*v, at, ahead);
+      sum += shift_toward<T>(*v, at, e);
     }
     return sum;
   }
@@ -767,7 +762,7 @@ class Solver {
   template <bool T>
   int shift(Pt from, Pt to) const {
     const int e = from.r != to.r ? (to.r > from.r ? kDown : kUp) : (to.c > from.c ? kRight : kLeft);
-    return shift_on<T>(static_cast<std::ptrdiff_t>(idx<T>(from)), from, e);
+    return shift_toward<T>(cell_[idx<T>(from)], e < 2 ? from.r : from.c, e);
   }
 
   // Moves of the blank to the cell beside `p` in direction d, 2 more when p is in the way.
