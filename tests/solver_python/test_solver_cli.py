@@ -252,9 +252,14 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
-    time.sleep(1.0)
-    child.send_signal(signal.SIGINT)
-    _, err = child.communicate(timeout=20)
+    try:
+        time.sleep(1.0)
+        child.send_signal(signal.SIGINT)
+        _, err = child.communicate(timeout=20)
+    finally:
+        # Never leave the search (hours on 5x5) running when the test fails.
+        child.kill()
+        child.wait()
     assert child.returncode == 130
     assert b"Traceback" not in err
 
