@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "src/common/random.h"
 #include "src/solver/board.h"
 #include "src/solver/constructive.h"
-#include "src/solver/random_board.h"
 
 namespace {
 

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "src/common/random.h"
+#include "src/solver/board.h"
 #include "src/solver/distance_table.h"
 #include "src/solver/pattern_db.h"
-#include "src/solver/random_board.h"
 #include "src/solver/solve.h"
 #include "src/solver/table_store.h"
 
@@ -39,7 +40,7 @@ Board scrambled(std::uint64_t seed, unsigned steps) {
   b.side = 4;
   for (std::uint32_t i = 1; i < 16; ++i) b.cells.push_back(i);
   b.cells.push_back(0);
-  SplitMix64 rng(seed);
+  common::Rng rng(seed);
   unsigned blank = 15, last = 4;
   const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
   for (unsigned done = 0; done < steps;) {

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "src/gym/rng.h"
+#include "src/common/random.h"
 
 namespace korvane::gym {
+
+using common::Rng;
 
 inline constexpr std::size_t kMinSide = 2;
 inline constexpr std::size_t kMaxSide = 16;

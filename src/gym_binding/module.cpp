@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/gym/batch.h"
-#include "src/gym/rng.h"
+#include "src/common/random.h"
 #include "src/gym/start_board.h"
 #include "src/solver/board.h"
 #include "src/solver/board_check.h"

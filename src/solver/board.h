@@ -9,23 +9,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/common/board_rules.h"
+
 namespace korvane::solver {
+
+// The largest side accepted: every value 0..side*side-1 fits the solver's 32-bit cells.
+inline constexpr std::size_t kMaxSide = 65535;
 
 struct Board {
   std::size_t side = 0;
   std::vector<std::uint32_t> cells;  // side*side values, row-major
 };
 
-// Whether the goal can be reached by sliding tiles: the permutation parity rule (with the
-// blank's row counted on even sides). Side 1 is always solvable.
-bool is_solvable(const Board& board);
+using common::ParityParts;
 
-// The two parities the rule compares: the permutation taking the goal to the board (the blank
-// counted as the last value) and the blank's Manhattan distance from its goal corner.
-struct ParityParts {
-  bool odd_permutation = false;
-  std::size_t blank_distance = 0;
-};
+// Whether the goal can be reached by sliding tiles (common::is_solvable). Side 1 is always
+// solvable.
+bool is_solvable(const Board& board);
 ParityParts parity_parts(const Board& board);
+
+// A board drawn uniformly from the solvable boards of a side (common::draw_solvable), the same
+// board for the same seed on every platform; for tests and benchmarks. Side 1 gives {0}; side 0
+// or above kMaxSide throws std::invalid_argument; std::bad_alloc propagates.
+Board random_solvable_board(std::size_t side, std::uint64_t seed);
 
 }  // namespace korvane::solver

@@ -15,9 +15,6 @@
 
 namespace korvane::solver {
 
-// The largest side accepted: every value 0..side*side-1 fits the solver's 32-bit cells.
-inline constexpr std::size_t kMaxSide = 65535;
-
 // "(1, 2)": the position of cell `index` on a board of this side.
 std::string cell_position(std::size_t side, std::size_t index);
 

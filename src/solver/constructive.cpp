@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "src/solver/huge_pages.h"
-#include "src/solver/solve.h"
+#include "src/common/system.h"
+#include "src/solver/distance_table.h"
 
-namespace korvane::solver {
+namespace korvane::solver::fast {
 namespace {
 
 // Directions of the blank: U D L R. d ^ 1 is the opposite one; d ^ 2 the same direction on the
@@ -22,7 +22,7 @@ constexpr int kDr[4] = {-1, 1, 0, 0};
 constexpr int kDc[4] = {0, 0, -1, 1};
 constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
 
-// The sink asked to stop; caught in solve_fast.
+// The sink asked to stop; caught in solve.
 struct SinkDone {};
 
 char inverse(char letter) {
@@ -156,7 +156,7 @@ void reserve_in_huge_pages(std::vector<V>& v, std::size_t n) {
   constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (n * sizeof(V) < kHuge) return;
   v.reserve(n + kHuge / sizeof(V));
-  advise_huge_pages(v.data(), v.capacity() * sizeof(V));
+  common::advise_huge_pages(v.data(), v.capacity() * sizeof(V));
 }
 
 struct Pt {
@@ -908,7 +908,7 @@ class Solver {
       }
     }
     // Optimal on the small board; its letters are the same moves on the whole board.
-    for (char ch : search(small, SearchOptions{}).moves) {
+    for (char ch : table_solution(small)) {
       move_phys(ch == 'U' ? kUp : ch == 'D' ? kDown : ch == 'L' ? kLeft : kRight);
     }
   }
@@ -947,8 +947,8 @@ class Solver {
 
 }  // namespace
 
-std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
-                         const std::atomic<bool>* cancel) {
+std::uint64_t solve(const Board& board, std::size_t chunk, const LetterSink& sink,
+                    const std::atomic<bool>* cancel) {
   if (chunk == 0) throw std::invalid_argument("chunk must be at least 1");
   if (board.side == 0 || board.cells.size() != board.side * board.side) {
     throw std::invalid_argument("the board's cells do not match its side");
@@ -972,7 +972,7 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
 // form a rectangle less a run along its edge), each later step takes at most 11 (a detour of 10
 // round the tile, then the slide), a tile makes at most 2m - 2 steps; a line end adds the
 // blank's way into the corner window and at most 64 moves there; the last 3x3 takes at most 31.
-std::uint64_t fast_length_bound(std::size_t side) {
+std::uint64_t length_bound(std::size_t side) {
   if (side <= 1) return 0;
   if (side == 2) return 6;
   std::uint64_t total = 31;
@@ -983,4 +983,4 @@ std::uint64_t fast_length_bound(std::size_t side) {
   return total;
 }
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::fast

@@ -11,21 +11,18 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 #include "src/solver/board.h"
+#include "src/solver/options.h"
 
-namespace korvane::solver {
-
-using LetterSink = std::function<bool(std::string_view)>;
+namespace korvane::solver::fast {
 
 // Plays the solution into the sink; returns how many letters it emitted.
-std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
-                         const std::atomic<bool>* cancel);
+std::uint64_t solve(const Board& board, std::size_t chunk, const LetterSink& sink,
+                    const std::atomic<bool>* cancel);
 
-// An upper bound of solve_fast's length on any board of this side, cheap, for refusing a
+// An upper bound of solve's length on any board of this side, cheap, for refusing a
 // solution too large to hold before any work is done.
-std::uint64_t fast_length_bound(std::size_t side);
+std::uint64_t length_bound(std::size_t side);
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::fast

@@ -1,7 +1,5 @@
 #include "src/solver/general_pdb.h"
 
-#include <sys/mman.h>
-
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "src/common/system.h"
+#include "src/solver/options.h"
 #include "src/solver/progress_bar.h"
-#include "src/solver/solve.h"
 #include "src/solver/table_file.h"
 #include "src/solver/table_store.h"
 
@@ -269,24 +268,6 @@ TableHeader set_header(std::size_t side, SetSize size) {
   return h;
 }
 
-void report(const std::string& text) {
-  const std::string line = "korvane_solver: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
-std::uint64_t available_memory() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  unsigned long long kb = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
-  }
-  std::fclose(f);
-  return std::uint64_t{kb} * 1024;
-}
-
 std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
   auto set = std::make_shared<PatternSet>();
   set->side = side;
@@ -296,19 +277,6 @@ std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
     for (std::uint8_t t : set->tiles[p]) set->pattern_of[t] = static_cast<std::uint8_t>(p);
   }
   return set;
-}
-
-// Room for `bytes` in `storage`, asked to be backed by huge pages where the system has them:
-// lookups land all over the tables, and small pages would cost a TLB miss on most of them.
-void reserve_tables(std::vector<std::uint8_t>& storage, std::size_t bytes) {
-  storage.reserve(bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(storage.data());
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
 }
 
 void set_offsets(PatternSet& set) {
@@ -324,7 +292,7 @@ void set_offsets(PatternSet& set) {
 std::shared_ptr<const PatternSet> build_set(std::size_t side, SetSize size,
                                             const BuildControl& control) {
   if (size == SetSize::large) {
-    const std::uint64_t free = available_memory();
+    const std::uint64_t free = common::available_memory();
     if (free != 0 && free < kLargeBuildBytes) {
       throw std::runtime_error("building the large " + set_name(side) +
                                " pattern tables needs about 2.4 GB of memory, " +
@@ -333,7 +301,7 @@ std::shared_ptr<const PatternSet> build_set(std::size_t side, SetSize size,
   }
   std::shared_ptr<PatternSet> set = empty_set(side, size);
   const double total = double(pattern_set_entries(side, size));
-  reserve_tables(set->storage, static_cast<std::size_t>(total));
+  common::reserve_huge(set->storage, static_cast<std::size_t>(total));
   double done = 0;
   ProgressBar bar(
       "korvane_solver: building pdb_" + set_name(side) + " " + split_name(side, size) + " tables",
@@ -362,7 +330,7 @@ void write_set(const std::string& path, const PatternSet& set) {
 std::string load_set(std::size_t side, SetSize size, const std::string& path,
                      std::shared_ptr<const PatternSet>& out) {
   std::shared_ptr<PatternSet> set = empty_set(side, size);
-  reserve_tables(set->storage, pattern_set_entries(side, size));
+  common::reserve_huge(set->storage, pattern_set_entries(side, size));
   const std::string why = read_table_file(path, set_header(side, size), set->storage);
   if (!why.empty()) return why;
   set_offsets(*set);
@@ -383,7 +351,7 @@ std::shared_ptr<const PatternSet> find_set(std::size_t side, SetSize size) {
   const std::string why = load_set(side, size, path, set);
   if (why.empty()) return slot.set = set;
   slot.failed = path;
-  if (why != "no such file") report(path + ": " + why + "; building it again");
+  if (why != "no such file") common::report(path + ": " + why + "; building it again");
   return nullptr;
 }
 
@@ -421,7 +389,7 @@ std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildContr
     try {
       write_set(set_path(side, SetSize::small, dir), *set);
     } catch (const std::runtime_error& e) {
-      report(e.what());
+      common::report(e.what());
     }
   }
   return set;
@@ -448,7 +416,7 @@ std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* ca
     if (!slot.set) slot.set = set;
     return path;
   }
-  if (why != "no such file") report(path + ": " + why + "; building it again");
+  if (why != "no such file") common::report(path + ": " + why + "; building it again");
   if (!slot.set) {
     BuildControl control;
     control.stop = StopControl(cancel, 0);

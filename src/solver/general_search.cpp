@@ -268,33 +268,12 @@ class WeightedIda {
   std::uint64_t nodes_ = 0;
 };
 
-const char* heuristic_text(Heuristic h) {
-  switch (h) {
-    case Heuristic::pdb_555:
-      return "pdb_555";
-    case Heuristic::pdb_663:
-      return "pdb_663";
-    case Heuristic::pdb_78:
-      return "pdb_78";
-    default:
-      return "this heuristic";
-  }
-}
-
 // The heuristic a request resolves to on this side.
 Heuristic resolve(std::size_t side, Heuristic requested) {
-  if (requested == Heuristic::manhattan || requested == Heuristic::linear_conflict) {
-    return requested;
-  }
-  if (requested == Heuristic::automatic) {
-    return pattern_partition(side, SetSize::small).empty() ? Heuristic::linear_conflict
-                                                           : Heuristic::pdb_5x5;
-  }
-  if (requested == Heuristic::pdb_5x5) {
-    if (side != 5) throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
-    return requested;
-  }
-  throw Unsupported(std::string("heuristic ") + heuristic_text(requested) + " is for 4x4 boards");
+  if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
+  if (requested != Heuristic::automatic) return requested;
+  return pattern_partition(side, SetSize::small).empty() ? Heuristic::linear_conflict
+                                                         : Heuristic::pdb_5x5;
 }
 
 void check_side(std::size_t side) {

@@ -29,7 +29,8 @@
 #include <cstddef>
 #include <string>
 
-#include "src/solver/solve.h"
+#include "src/solver/board.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver {
 

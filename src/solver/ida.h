@@ -14,7 +14,7 @@
 #include <string>
 
 #include "src/solver/board.h"
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 #include "src/solver/stop_control.h"
 
 namespace korvane::solver {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "src/solver/huge_pages.h"
+#include "src/common/system.h"
 
 namespace korvane::solver {
 namespace {
@@ -131,7 +131,7 @@ class Builder {
  public:
   Builder(std::span<const std::uint8_t> tiles, const BuildSettings& settings)
       : count_(placement_count(k_)), settings_(settings), slots_(count_) {
-    reserve_huge(dist_, count_);
+    common::reserve_huge(dist_, count_);
     dist_.resize(count_);
     for (unsigned i = 0; i < k_; ++i) goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
     // weight_[i]: the place value of tile i's rank in the index.
@@ -569,7 +569,7 @@ PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
   const std::uint64_t total = pattern_set_entries(kind);
   // Reserved up front (address space only until written), in huge pages for the lookups.
   std::vector<std::uint8_t> storage;
-  reserve_huge(storage, total);
+  common::reserve_huge(storage, total);
   std::uint64_t done = 0;
   for (const auto& tiles : partition) {
     BuildSettings part = settings;

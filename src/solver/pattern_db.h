@@ -26,7 +26,7 @@
 #include <span>
 #include <vector>
 
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 #include "src/solver/stop_control.h"
 
 namespace korvane::solver {

@@ -1,25 +1,8 @@
 #include "src/solver/progress_bar.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "src/common/system.h"
 
 namespace korvane::solver {
-namespace {
-
-void write_text(const std::string& text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
-  while (n > 0) {
-    const ssize_t put = ::write(2, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // standard error closed: progress is best effort
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-}
-
-}  // namespace
 
 void ProgressBar::update(double share) {
   if (!enabled_) return;
@@ -34,14 +17,14 @@ void ProgressBar::update(double share) {
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kWidth - filled), '.');
   line += "] " + std::to_string(percent) + "%";
-  write_text(line);
+  common::write_stderr(line);
   drawn_ = true;
 }
 
 void ProgressBar::finish() {
   if (!drawn_) return;
   drawn_ = false;
-  write_text("\n");
+  common::write_stderr("\n");
 }
 
 }  // namespace korvane::solver

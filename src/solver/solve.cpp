@@ -7,6 +7,7 @@
 
 #include "src/solver/board_check.h"
 #include "src/solver/board_heuristic.h"
+#include "src/solver/constructive.h"
 #include "src/solver/distance_table.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_search.h"
@@ -16,21 +17,6 @@
 
 namespace korvane::solver {
 namespace {
-
-struct Named {
-  Heuristic h;
-  std::string_view name;
-};
-constexpr Named kNames[] = {
-    {Heuristic::automatic, "automatic"},
-    {Heuristic::manhattan, "manhattan"},
-    {Heuristic::linear_conflict, "linear_conflict"},
-    {Heuristic::pdb_555, "pdb_555"},
-    {Heuristic::pdb_663, "pdb_663"},
-    {Heuristic::pdb_78, "pdb_78"},
-    {Heuristic::pdb_5x5, "pdb_5x5"},
-    {Heuristic::distance_table, "distance_table"},
-};
 
 // Boards come checked (board_check.h); this cheap pass keeps a bad one from reaching code that
 // indexes by its values.
@@ -50,53 +36,25 @@ void check_shape(const Board& board) {
 
 // The heuristic a request on a side of 1 to 4 resolves to; Unsupported when the side has none.
 Heuristic resolve(std::size_t side, Heuristic requested) {
-  switch (requested) {
-    case Heuristic::automatic:
-      return side <= 3 ? Heuristic::distance_table : strongest_4x4();
-    case Heuristic::manhattan:
-    case Heuristic::linear_conflict:
-      return requested;
-    case Heuristic::distance_table:
-      if (side > 3) throw Unsupported("heuristic distance_table is for boards of side 1 to 3");
-      return requested;
-    case Heuristic::pdb_5x5:
-      throw Unsupported("heuristic pdb_5x5 is for 5x5 boards");
-    case Heuristic::pdb_555:
-    case Heuristic::pdb_663:
-    case Heuristic::pdb_78:
-      if (side != 4) {
-        throw Unsupported("heuristic " + std::string(heuristic_name(requested)) +
-                          " is for 4x4 boards");
-      }
-      return requested;
-  }
-  throw Unsupported("unknown heuristic");
+  if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
+  if (requested != Heuristic::automatic) return requested;
+  return side <= 3 ? Heuristic::distance_table : strongest_4x4();
+}
+
+// Tables are read from and written to the directory of the request (none named: the one set
+// last).
+void use_directory(const std::string& dir) {
+  if (!dir.empty() && cache_directory() != dir) set_cache_directory(dir);
 }
 
 }  // namespace
 
-std::string_view heuristic_name(Heuristic h) {
-  for (const Named& n : kNames) {
-    if (n.h == h) return n.name;
-  }
-  return "unknown";
-}
-
-bool parse_heuristic(std::string_view name, Heuristic& out) {
-  for (const Named& n : kNames) {
-    if (n.name == name) {
-      out = n.h;
-      return true;
-    }
-  }
-  return false;
-}
-
 SearchResult search(const Board& board, const SearchOptions& options) {
   check_shape(board);
+  options.check();
+  use_directory(options.cache_directory);
   if (board.side >= 5) return search_general(board, options);
   const auto start = std::chrono::steady_clock::now();
-  if (!(options.weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
   if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
   const Heuristic used = resolve(board.side, options.heuristic);
   const StopControl stop(options.cancel, options.time_limit);
@@ -123,8 +81,10 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   return result;
 }
 
-unsigned lower_bound(const Board& board, Heuristic heuristic) {
+unsigned lower_bound(const Board& board, const SearchOptions& options) {
   check_shape(board);
+  use_directory(options.cache_directory);
+  const Heuristic heuristic = options.heuristic;
   if (board.side >= 5) {
     // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
     // search's (its pattern tables), past its sides linear conflicts.
@@ -150,6 +110,20 @@ unsigned lower_bound(const Board& board, Heuristic heuristic) {
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }
+}
+
+std::string prepare(const SearchOptions& options, bool progress) {
+  use_directory(options.cache_directory);
+  return prepare(options.heuristic, options.cancel, progress);
+}
+
+std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
+                         const std::atomic<bool>* cancel) {
+  return fast::solve(board, chunk, sink, cancel);
+}
+
+std::uint64_t fast_length_bound(std::size_t side) {
+  return fast::length_bound(side);
 }
 
 }  // namespace korvane::solver

@@ -1,73 +1,57 @@
-// The solver's front door: one call that searches a board and one that bounds it, with the
-// options and the result that the Python binding exposes. Everything behind it (packed boards,
-// heuristics, pattern databases, IDA*) has its own file pair.
+// The solver's front door, the one file the bindings include for solving: a search that finds
+// a solution (optimal or bounded-suboptimal), a lower bound, the pattern tables prepared ahead of
+// searches, and the fast solver for boards of any side. The words it speaks are options.h's.
 //
 // Contract:
-// - Boards are checked (board_check.h) and solvable before they reach search(); search() on a
-//   side it cannot handle throws Unsupported with a text for the user.
+// - Boards are checked (board_check.h) and, for search() and solve_fast(), solvable; a request
+//   the solver cannot serve throws Unsupported with a text for the user; option values out of
+//   range throw std::invalid_argument (SearchOptions::check).
 // - search() allocates nothing per node and polls `cancel` and the deadline often enough to
-//   stop within a few milliseconds; it throws Stopped when either fires.
+//   stop within a few milliseconds; it throws Stopped when either fires. Table builds started on
+//   the way (lower_bound and prepare too) answer the same flag.
+// - Pattern-table files live in options.cache_directory; tables once in memory serve every
+//   directory.
 // - Safe to call from many threads at once: shared tables are built once (thread-safe) and
 //   only read afterwards.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "src/solver/board.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver {
 
-enum class Heuristic : std::uint8_t {
-  automatic,  // the strongest available for the side (tables from the cache if prepared)
-  manhattan,
-  linear_conflict,  // admissible: removes the fewest tiles from each line
-  pdb_555,          // additive disjoint pattern databases, 4x4
-  pdb_663,
-  pdb_78,          // the strongest: 7-8 with the reflected lookup; file in the cache
-  pdb_5x5,         // 5x5 pattern tables (general_search.h)
-  distance_table,  // 2x2 and 3x3: the exact distance of every position, built at first use
-};
-
-// Names as the Python API spells them ("manhattan", "linear_conflict", "pdb_663", ...).
-std::string_view heuristic_name(Heuristic h);
-// nullptr-free parse; false when the name is unknown.
-bool parse_heuristic(std::string_view name, Heuristic& out);
-
-struct SearchOptions {
-  Heuristic heuristic = Heuristic::automatic;
-  double time_limit = 0;                      // seconds; 0 or less: none
-  const std::atomic<bool>* cancel = nullptr;  // set by another thread to stop the search
-  // 1: optimal. W > 1: bounded-suboptimal, the length is at most W times the optimal one.
-  double weight = 1.0;
-};
-
-struct SearchResult {
-  std::string moves;        // letters U/D/L/R naming where the blank goes; "" when solved
-  std::uint64_t nodes = 0;  // nodes expanded
-  double seconds = 0;
-  Heuristic heuristic = Heuristic::manhattan;  // the one actually used (never automatic)
-  unsigned lower_bound = 0;  // a proven lower bound on the optimal length (h at the start)
-};
-
-// Thrown when the time limit passes or `cancel` is set.
-struct Stopped : std::runtime_error {
-  enum class Why { time_limit, cancelled } why;
-  Stopped(Why w, const char* text) : std::runtime_error(text), why(w) {}
-};
-// Thrown for a request this solver cannot serve (a side too large, a heuristic for another side).
-struct Unsupported : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
 // A solution of a checked, solvable board: optimal for weight 1, else at most weight x optimal.
-// Sides 1-4 are searched here; larger sides go to search_general (general_search.h).
 SearchResult search(const Board& board, const SearchOptions& options);
 
-// The heuristic's value for the board (cheap; may build the default tables on first use).
-unsigned lower_bound(const Board& board, Heuristic heuristic);
+// options.heuristic's value for the board (cheap; may build or load the tables on first use,
+// under options.cancel).
+unsigned lower_bound(const Board& board, const SearchOptions& options);
+
+// Loads or builds options.heuristic's tables ahead of searches (progress on standard error when
+// `progress`), writes their file into options.cache_directory and returns its path; "" for a
+// heuristic without table files. Throws Stopped when options.cancel is set, std::runtime_error
+// when the file cannot be written or memory is short.
+std::string prepare(const SearchOptions& options, bool progress);
+
+// Whether the heuristic's tables are in memory (automatic: the strongest of the 4x4 sets;
+// heuristics without tables: true).
+bool tables_ready(Heuristic heuristic);
+
+// The fast solver: plays a valid, short (not optimal) solution of a checked, solvable board of
+// any side into the sink, in consecutive pieces of at most `chunk` letters (chunk >= 1); the sink
+// returns false to stop early. `cancel` is polled between pieces and in long loops (Stopped is
+// thrown). Returns how many letters it emitted.
+std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
+                         const std::atomic<bool>* cancel);
+
+// An upper bound of solve_fast's length on any board of this side, cheap, for refusing a
+// solution too large to hold before any work is done.
+std::uint64_t fast_length_bound(std::size_t side);
 
 }  // namespace korvane::solver

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "src/solver/huge_pages.h"
+#include "src/common/system.h"
 
 namespace korvane::solver {
 namespace {
@@ -218,7 +218,7 @@ std::string read_table_file(const std::string& path, const TableHeader& expected
            std::to_string(size) + " bytes, expected " + std::to_string(kTableHeaderBytes + bytes);
   }
   payload.clear();
-  reserve_huge(payload, bytes);
+  common::reserve_huge(payload, bytes);
   payload.resize(bytes);
   if (!read_all(in.fd, payload.data(), payload.size())) return "truncated while reading";
   if (table_checksum(payload) != load64(head + 72)) {

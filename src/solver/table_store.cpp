@@ -1,17 +1,13 @@
 #include "src/solver/table_store.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <array>
-#include <fstream>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "src/common/system.h"
 #include "src/solver/distance_table.h"
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
@@ -82,30 +78,6 @@ std::shared_ptr<const PatternSet> load(Heuristic h, const std::string& path, std
   return publish(slot_of(h), make_pattern_set(h, std::move(payload)));
 }
 
-void report(const std::string& text) {
-  const std::string line = "korvane_solver: " + text + "\n";
-  const char* p = line.data();
-  std::size_t n = line.size();
-  while (n > 0) {
-    const ssize_t put = ::write(2, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-}
-
-std::uint64_t available_memory() {
-  std::ifstream info("/proc/meminfo");
-  std::string key;
-  std::uint64_t kb = 0;
-  std::string unit;
-  while (info >> key >> kb >> unit) {
-    if (key == "MemAvailable:") return kb * 1024;
-  }
-  return 0;  // unknown
-}
-
 unsigned build_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
@@ -113,7 +85,7 @@ unsigned build_threads() {
 
 PatternSet build(Heuristic h, const StopControl& stop, bool progress) {
   if (h == Heuristic::pdb_78) {
-    const std::uint64_t free = available_memory();
+    const std::uint64_t free = common::available_memory();
     if (free != 0 && free < kBuild78Bytes) {
       throw std::runtime_error("building the pdb_78 tables needs about 2.3 GB of memory, " +
                                std::to_string(free >> 20) + " MB are available");
@@ -180,7 +152,7 @@ std::string prepare(Heuristic tables, const std::atomic<bool>* cancel, bool prog
     return path;
   }
   payload = {};
-  if (why != "no such file") report(path + ": " + why + "; building it again");
+  if (why != "no such file") common::report(path + ": " + why + "; building it again");
   std::shared_ptr<const PatternSet> set = in_memory(slot);
   if (!set) set = publish(slot, build(tables, StopControl(cancel, 0), progress));
   write(tables, path, *set);

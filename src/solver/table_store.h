@@ -31,8 +31,8 @@
 #include <memory>
 #include <string>
 
+#include "src/solver/options.h"
 #include "src/solver/pattern_db.h"
-#include "src/solver/solve.h"
 #include "src/solver/stop_control.h"
 
 namespace korvane::solver {

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <string_view>
 
-#include "src/solver/constructive.h"
 #include "src/solver/solve.h"
 #include "src/solver_binding/errors.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "src/solver/board.h"
-#include "src/solver/constructive.h"
 #include "src/solver/solve.h"
+#include "src/solver/table_store.h"
 #include "src/solver_binding/convert.h"
 #include "src/solver_binding/errors.h"
 #include "src/solver_binding/fast_text.h"
@@ -178,7 +178,15 @@ unsigned lower_bound(nb::handle board_object, const std::optional<std::string>& 
   const bool short_job = board.side <= kShortSearchSide || h == solver::Heuristic::manhattan ||
                          h == solver::Heuristic::linear_conflict;
   run_short_or_interruptible(
-      short_job, [&] { value = solver::lower_bound(board, h); }, cancel, 0);
+      short_job,
+      [&] {
+        solver::SearchOptions o;
+        o.heuristic = h;
+        o.cancel = &cancel;
+        o.cache_directory = solver::cache_directory();
+        value = solver::lower_bound(board, o);
+      },
+      cancel, 0);
   return value;
 }
 

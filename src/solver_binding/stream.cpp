@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "src/solver/constructive.h"
+#include "src/solver/solve.h"
 
 namespace nb = nanobind;
 

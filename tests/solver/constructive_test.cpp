@@ -1,4 +1,4 @@
-#include "src/solver/constructive.h"
+#include "src/solver/solve.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/random_board.h"
 #include "src/solver/solve.h"
 
 namespace korvane::solver {

@@ -16,12 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/common/random.h"
+#include "src/solver/board.h"
 #include "src/solver/general_beam.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_heuristic.h"
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
-#include "src/solver/random_board.h"
 #include "src/solver/solve.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/table_store.h"
@@ -75,7 +76,7 @@ bool move_blank(Board& b, char letter) {
 // `count` blank moves from the goal, never straight back.
 Board walk_from_goal(std::size_t side, std::uint64_t seed, int count) {
   Board b = goal_board(side);
-  SplitMix64 rng(seed);
+  common::Rng rng(seed);
   char last = 0;
   const std::string letters = "UDLR";
   for (int done = 0; done < count;) {
@@ -241,7 +242,7 @@ TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
     general::PatternHeuristic pdb(geo, set);
     lc.init(grid);
     pdb.init(grid);
-    SplitMix64 rng(side);
+    common::Rng rng(side);
     for (int step = 0; step < 2000; ++step) {
       const std::uint8_t at = grid.blank();
       const std::uint8_t to = geo.neighbor[at][rng.below(4)];

@@ -5,8 +5,9 @@
 #include <deque>
 #include <vector>
 
+#include "src/common/random.h"
+#include "src/solver/board.h"
 #include "src/solver/pattern_db.h"
-#include "src/solver/random_board.h"
 
 namespace korvane::solver {
 namespace {
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(SmallPatterns, PatternTable,
                                            Pattern{{14, 15, 12}, 4}, Pattern{{2, 3, 4, 8}, 2}));
 
 TEST(PatternTable, PlacementsRoundTripThroughTheirIndex) {
-  SplitMix64 rng(7);
+  common::Rng rng(7);
   for (unsigned k = 1; k <= 8; ++k) {
     const std::uint64_t n = placement_count(k);
     for (int trial = 0; trial < 2000; ++trial) {

@@ -5,8 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "src/common/random.h"
+#include "src/solver/board.h"
 #include "src/solver/board_heuristic.h"
-#include "src/solver/random_board.h"
 
 namespace korvane::solver {
 namespace {

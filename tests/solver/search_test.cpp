@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/solver/random_board.h"
+#include "src/common/random.h"
+#include "src/solver/board.h"
 #include "src/solver/solve.h"
 #include "tests/solver/search_test_support.h"
 
@@ -18,6 +19,7 @@ namespace {
 using testing::apply_moves;
 using testing::is_goal;
 using testing::scrambled;
+using testing::with_heuristic;
 
 SearchResult solve_with(const Board& b, Heuristic h, double weight = 1.0) {
   SearchOptions o;
@@ -60,7 +62,7 @@ TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
         const SearchResult r = solve_with(b, h);
         expect_solves(b, r.moves);
         EXPECT_EQ(r.moves.size(), exact.moves.size()) << side << " seed " << seed;
-        EXPECT_EQ(r.lower_bound, lower_bound(b, h));
+        EXPECT_EQ(r.lower_bound, lower_bound(b, with_heuristic(h)));
         EXPECT_LE(r.lower_bound, exact.moves.size());
       }
     }
@@ -93,7 +95,7 @@ TEST_F(Search, PatternTablesAgreeWithLinearConflicts) {
       EXPECT_EQ(r.heuristic, h);
       Board along = b;
       for (std::size_t i = 0; i <= r.moves.size(); ++i) {
-        EXPECT_LE(lower_bound(along, h), r.moves.size() - i);
+        EXPECT_LE(lower_bound(along, with_heuristic(h)), r.moves.size() - i);
         if (i < r.moves.size()) apply_moves(along, r.moves.substr(i, 1));
       }
     }
@@ -123,7 +125,7 @@ TEST_F(Search, WeightKeepsTheLengthWithinItsFactor) {
         const SearchResult r = solve_with(b, h, w);
         expect_solves(b, r.moves);
         EXPECT_LE(static_cast<double>(r.moves.size()), w * static_cast<double>(optimal));
-        EXPECT_EQ(r.lower_bound, lower_bound(b, h));
+        EXPECT_EQ(r.lower_bound, lower_bound(b, with_heuristic(h)));
       }
     }
   }
@@ -184,7 +186,7 @@ TEST_F(Search, ThreadsGetTheSolutionsOfOneThread) {
 TEST_F(Search, RequestsOutsideTheirSideAreRefused) {
   const Board b3 = random_solvable_board(3, 1), b4 = random_solvable_board(4, 1);
   EXPECT_THROW(solve_with(b3, Heuristic::pdb_663), Unsupported);
-  EXPECT_THROW(lower_bound(b3, Heuristic::pdb_78), Unsupported);
+  EXPECT_THROW(lower_bound(b3, with_heuristic(Heuristic::pdb_78)), Unsupported);
   EXPECT_THROW(solve_with(b4, Heuristic::distance_table), Unsupported);
   EXPECT_THROW(solve_with(b4, Heuristic::manhattan, 0.5), std::invalid_argument);
   Board repeated = testing::goal_board(3);
@@ -195,7 +197,7 @@ TEST_F(Search, RequestsOutsideTheirSideAreRefused) {
   short_board.cells.pop_back();
   for (const Board& bad : {repeated, out_of_range, short_board}) {
     EXPECT_THROW(solve_with(bad, Heuristic::automatic), std::invalid_argument);
-    EXPECT_THROW(lower_bound(bad, Heuristic::manhattan), std::invalid_argument);
+    EXPECT_THROW(lower_bound(bad, with_heuristic(Heuristic::manhattan)), std::invalid_argument);
   }
   Board unsolvable = testing::goal_board(3);
   std::swap(unsolvable.cells[0], unsolvable.cells[1]);

@@ -10,9 +10,17 @@
 #include <string>
 
 #include "src/solver/board.h"
+#include "src/solver/options.h"
 #include "src/solver/table_store.h"
 
 namespace korvane::solver::testing {
+
+// Default options but for the heuristic.
+inline SearchOptions with_heuristic(Heuristic h) {
+  SearchOptions o;
+  o.heuristic = h;
+  return o;
+}
 
 inline Board goal_board(std::size_t side) {
   Board b;

@@ -7,14 +7,18 @@
 #include <fstream>
 #include <vector>
 
-#include "src/solver/random_board.h"
+#include "src/common/random.h"
+#include "src/solver/board.h"
+#include "src/solver/solve.h"
 #include "src/solver/table_file.h"
 #include "src/solver/table_store.h"
+#include "tests/solver/search_test_support.h"
 
 namespace korvane::solver {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::with_heuristic;
 
 class TempDir : public ::testing::Test {
  protected:
@@ -152,7 +156,7 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
   ASSERT_TRUE(fs::exists(path));
   const auto good_size = fs::file_size(path);
   const Board b = random_solvable_board(4, 3);
-  const unsigned bound = lower_bound(b, Heuristic::pdb_555);
+  const unsigned bound = lower_bound(b, with_heuristic(Heuristic::pdb_555));
 
   // A damaged file is replaced by a good one; a dropped set loads again from the file.
   rewrite_byte(path, kTableHeaderBytes + 12345, 0x40);
@@ -164,26 +168,26 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
       "");
   EXPECT_EQ(fs::file_size(path), good_size);
   forget_tables();
-  EXPECT_EQ(lower_bound(b, Heuristic::pdb_555), bound);
+  EXPECT_EQ(lower_bound(b, with_heuristic(Heuristic::pdb_555)), bound);
 
   // A truncated file is never used: the set is built again in memory.
   fs::resize_file(path, good_size / 2);
   forget_tables();
-  EXPECT_EQ(lower_bound(b, Heuristic::pdb_555), bound);
+  EXPECT_EQ(lower_bound(b, with_heuristic(Heuristic::pdb_555)), bound);
 }
 
 TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
   set_cache_directory(dir_.string());
   forget_tables();
   const Board b = random_solvable_board(4, 5);
-  EXPECT_THROW(lower_bound(b, Heuristic::pdb_78), Unsupported);
+  EXPECT_THROW(lower_bound(b, with_heuristic(Heuristic::pdb_78)), Unsupported);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
   EXPECT_FALSE(tables_ready(Heuristic::automatic));
   EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
   // A foreign file in its place is refused, not trusted.
   std::ofstream(table_path(Heuristic::pdb_78)) << "not a table";
   EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
-  EXPECT_THROW(lower_bound(b, Heuristic::pdb_78), Unsupported);
+  EXPECT_THROW(lower_bound(b, with_heuristic(Heuristic::pdb_78)), Unsupported);
   EXPECT_TRUE(tables_ready(Heuristic::manhattan));
 }
 

@@ -1,0 +1,101 @@
+// The solver's vocabulary, shared by every search and by the front door (solve.h): the
+// heuristics and the one table that says which sides each serves, the options of a search with
+// the rules their values obey, the result of a search, and the two ways a search ends without
+// one (Stopped, Unsupported).
+//
+// Contract: the texts here are the ones users see (the bindings raise them as they are); each
+// rule on an option's value is written once, in this file pair. Nothing here allocates but the
+// texts it returns.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korvane::solver {
+
+enum class Heuristic : std::uint8_t {
+  automatic,  // the strongest available for the side (tables from the cache if prepared)
+  manhattan,
+  linear_conflict,  // admissible: removes the fewest tiles from each line
+  pdb_555,          // additive disjoint pattern databases, 4x4
+  pdb_663,
+  pdb_78,          // the strongest: 7-8 with the reflected lookup; file in the cache
+  pdb_5x5,         // 5x5 pattern tables
+  distance_table,  // 2x2 and 3x3: the exact distance of every position, built at first use
+};
+
+// What the solver knows of a heuristic: its name as the Python API spells it, the sides it
+// serves, and whether it reads pattern tables (built at first use or loaded from the cache).
+struct HeuristicInfo {
+  Heuristic heuristic;
+  std::string_view name;
+  std::size_t min_side, max_side;  // every side: 1 to SIZE_MAX
+  bool tables;
+};
+
+// Every heuristic, automatic first, then in the order the API lists their names.
+std::span<const HeuristicInfo> heuristics();
+const HeuristicInfo& info(Heuristic h);
+std::string_view heuristic_name(Heuristic h);
+// False when the name is unknown ("automatic" is known).
+bool parse_heuristic(std::string_view name, Heuristic& out);
+// Whether the heuristic can serve boards of this side.
+bool serves(Heuristic h, std::size_t side);
+// "heuristic pdb_555 is for 4x4 boards", "heuristic distance_table is for boards of side 1 to 3".
+std::string wrong_side_text(Heuristic h);
+
+// The rules on option values. Each returns "" for a good value, else the user's text, ending
+// with ", not " and `shown` (the value as the caller wrote it) when `shown` is not empty.
+// `subject` names the option ("weight"; "" for a text that follows the option's name elsewhere,
+// as on the command line).
+std::string weight_error(double weight, std::string_view shown = "",
+                         std::string_view subject = "weight");
+std::string time_limit_error(double seconds, std::string_view shown = "",
+                             std::string_view subject = "time_limit");
+std::string count_error(std::string_view subject, long long count, std::string_view shown = "");
+
+// A time limit as the searches use it: 0 for none, which is also what a limit too long to matter
+// (infinite, or above a year, past which the clock's arithmetic could overflow) becomes.
+double effective_time_limit(double seconds);
+
+struct SearchOptions {
+  Heuristic heuristic = Heuristic::automatic;
+  double time_limit = 0;                      // seconds; 0: none
+  const std::atomic<bool>* cancel = nullptr;  // set by another thread to stop the search
+  // 1: optimal. W > 1: bounded-suboptimal, the length is at most W times the optimal one.
+  double weight = 1.0;
+  // Where pattern-table files are read from and written to; "" is the working directory.
+  std::string cache_directory;
+
+  // Throws std::invalid_argument with the rule's text for a weight or time limit out of range.
+  void check() const;
+};
+
+struct SearchResult {
+  std::string moves;        // letters U/D/L/R naming where the blank goes; "" when solved
+  std::uint64_t nodes = 0;  // nodes expanded
+  double seconds = 0;
+  Heuristic heuristic = Heuristic::manhattan;  // the one actually used (never automatic)
+  unsigned lower_bound = 0;  // a proven lower bound on the optimal length (h at the start)
+};
+
+// Where a solver's letters go, piece by piece; it returns false to stop early.
+using LetterSink = std::function<bool(std::string_view)>;
+
+// Thrown when the time limit passes or `cancel` is set.
+struct Stopped : std::runtime_error {
+  enum class Why { time_limit, cancelled } why;
+  Stopped(Why w, const char* text) : std::runtime_error(text), why(w) {}
+};
+// Thrown for a request this solver cannot serve (a side too large, a heuristic for another side).
+struct Unsupported : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+}  // namespace korvane::solver
