@@ -6,7 +6,7 @@ from pathlib import Path
 
 import korvane_gym
 import pytest
-from gym_helpers import bfs_distances
+from puzzle_model import distances
 
 if "site-packages" not in Path(korvane_gym.__file__).parts:
     raise pytest.UsageError(f"korvane_gym must be installed, found {korvane_gym.__file__}")
@@ -14,4 +14,4 @@ if "site-packages" not in Path(korvane_gym.__file__).parts:
 
 @pytest.fixture(scope="session")
 def bfs3() -> dict[tuple[int, ...], int]:
-    return bfs_distances(3)
+    return distances(3)

@@ -10,8 +10,9 @@ from typing import Any
 import korvane_solver
 import numpy as np
 import pytest
-from gym_helpers import bfs_distances, check_labels, goal, neighbours
+from gym_helpers import check_labels
 from korvane_gym.datasets import optimal_distances, random_boards
+from puzzle_model import distances as bfs_distances, flat, goal, neighbours
 
 
 def test_3x3_labels_match_breadth_first_search_and_the_solver(
@@ -21,7 +22,7 @@ def test_3x3_labels_match_breadth_first_search_and_the_solver(
     assert boards.shape == (300, 3, 3) and boards.dtype == np.uint8
     assert distances.dtype == np.int16 and moves.dtype == np.int8
     check_labels(boards, distances, moves, bfs3, 3)
-    assert goal(3) not in {tuple(b.ravel().tolist()) for b in boards}
+    assert flat(goal(3)) not in {tuple(b.ravel().tolist()) for b in boards}
     assert distances[:20].tolist() == [len(korvane_solver.solve(b)) for b in boards[:20]]
 
 

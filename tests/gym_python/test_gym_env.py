@@ -14,8 +14,8 @@ import gymnasium as gym
 import korvane_gym
 import numpy as np
 import pytest
-from gym_helpers import goal, neighbours
 from gymnasium.utils.env_checker import check_env
+from puzzle_model import distances, flat, goal, manhattan, neighbours
 
 ENV_ID = "korvane_gym/SlidingPuzzle-v0"
 
@@ -53,14 +53,6 @@ def step_model(board: tuple[int, ...], side: int, action: int) -> tuple[int, ...
     return dict(neighbours(board, side)).get(action, board)
 
 
-def manhattan(board: tuple[int, ...], side: int) -> int:
-    return sum(
-        abs(i // side - (v - 1) // side) + abs(i % side - (v - 1) % side)
-        for i, v in enumerate(board)
-        if v
-    )
-
-
 @pytest.mark.parametrize("side", [2, 3, 4])
 @pytest.mark.parametrize("reward", ["step", "manhattan"])
 def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
@@ -75,7 +67,7 @@ def test_random_walk_follows_the_rules(side: int, reward: str) -> None:
         action = int(rng.integers(4))
         obs, r, terminated, truncated, info = env.step(action)
         after = step_model(board, side, action)
-        solved = after == goal(side)
+        solved = after == flat(goal(side))
         expected = (0.0 if solved else -1.0) + (
             manhattan(board, side) - manhattan(after, side) if reward == "manhattan" else 0
         )
@@ -152,19 +144,9 @@ def test_start_boards_are_uniform_over_solvable_non_goal_boards() -> None:
     env = korvane_gym.SlidingPuzzleEnv(2)
     env.reset(seed=1)
     counts = Counter(tuple(env.reset()[0].ravel().tolist()) for _ in range(11000))
-    solvable = {b for b in _reachable(goal(2), 2)} - {goal(2)}
+    solvable = set(distances(2)) - {flat(goal(2))}
     assert set(counts) == solvable and len(solvable) == 11
     assert all(850 < c < 1150 for c in counts.values()), counts  # about 1000 each, >5 sigma
-
-
-def _reachable(start: tuple[int, ...], side: int) -> set[tuple[int, ...]]:
-    seen, todo = {start}, [start]
-    while todo:
-        for _, nxt in neighbours(todo.pop(), side):
-            if nxt not in seen:
-                seen.add(nxt)
-                todo.append(nxt)
-    return seen
 
 
 @pytest.mark.parametrize("k", [1, 2, 5])
@@ -173,9 +155,9 @@ def test_scramble_is_a_walk_from_the_goal(k: int) -> None:
     env.reset(seed=3)
     for _ in range(50):
         board = tuple(env.reset()[0].ravel().tolist())
-        assert board != goal(4) and manhattan(board, 4) <= k + 1
+        assert board != flat(goal(4)) and manhattan(board, 4) <= k + 1
         if k == 1:
-            assert board in dict((b, a) for a, b in neighbours(goal(4), 4))
+            assert board in dict((b, a) for a, b in neighbours(flat(goal(4)), 4))
 
 
 @pytest.mark.parametrize(

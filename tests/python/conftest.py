@@ -11,7 +11,7 @@ from pathlib import Path
 import korvane
 import pytest
 
-from support import INVERSE, OFFSETS, goal_of
+from puzzle_model import INVERSE, goal, move_blank
 
 # The tests exercise the installed extension, never a build inside the source tree.
 if "site-packages" not in Path(korvane.__file__).parts:
@@ -24,17 +24,8 @@ def pytest_report_header() -> str:
 
 def replay_moves(mode: int, cmds: str) -> tuple[list[list[int]], str]:
     """Plays `cmds` on the solved layout; gives the board and the letters that moved a tile."""
-    board = goal_of(mode)
-    moved = []
-    for ch in cmds:
-        r, c = next((r, c) for r in range(mode) for c in range(mode) if board[r][c] == 0)
-        if ch not in OFFSETS:
-            continue
-        dr, dc = OFFSETS[ch]
-        if not (0 <= r + dr < mode and 0 <= c + dc < mode):
-            continue
-        board[r][c], board[r + dr][c + dc] = board[r + dr][c + dc], 0
-        moved.append(ch)
+    board = goal(mode)
+    moved = [ch for ch in cmds if move_blank(board, ch)]
     return board, "".join(moved)
 
 
@@ -52,7 +43,7 @@ def solved() -> Callable[[int], korvane.PuzzleCore]:
         game = korvane.PuzzleCore(mode)
         _, moved = replay_moves(mode, game.get_cmds_str())
         game.move_sequence("".join(INVERSE[ch] for ch in reversed(moved)))
-        assert game.get_puzzle() == goal_of(mode)
+        assert game.get_puzzle() == goal(mode)
         return game
 
     return make

@@ -14,7 +14,7 @@ from __future__ import annotations
 
 import operator
 
-from support import INVERSE, OFFSETS, goal_of
+from puzzle_model import INVERSE, goal, move_blank
 
 # The word the module's conversion failure names as the target for text arguments.
 STRING_TARGET = "str"
@@ -151,7 +151,7 @@ class Game:
     def __init__(self, mode: int, board: list[list[int]], cmds: str) -> None:
         self.mode = mode
         self.board = [list(row) for row in board]
-        self.goal = goal_of(mode)
+        self.goal = goal(mode)
         self.cmds = cmds
         # The moves that lead from the goal to the board, when known (see replayed).
         self.path: list[str] | None = None
@@ -159,7 +159,7 @@ class Game:
     @classmethod
     def replayed(cls, mode: int, cmds: str) -> "Game":
         """The game a fresh module game must be: the goal moved by its logged scramble."""
-        game = cls(mode, goal_of(mode), "")
+        game = cls(mode, goal(mode), "")
         game.path = []
         for ch in cmds:
             game._move(ch)
@@ -170,26 +170,10 @@ class Game:
         assert self.path is not None, "the path from the goal is not known"
         return "".join(INVERSE[ch] for ch in reversed(self.path))
 
-    def _blank(self) -> tuple[int, int]:
-        for r, row in enumerate(self.board):
-            for c, cell in enumerate(row):
-                if cell == 0:
-                    return r, c
-        raise AssertionError("model board has no blank")
-
     def _move(self, ch: str) -> str | None:
         self.cmds += ch
-        r, c = self._blank()
-        last = self.mode - 1
-        if (ch == "U" and r == 0) or (ch == "D" and r == last):
-            return None
-        if (ch == "L" and c == 0) or (ch == "R" and c == last):
-            return None
-        if ch not in OFFSETS:
-            return None
-        dr, dc = OFFSETS[ch]
-        self.board[r][c] = self.board[r + dr][c + dc]
-        self.board[r + dr][c + dc] = 0
+        if not move_blank(self.board, ch):
+            return None  # a refused move is logged all the same
         if self.path is not None:
             if self.path and self.path[-1] == INVERSE[ch]:
                 self.path.pop()  # a move straight back cancels the one before it

@@ -1,5 +1,5 @@
 """What the tests of the installed module share: argument doubles, the InternalFault class,
-the solved layout and the blank's moves, and whether the run is under the sanitizers."""
+and whether the run is under the sanitizers. The puzzle's rules are in puzzle_model."""
 
 from __future__ import annotations
 
@@ -16,10 +16,6 @@ SANITIZED = bool(os.environ.get("KORVANE_SANITIZED"))
 
 # The fault of PuzzleCore(0): mode - 1 wraps to 2**64 - 1 on an empty grid.
 ZERO_FAULT = "index out of bounds: the len is 0 but the index is 18446744073709551615"
-
-# Where the blank goes for each letter (row, column offsets), and the letter that undoes it.
-OFFSETS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
-INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
 
 
 class StrSub(str):
@@ -43,18 +39,6 @@ class Index:
         if isinstance(self.value, type) and issubclass(self.value, BaseException):
             raise self.value("raised by __index__")
         return self.value  # type: ignore[return-value]  # a non-int is a case of its own
-
-
-def goal_of(mode: int) -> list[list[int]]:
-    """The solved layout: r*mode+c+1 in wrapping signed 32-bit arithmetic, 0 bottom right."""
-
-    def wrap(n: int) -> int:
-        n &= 0xFFFFFFFF
-        return n - (1 << 32) if n >= 1 << 31 else n
-
-    rows = [[wrap(r * mode + c + 1) for c in range(mode)] for r in range(mode)]
-    rows[mode - 1][mode - 1] = 0
-    return rows
 
 
 @contextlib.contextmanager

@@ -18,7 +18,8 @@ from hypothesis import strategies as st
 from hypothesis.stateful import RuleBasedStateMachine, initialize, invariant, rule
 
 import model
-from support import Index, goal_of
+from puzzle_model import goal
+from support import Index
 
 _PROFILES = {
     "ci": dict(max_examples=150, stateful_step_count=60),
@@ -283,7 +284,7 @@ def test_every_character_is_upper_cased_as_python_does() -> None:
         if not 0xD800 <= ord(ch) <= 0xDFFF and not set(ch.upper()) & set("UDLR")
     )
     game = korvane.PuzzleCore(2)
-    while game.get_puzzle() == goal_of(2):
+    while game.get_puzzle() == goal(2):
         game = korvane.PuzzleCore(2)
     board = game.get_puzzle()
     assert game.move_sequence(text) is False

@@ -7,9 +7,10 @@ import re
 import pytest
 from korvane import PuzzleCore
 
-from support import StrSub, goal_of
+from puzzle_model import goal
+from support import StrSub
 
-SOLVED_3 = goal_of(3)
+SOLVED_3 = goal(3)
 
 
 def test_fresh_log_replays_to_the_board(replay) -> None:
@@ -62,7 +63,7 @@ def test_move_tile_on_the_solved_layout(solved, side, letter, result, board) -> 
     else:
         # A plain str, also for a str subclass given as the letter.
         assert type(returned) is str and returned == result
-    assert game.get_puzzle() == (goal_of(side) if board is None else board)
+    assert game.get_puzzle() == (goal(side) if board is None else board)
     assert game.get_cmds_str() == letter
 
 

@@ -6,9 +6,7 @@ back from the drawn grid, so the tests see what a player sees.
 
 from __future__ import annotations
 
-import collections
 import contextlib
-import functools
 import os
 import re
 import subprocess
@@ -20,14 +18,13 @@ from typing import TypeVar
 
 import pytest
 
-from support import OFFSETS, goal_of
+from puzzle_model import OFFSETS, Grid, blank_of, distances, flat, goal, slide, solution
 
 pexpect = pytest.importorskip("pexpect")
 pyte = pytest.importorskip("pyte")
 
 PLAY = Path(__file__).resolve().parents[2] / "examples" / "play.py"
 T = TypeVar("T")
-Board = tuple[tuple[int, ...], ...]
 
 # Keys name where a tile goes; the value is the blank's letter.
 KEYS = {
@@ -48,40 +45,6 @@ KEYS = {
     "L": "L",
     "R": "R",
 }
-
-
-def slide(board: Board, letter: str) -> Board | None:
-    """The board after moving the blank by `letter`, or None if the move is refused."""
-    side = len(board)
-    r, c = next((r, row.index(0)) for r, row in enumerate(board) if 0 in row)
-    dr, dc = OFFSETS[letter]
-    sr, sc = r + dr, c + dc
-    if not (0 <= sr < side and 0 <= sc < side):
-        return None
-    cells = [list(row) for row in board]
-    cells[r][c], cells[sr][sc] = cells[sr][sc], 0
-    return tuple(tuple(row) for row in cells)
-
-
-def goal(side: int) -> Board:
-    return tuple(tuple(row) for row in goal_of(side))
-
-
-def solution(board: Board) -> str:
-    """Shortest letter sequence that solves `board` (breadth-first; small boards only)."""
-    target = goal(len(board))
-    seen = {board: ""}
-    queue = collections.deque([board])
-    while queue:
-        state = queue.popleft()
-        if state == target:
-            return seen[state]
-        for letter in "UDLR":
-            nxt = slide(state, letter)
-            if nxt is not None and nxt not in seen:
-                seen[nxt] = seen[state] + letter
-                queue.append(nxt)
-    raise AssertionError(f"unsolvable board {board}")
 
 
 class Terminal:
@@ -116,20 +79,20 @@ class Terminal:
                         f"game ended before {what}; screen:\n{self.text()}"
                     ) from None
 
-    def board(self) -> Board | None:
+    def board(self) -> Grid | None:
         rows = [line.strip() for line in self.screen.display if line.startswith("|")]
         if not rows:
             return None
         cells = [[cell.strip() for cell in row.strip("|").split("|")] for row in rows]
         if any(len(row) != len(rows) for row in cells):
             return None
-        return tuple(tuple(int(cell) if cell else 0 for cell in row) for row in cells)
+        return [[int(cell) if cell else 0 for cell in row] for row in cells]
 
     def moves(self) -> int | None:
         match = re.search(r"Moves: (\d+)", self.text())
         return int(match.group(1)) if match else None
 
-    def state(self) -> tuple[Board, int] | None:
+    def state(self) -> tuple[Grid, int] | None:
         board, moves = self.board(), self.moves()
         return None if board is None or moves is None else (board, moves)
 
@@ -159,7 +122,7 @@ def test_keys_slide_tiles_and_count_only_real_moves(start: Callable[..., Termina
     term = start("3")
     board, moves = term.wait_for(term.state, "the board")
     assert moves == 0
-    assert sorted(sum(board, ())) == list(range(9))
+    assert sorted(flat(board)) == list(range(9))
     for key in list(KEYS) * 2:
         after = slide(board, KEYS[key])
         if after is not None:
@@ -250,26 +213,6 @@ def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
 BLANK_FOR = {"down": "U", "up": "D", "right": "L", "left": "R"}
 
 
-@functools.cache
-def distances(side: int) -> dict[Board, int]:
-    """Every board's optimal solution length, by a breadth-first search from the goal."""
-    start = goal(side)
-    seen = {start: 0}
-    queue = collections.deque([start])
-    while queue:
-        state = queue.popleft()
-        for letter in "UDLR":
-            nxt = slide(state, letter)
-            if nxt is not None and nxt not in seen:
-                seen[nxt] = seen[state] + 1
-                queue.append(nxt)
-    return seen
-
-
-def blank_cell(board: Board) -> tuple[int, int]:
-    return next((r, row.index(0)) for r, row in enumerate(board) if 0 in row)
-
-
 def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
     start: Callable[..., Terminal],
 ) -> None:
@@ -284,11 +227,11 @@ def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
     )
     tile, way = int(shown.group(1)), shown.group(2)
     letter = BLANK_FOR[way]
-    r, c = blank_cell(board)
+    r, c = blank_of(board)
     dr, dc = OFFSETS[letter]
     assert board[r + dr][c + dc] == tile  # next to the gap, on the side it slides from
     after = slide(board, letter)
-    assert after is not None and distances(3)[after] == distances(3)[board] - 1
+    assert after is not None and distances(3)[flat(after)] == distances(3)[flat(board)] - 1
     # Its cell is highlighted, and only its cell.
     lit = {
         (y, x)
@@ -314,7 +257,7 @@ def test_S_plays_an_optimal_solution_out(start: Callable[..., Terminal]) -> None
         "the solved message",
         timeout=60,
     )
-    assert int(shown.group(1)) == distances(3)[board]
+    assert int(shown.group(1)) == distances(3)[flat(board)]
     assert term.board() == goal(3)
     assert term.quit() == 0
 

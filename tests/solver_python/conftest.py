@@ -10,7 +10,7 @@ from pathlib import Path
 
 import korvane_solver
 import pytest
-from solver_boards import distances_3x3
+from puzzle_model import distances
 
 # The tests exercise the installed package, never the source tree.
 if "site-packages" not in Path(korvane_solver.__file__).parts:
@@ -39,4 +39,4 @@ def rng(request: pytest.FixtureRequest) -> random.Random:
 
 @pytest.fixture(scope="session")
 def bfs_3x3() -> dict[tuple[int, ...], int]:
-    return distances_3x3()
+    return distances(3)

@@ -14,9 +14,7 @@ import time
 from pathlib import Path
 
 import pytest
-from solver_boards import goal, random_walk, solves
-
-Grid = list[list[int]]
+from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
 
 
 def run_cli(
@@ -34,36 +32,6 @@ def run_cli(
 
 def slash(board: Grid, sep: str = " ") -> str:
     return "/".join(sep.join(str(v) for v in row) for row in board)
-
-
-def flat(board: Grid) -> tuple[int, ...]:
-    return tuple(v for row in board for v in row)
-
-
-def random_board(side: int, rng: random.Random) -> Grid:
-    """Uniform over the solvable boards: a shuffle, two tiles swapped when it cannot be solved.
-
-    Solvable when the permutation's parity (each cell to its value's goal cell, the blank's
-    goal the last) equals the parity of the blank's distance to its goal corner.
-    """
-    n = side * side
-    cells = list(range(n))
-    rng.shuffle(cells)
-    seen = [False] * n
-    cycles = 0
-    for start in range(n):
-        if not seen[start]:
-            cycles += 1
-            i = start
-            while not seen[i]:
-                seen[i] = True
-                i = cells[i] - 1 if cells[i] else n - 1
-    blank = cells.index(0)
-    distance = (side - 1 - blank // side) + (side - 1 - blank % side)
-    if (n - cycles + distance) % 2:
-        i, j = [k for k, v in enumerate(cells) if v != 0][:2]
-        cells[i], cells[j] = cells[j], cells[i]
-    return [cells[r * side : (r + 1) * side] for r in range(side)]
 
 
 def test_known_board_prints_its_one_move(tmp_path: Path) -> None:
@@ -132,7 +100,7 @@ def test_bad_argument_is_named_by_position() -> None:
 
 def test_stats_columns(rng: random.Random) -> None:
     small = random_walk(4, 40, rng)
-    big = random_board(9, rng)
+    big = random_solvable(9, rng)
     out = run_cli("--stats", slash(small), slash(big), slash(goal(3)))
     assert out.returncode == 0, out.stderr
     rows = [line.split("\t") for line in out.stdout.splitlines()]
@@ -176,7 +144,7 @@ def test_modes(
 
 
 def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
-    boards = [random_walk(4, 30, rng) for _ in range(10)] + [random_board(12, rng)]
+    boards = [random_walk(4, 30, rng) for _ in range(10)] + [random_solvable(12, rng)]
     lines = [slash(b) for b in boards]
     lines.insert(4, "1 2/3 3")
     out = run_cli("--threads", "3", stdin="\n".join(lines) + "\n")
@@ -189,7 +157,7 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
 
 
 def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
-    hard = random_board(5, rng)
+    hard = random_solvable(5, rng)
     start = time.monotonic()
     out = run_cli("--optimal", "--time-limit", "0.3", slash(hard), "1 2/3 0")
     assert time.monotonic() - start < 20
@@ -227,7 +195,7 @@ def test_help_lists_the_options() -> None:
 
 
 def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
-    text = "".join(slash(random_board(8, rng)) + "\n" for _ in range(300))
+    text = "".join(slash(random_solvable(8, rng)) + "\n" for _ in range(300))
     child = subprocess.Popen(
         [sys.executable, "-P", "-m", "korvane_solver"],
         stdin=subprocess.PIPE,
@@ -248,7 +216,7 @@ def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
 
 def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
     child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_board(5, rng))],
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_solvable(5, rng))],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
@@ -265,7 +233,7 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
 
 
 def test_progress_only_on_a_terminal(rng: random.Random) -> None:
-    text = "".join(slash(random_board(60, rng)) + "\n" for _ in range(60))
+    text = "".join(slash(random_solvable(60, rng)) + "\n" for _ in range(60))
     # Standard error a pipe: nothing but the answers.
     quiet = run_cli(stdin=text)
     assert quiet.returncode == 0 and quiet.stderr == ""

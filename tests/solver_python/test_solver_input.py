@@ -9,7 +9,7 @@ from typing import Any
 import korvane_solver as ks
 import numpy as np
 import pytest
-from solver_boards import goal, random_permutation, random_solvable, solvable_by_parity
+from puzzle_model import goal, random_permutation, random_solvable, solvable_by_parity
 
 
 def _iter_fast(board: Any) -> object:

@@ -11,6 +11,7 @@ import time
 from pathlib import Path
 
 import korvane_solver as ks
+import puzzle_model
 import pytest
 from solver_boards import HARD_4X4, thread_count
 
@@ -38,10 +39,12 @@ def test_time_limit_raises_timeout(call: object) -> None:
 
 CHILD = textwrap.dedent(
     """
+    import os
     import sys
     import korvane_solver as ks
-    sys.path.insert(0, sys.argv[1])
-    from solver_boards import HARD_4X4, random_solvable, thread_count
+    sys.path[:0] = sys.argv[1].split(os.pathsep)
+    from puzzle_model import random_solvable
+    from solver_boards import HARD_4X4, thread_count
     import random
     BIG = random_solvable(600, random.Random(1)) if sys.argv[2] == "stream" else None
     calls = {
@@ -71,8 +74,10 @@ CHILD = textwrap.dedent(
 def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
     # An empty cache of its own: prepare() has the largest tables to build.
     env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path))
+    # The child imports this folder's helpers and the puzzle's rules.
+    helpers = os.pathsep.join(str(Path(f).parent) for f in (__file__, puzzle_model.__file__))
     child = subprocess.Popen(
-        [sys.executable, "-c", CHILD, str(Path(__file__).parent), call],
+        [sys.executable, "-c", CHILD, helpers, call],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         text=True,

@@ -9,7 +9,7 @@ import korvane
 import korvane_solver as ks
 import numpy as np
 import pytest
-from solver_boards import apply, goal, random_solvable, random_walk, solves
+from puzzle_model import apply, goal, random_solvable, random_walk, solves
 
 # The table heuristics of the 4x4 board that build in seconds (pdb_78 is prepare()'s job).
 QUICK_4X4 = [

@@ -8,7 +8,8 @@ import random
 
 import korvane_solver as ks
 import pytest
-from solver_boards import apply, goal, random_solvable, random_walk, solves, thread_count
+from puzzle_model import apply, goal, random_solvable, random_walk, solves
+from solver_boards import thread_count
 
 
 @pytest.mark.parametrize(
