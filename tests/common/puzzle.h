@@ -1,0 +1,167 @@
+// The puzzle's rules as the GoogleTest suites check the libraries against them, written here
+// independently of src/: the goal, a mover for letters (U, D, L, R: where the blank goes) and for
+// action indices (0..3 in that order), random walks from the goal by a generator of the tests'
+// own, and the exact distance of every board of a small side by breadth-first search.
+//
+// Boards are side*side cells in row order, 0 the blank, of any integer cell type.
+#ifndef KORVANE_TESTS_COMMON_PUZZLE_H_
+#define KORVANE_TESTS_COMMON_PUZZLE_H_
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvane::testing {
+
+inline constexpr char kLetters[4] = {'U', 'D', 'L', 'R'};
+
+inline char opposite(char letter) {
+  return letter == 'U' ? 'D' : letter == 'D' ? 'U' : letter == 'L' ? 'R' : 'L';
+}
+
+template <class Cell = std::uint32_t>
+std::vector<Cell> goal_cells(std::size_t side) {
+  std::vector<Cell> cells(side * side);
+  for (std::size_t i = 0; i + 1 < cells.size(); ++i) cells[i] = static_cast<Cell>(i + 1);
+  return cells;
+}
+
+template <class Cell>
+bool is_goal(std::span<const Cell> cells) {
+  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+    if (cells[i] != i + 1) return false;
+  }
+  return !cells.empty() && cells.back() == 0;
+}
+
+template <class Cell>
+std::size_t blank_of(std::span<const Cell> cells) {
+  std::size_t at = 0;
+  while (at < cells.size() && cells[at] != 0) ++at;
+  return at;
+}
+
+// The cell the blank reaches by `letter`, or cells.size() when it would leave the board or the
+// letter is not a direction.
+template <class Cell>
+std::size_t target_of(std::span<const Cell> cells, std::size_t side, char letter) {
+  const std::size_t n = cells.size(), at = blank_of(cells);
+  if (at == n) return n;
+  const std::size_t r = at / side, c = at % side;
+  if (letter == 'U' && r > 0) return at - side;
+  if (letter == 'D' && r + 1 < side) return at + side;
+  if (letter == 'L' && c > 0) return at - 1;
+  if (letter == 'R' && c + 1 < side) return at + 1;
+  return n;
+}
+
+// Moves the blank by one letter; false (and nothing moved) when the move is illegal.
+template <class Cell>
+bool move_blank(std::span<Cell> cells, std::size_t side, char letter) {
+  const std::size_t at = blank_of(std::span<const Cell>(cells));
+  const std::size_t to = target_of(std::span<const Cell>(cells), side, letter);
+  if (to == cells.size()) return false;
+  cells[at] = cells[to];
+  cells[to] = 0;
+  return true;
+}
+
+template <class Cell>
+bool move_blank(std::vector<Cell>& cells, std::size_t side, char letter) {
+  return move_blank(std::span<Cell>(cells), side, letter);
+}
+
+// Whether the letters are all legal from `start` and end on the goal.
+template <class Cell>
+::testing::AssertionResult solves(std::vector<Cell> cells, std::size_t side,
+                                  std::string_view moves) {
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (!move_blank(cells, side, moves[i])) {
+      return ::testing::AssertionFailure() << "move " << i << " '" << moves[i] << "' is illegal";
+    }
+  }
+  if (!is_goal(std::span<const Cell>(cells))) {
+    return ::testing::AssertionFailure() << "the moves end off the goal";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A 64-bit linear congruential generator: the tests' own, so that they do not depend on the
+// library's generator.
+class TestRandom {
+ public:
+  explicit TestRandom(std::uint64_t seed) : x_(seed * 6364136223846793005ULL + 1) {}
+  std::uint32_t below(std::uint32_t n) {
+    x_ = x_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>((x_ >> 33) % n);
+  }
+
+ private:
+  std::uint64_t x_;
+};
+
+// The goal after `steps` random legal blank moves, none undoing the one before.
+template <class Cell = std::uint32_t>
+std::vector<Cell> random_walk(std::size_t side, unsigned steps, std::uint64_t seed) {
+  std::vector<Cell> cells = goal_cells<Cell>(side);
+  if (side < 2) return cells;
+  TestRandom rng(seed);
+  char last = 0;
+  for (unsigned done = 0; done < steps;) {
+    const char m = kLetters[rng.below(4)];
+    if (last != 0 && m == opposite(last)) continue;
+    if (!move_blank(cells, side, m)) continue;
+    last = m;
+    ++done;
+  }
+  return cells;
+}
+
+// A board of up to 16 cells as one word, 4 bits a cell: the key of the distance maps.
+template <class Cell>
+std::uint64_t board_key(std::span<const Cell> cells) {
+  std::uint64_t key = 0;
+  for (const Cell v : cells) key = key << 4 | static_cast<std::uint64_t>(v);
+  return key;
+}
+
+// The distance from the goal of every board reachable from it (sides 1 to 3; 181,440 boards on
+// 3x3), by breadth-first search; built once per side.
+inline const std::unordered_map<std::uint64_t, int>& bfs_distances(std::size_t side) {
+  static std::unordered_map<std::uint64_t, int> tables[4];
+  std::unordered_map<std::uint64_t, int>& dist = tables[side];
+  if (!dist.empty()) return dist;
+  std::deque<std::vector<std::uint8_t>> queue{goal_cells<std::uint8_t>(side)};
+  dist[board_key(std::span<const std::uint8_t>(queue.front()))] = 0;
+  while (!queue.empty()) {
+    const std::vector<std::uint8_t> b = queue.front();
+    queue.pop_front();
+    const int d = dist[board_key(std::span<const std::uint8_t>(b))];
+    for (const char m : kLetters) {
+      std::vector<std::uint8_t> next = b;
+      if (!move_blank(next, side, m)) continue;
+      if (dist.emplace(board_key(std::span<const std::uint8_t>(next)), d + 1).second) {
+        queue.push_back(std::move(next));
+      }
+    }
+  }
+  return dist;
+}
+
+template <class Cell>
+int bfs_distance(std::span<const Cell> cells, std::size_t side) {
+  const auto& dist = bfs_distances(side);
+  const auto it = dist.find(board_key(cells));
+  return it == dist.end() ? -1 : it->second;
+}
+
+}  // namespace korvane::testing
+
+#endif  // KORVANE_TESTS_COMMON_PUZZLE_H_
