@@ -23,6 +23,7 @@ from numpy.typing import NDArray
 OUT = Path(__file__).resolve().parent / "images" / "episode.png"
 SIDE, SCRAMBLE, SEED = 4, 10, 3
 GAP = 8  # pixels between frames
+PER_ROW = 6
 BACKGROUND = (255, 255, 255)
 
 
@@ -38,13 +39,15 @@ def frames() -> list[NDArray[np.uint8]]:
 
 
 def picture() -> NDArray[np.uint8]:
-    """The frames side by side on a white strip."""
+    """The frames in rows of PER_ROW on a white sheet, left to right, top to bottom."""
     shots = frames()
     h, w, _ = shots[0].shape
-    out = np.empty((h, len(shots) * (w + GAP) - GAP, 3), dtype=np.uint8)
+    rows = -(-len(shots) // PER_ROW)
+    out = np.empty((rows * (h + GAP) - GAP, PER_ROW * (w + GAP) - GAP, 3), dtype=np.uint8)
     out[:] = BACKGROUND
     for i, shot in enumerate(shots):
-        out[:, i * (w + GAP) : i * (w + GAP) + w] = shot
+        top, left = (i // PER_ROW) * (h + GAP), (i % PER_ROW) * (w + GAP)
+        out[top : top + h, left : left + w] = shot
     return out
 
 

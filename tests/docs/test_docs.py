@@ -26,7 +26,7 @@ ROOT = Path(__file__).resolve().parents[2]
 PAGES = sorted([ROOT / "README.md", *(ROOT / "docs").glob("*.md")])
 RUN = ("python", "console")
 
-FENCE = re.compile(r"^(?P<indent> *)```(?P<lang>[\w-]*)[^\n]*$")
+FENCE = re.compile(r"^(?P<indent> *)```(?!`)(?P<lang>[\w-]*)[^\n]*$")
 RANDOM = doctest.register_optionflag("RANDOM")
 FLAGS = doctest.ELLIPSIS | doctest.NORMALIZE_WHITESPACE
 
@@ -145,11 +145,14 @@ def run_page(page: Path, workdir: Path) -> int:
     return ran
 
 
-@pytest.mark.parametrize("page", PAGES, ids=lambda p: p.relative_to(ROOT).as_posix())
+@pytest.mark.parametrize(
+    "page",
+    [p for p in PAGES if any(b.lang in RUN for b in blocks(p))],
+    ids=lambda p: p.relative_to(ROOT).as_posix(),
+)
 def test_page_examples_run(page: Path, tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
     monkeypatch.chdir(tmp_path)  # files an example writes land here
-    if run_page(page, tmp_path) == 0:
-        pytest.skip(f"{page.name} has no example to run")
+    run_page(page, tmp_path)
 
 
 def test_pages_are_found() -> None:
