@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The documentation site built by MkDocs in strict mode (mkdocs.yml): a broken link or anchor,
+# a page left out of the navigation, or an API reference to a name the packages no longer have
+# fails it. The site goes to build/site. The pages' examples run in the pytest suites
+# (tests/docs); here the scripts beside the pages are linted like the rest of our Python.
+# Usage: tools/ci/docs.sh [python]   (default build/venv/bin/python, with tests/requirements.txt)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+py=${1:-$root/build/venv/bin/python}
+"$py" -m ruff check docs
+"$py" -m ruff format --check docs
+"$py" -m mkdocs build --strict --site-dir "$root/build/site"
+echo "docs: built into build/site"
