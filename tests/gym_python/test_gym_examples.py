@@ -3,9 +3,13 @@
 from __future__ import annotations
 
 import importlib.util
-from collections.abc import Iterator
+import os
+import stat
+import subprocess
+import sys
+from collections.abc import Callable, Iterator
 from pathlib import Path
-from types import ModuleType
+from types import ModuleType, SimpleNamespace
 from typing import Any
 
 import numpy as np
@@ -49,6 +53,94 @@ def test_ray_example_writes_reproducible_labels(
         assert a["boards"].shape == (120, 3, 3) and int(a["side"]) == 3
         check_labels(a["boards"], a["distances"], a["moves"], bfs3, 3)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["a.npz", "b.npz"]  # no temporary left
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o002, 0o027], ids=lambda u: f"umask{u:03o}")
+def test_ray_example_file_follows_the_umask(tmp_path: Path, umask: int) -> None:
+    example = load_example("ray_dataset")
+    out = tmp_path / "sub" / "boards.npz"
+    previous = os.umask(umask)
+    try:
+        example.write_npz(out, {"boards": np.arange(6, dtype=np.uint8).reshape(1, 2, 3)})
+        first = stat.S_IMODE(out.stat().st_mode)
+        example.write_npz(out, {"boards": np.zeros((2, 2, 3), np.uint8)})  # replacing a file
+        second = stat.S_IMODE(out.stat().st_mode)
+    finally:
+        os.umask(previous)
+    assert (first, second) == (0o666 & ~umask, 0o666 & ~umask)
+    with np.load(out) as f:
+        assert f["boards"].shape == (2, 2, 3)
+    assert [p.name for p in out.parent.iterdir()] == ["boards.npz"]  # no temporary left
+
+
+class FakeRay:
+    """What ray_dataset.py calls of Ray, run in this process; records ray.init's arguments."""
+
+    def __init__(self) -> None:
+        self.inits: list[dict[str, Any]] = []
+
+    def is_initialized(self) -> bool:
+        return bool(self.inits)
+
+    def init(self, **kwargs: Any) -> None:
+        self.inits.append(kwargs)
+
+    def remote(self, **options: Any) -> Callable[[Callable[..., Any]], SimpleNamespace]:
+        return lambda f: SimpleNamespace(remote=f)
+
+    def get(self, refs: list[Any]) -> list[Any]:
+        return refs
+
+
+@pytest.mark.parametrize(
+    ("args", "init"),
+    [
+        ([], {"address": None, "num_cpus": None}),
+        (["--num-cpus", "3"], {"address": None, "num_cpus": 3}),
+        (["--num-cpus", "2", "--threads", "2"], {"address": None, "num_cpus": 2}),
+        (["--address", "auto"], {"address": "auto", "num_cpus": None}),
+    ],
+)
+def test_ray_example_num_cpus_goes_to_ray_init(
+    monkeypatch: pytest.MonkeyPatch, tmp_path: Path, args: list[str], init: dict[str, Any]
+) -> None:
+    fake = FakeRay()
+    monkeypatch.setitem(sys.modules, "ray", fake)
+    example = load_example("ray_dataset")
+    out = example.main([*args, "--n", "8", "--tasks", "2", "--out", str(tmp_path / "b.npz")])
+    assert fake.inits == [init]
+    with np.load(out) as f:
+        assert f["boards"].shape == (8, 3, 3)
+
+
+@pytest.mark.parametrize(
+    ("args", "message"),
+    [
+        (
+            ["--address", "auto", "--num-cpus", "2"],
+            "--num-cpus caps a local Ray instance only; a cluster's CPUs are set on each "
+            "machine (ray start --num-cpus N)",
+        ),
+        (["--num-cpus", "0"], "--num-cpus must be >= 1"),
+        (
+            ["--num-cpus", "2", "--threads", "3"],
+            "--threads must not exceed --num-cpus: no task would fit on the instance",
+        ),
+    ],
+)
+def test_ray_example_refuses_bad_num_cpus(tmp_path: Path, args: list[str], message: str) -> None:
+    # Refused before Ray is imported, so this runs without ray too.
+    result = subprocess.run(
+        [sys.executable, str(EXAMPLES / "ray_dataset.py"), *args],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        stdin=subprocess.DEVNULL,
+        cwd=tmp_path,
+    )
+    assert result.returncode == 2 and result.stdout == ""
+    assert result.stderr.splitlines()[-1] == f"ray_dataset.py: error: {message}"
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_learn_example_solves_2x2(tmp_path: Path) -> None:
