@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import importlib.util
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -143,10 +144,64 @@ def test_ray_example_refuses_bad_num_cpus(tmp_path: Path, args: list[str], messa
     assert list(tmp_path.iterdir()) == []
 
 
-def test_learn_example_solves_2x2(tmp_path: Path) -> None:
+def test_learn_example_solves_2x2(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
     pytest.importorskip("matplotlib", reason="matplotlib is not installed (pip install '.[learn]')")
     learn = load_example("learn")
-    out = tmp_path / "curve.png"
-    success = learn.main(["--side", "2", "--episodes", "300", "--out", str(out)])
+    plotted: list[list[tuple[int, float, int, int]]] = []
+    real_plot = learn.plot
+
+    def plot(curve: list[tuple[int, float, int, int]], *args: Any) -> None:
+        plotted.append(curve)
+        real_plot(curve, *args)
+
+    monkeypatch.setattr(learn, "plot", plot)
+    monkeypatch.chdir(tmp_path)
+    success = learn.main(["--side", "2", "--episodes", "300", "--out", "curves/curve.png"])
     assert success >= 0.95
+    out = tmp_path / "curves" / "curve.png"
     assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert capsys.readouterr().out.splitlines()[-1] == f"learning curve saved to {out}"
+
+    # The curve is the success rate of the last 50 episodes (fewer at the start), across the
+    # curriculum's steps: from one episode to the next it moves by one episode's weight at most,
+    # and a step, which comes after 50 episodes of >= 90% success, does not pull it down.
+    (curve,) = plotted
+    assert [c[0] for c in curve] == list(range(300))
+    steps = [i for i in range(1, 300) if curve[i][3] != curve[i - 1][3]]
+    assert len(steps) == 2, steps  # 2x2: scramble 1, scramble 3, uniform
+    for i in range(1, 300):
+        assert abs(curve[i][1] - curve[i - 1][1]) <= 1 / min(i + 1, 50) + 1e-12, i
+    for i in steps:
+        assert curve[i - 1][1] >= 0.9 and curve[i][1] >= 0.9 - 1 / 50, i
+
+
+def test_learn_example_help_gives_every_default() -> None:
+    result = subprocess.run(
+        [sys.executable, str(EXAMPLES / "learn.py"), "--help"],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        stdin=subprocess.DEVNULL,
+        env=dict(os.environ, COLUMNS="80"),
+    )
+    assert result.returncode == 0 and result.stderr == ""
+    # Each option: its invocation, then its help, beside it or on the lines below.
+    options = result.stdout.split("\noptions:\n")[1]
+    entries = re.findall(r"^  (-\S.*?)(?: {2,}|\n {3,})(\S.*(?:\n {3,}\S.*)*)", options, re.M)
+    helps = {
+        invocation.split()[0].rstrip(","): " ".join(text.split()) for invocation, text in entries
+    }
+    defaults = {
+        "--side": "(default: 2)",
+        "--episodes": "(default: 300)",
+        "--seed": "(default: 0)",
+        "--out": "(default: learning_curve.png)",
+        "--eval-episodes": "(default: 200)",
+        "--agent": "(default: q on 2x2, model on 3x3)",
+    }
+    assert sorted(helps) == sorted(["-h", *defaults])
+    for option, default in defaults.items():
+        text = helps[option]
+        assert text.endswith(default) and len(text) > len(default) + 10, (option, text)
