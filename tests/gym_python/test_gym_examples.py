@@ -162,7 +162,7 @@ def test_learn_example_solves_2x2(
     assert success >= 0.95
     out = tmp_path / "curves" / "curve.png"
     assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
-    assert capsys.readouterr().out.splitlines()[-1] == f"learning curve saved to {out}"
+    assert capsys.readouterr().out.splitlines()[-1] == f"learning curve saved to {out.resolve()}"
 
     # The curve is the success rate of the last 50 episodes (fewer at the start), across the
     # curriculum's steps: from one episode to the next it moves by one episode's weight at most,
