@@ -1,3 +1,4 @@
+// Python boards to checked solver boards, and heuristic names to Heuristic values.
 #include "src/solver_binding/convert.h"
 
 #include <array>
@@ -6,9 +7,11 @@
 #include <vector>
 
 #include "src/solver/board_check.h"
+#include "src/solver/options.h"
 #include "src/solver_binding/errors.h"
 
 namespace nb = nanobind;
+using namespace nb::literals;
 
 namespace korvane::solver_binding {
 namespace {
@@ -128,6 +131,26 @@ solver::Board to_solvable_board(nb::handle board) {
   return out;
 }
 
+std::vector<solver::Board> to_solvable_boards(nb::handle boards) {
+  if (PyUnicode_Check(boards.ptr()) || !PySequence_Check(boards.ptr())) {
+    throw InputError::type_error("boards must be a sequence of boards, not " +
+                                 type_name(boards.ptr()));
+  }
+  PyObject* tuple = PySequence_Tuple(boards.ptr());  // new reference, NULL with an error set
+  if (tuple == nullptr) throw nb::python_error();
+  const nb::tuple items = nb::steal<nb::tuple>(tuple);
+  std::vector<solver::Board> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      out.push_back(to_solvable_board(items[i]));
+    } catch (const InputError& e) {
+      throw e.prefixed("boards[" + std::to_string(i) + "]");
+    }
+  }
+  return out;
+}
+
 solver::Heuristic to_heuristic(const std::optional<std::string>& name) {
   if (!name) return solver::Heuristic::automatic;
   solver::Heuristic h{};
@@ -143,13 +166,21 @@ solver::Heuristic to_heuristic(const std::optional<std::string>& name) {
                                 " (or None to choose automatically)");
 }
 
-nb::list heuristic_names() {
-  nb::list names;
-  for (std::string_view candidate : kCandidateNames) {
-    solver::Heuristic ignored{};
-    if (solver::parse_heuristic(candidate, ignored)) names.append(nb::str(candidate.data()));
-  }
-  return names;
+void init_convert(nb::module_& m) {
+  m.def(
+      "heuristic_names",
+      [] {
+        nb::list names;
+        for (std::string_view candidate : kCandidateNames) {
+          solver::Heuristic ignored{};
+          if (solver::parse_heuristic(candidate, ignored)) names.append(nb::str(candidate.data()));
+        }
+        return names;
+      },
+      "The heuristic names this build knows: side-independent ones, then by side.");
+  m.def(
+      "is_solvable", [](nb::handle board) { return solver::is_solvable(to_board(board)); },
+      "board"_a, "Whether the board's goal can be reached.");
 }
 
 }  // namespace korvane::solver_binding

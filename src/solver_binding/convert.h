@@ -10,9 +10,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/solver/board.h"
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver_binding {
 
@@ -22,11 +23,14 @@ solver::Board to_board(nanobind::handle board);
 // to_board, then refuses an unsolvable board ("the board cannot be solved: ...").
 solver::Board to_solvable_board(nanobind::handle board);
 
+// A sequence of boards, each to_solvable_board; a fault names its board ("boards[3]: ...").
+std::vector<solver::Board> to_solvable_boards(nanobind::handle boards);
+
 // None is Heuristic::automatic; an unknown name is a ValueError listing the known ones.
 solver::Heuristic to_heuristic(const std::optional<std::string>& name);
 
-// The names parse_heuristic knows (side-independent ones first, then by side), as the error
-// text and the API list them.
-nanobind::list heuristic_names();
+// Binds heuristic_names() (the names parse_heuristic knows, side-independent ones first, then by
+// side, as the error text and the API list them) and is_solvable(board).
+void init_convert(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

@@ -1,8 +1,11 @@
+// The translation of the solver's C++ exceptions into the Python exceptions users see.
 #include "src/solver_binding/errors.h"
 
-#include <nanobind/nanobind.h>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 
 namespace nb = nanobind;
 
@@ -27,18 +30,28 @@ void translate(const std::exception_ptr& error, void*) {
     std::rethrow_exception(error);
   } catch (const InputError& e) {
     PyErr_SetString(python_type(e.kind()), e.what());
-  } catch (const solver::Unsupported& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const solver::Stopped& e) {
-    PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
+    const bool timed_out = e.why == solver::Stopped::Why::time_limit;
+    PyErr_SetString(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
+  } catch (const std::invalid_argument& e) {  // Unsupported too
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::bad_alloc& e) {
+    PyErr_SetString(PyExc_MemoryError, e.what());
   }
-  // Everything else (Python errors, StopIteration, std::bad_alloc, other std::exception) is
-  // nanobind's default translation: the error in flight, MemoryError, RuntimeError.
+  // Everything else (Python errors, StopIteration, other std::exception) is nanobind's
+  // default translation: the error in flight, RuntimeError.
 }
 
 }  // namespace
 
-void register_translator() {
+void raise_timeout(double seconds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "no solution within the time limit of %g s", seconds);
+  PyErr_SetString(PyExc_TimeoutError, text);
+  throw nb::python_error();
+}
+
+void init_errors(nb::module_&) {
   nb::register_exception_translator(translate);
 }
 

@@ -1,3 +1,4 @@
+// The fast solver's solution as one str, under a time limit; refused up front when too large.
 #include "src/solver_binding/fast_text.h"
 
 #include <Python.h>

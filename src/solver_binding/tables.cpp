@@ -1,3 +1,4 @@
+// prepare() and tables_ready() of korvane_solver._native.
 #include "src/solver_binding/tables.h"
 
 #include <nanobind/stl/optional.h>
@@ -29,7 +30,7 @@ std::string prepare(const std::optional<std::string>& heuristic) {
 
 }  // namespace
 
-void define_tables(nb::module_& m) {
+void init_tables(nb::module_& m) {
   m.def(
       "set_cache_directory", [](const std::string& path) { solver::set_cache_directory(path); },
       "path"_a, "Where tables are read from and written to.");
