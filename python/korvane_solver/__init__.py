@@ -249,7 +249,7 @@ def solve(
     if not search_mode:
         return _native.solve_fast(rows, limit)
     _sync_cache_for(rows, h)
-    return _native.search(rows, h, w, limit)[0]
+    return _native.search(rows, h, w, limit).moves
 
 
 def search(
@@ -269,8 +269,11 @@ def search(
         moves = _native.solve_fast(rows, limit)
         return SearchResult(moves, len(moves), 0, 0.0, None, bound, None, False)
     _sync_cache_for(rows, h)
-    moves, nodes, seconds, used, bound = _native.search(rows, h, w, limit)
-    return SearchResult(moves, len(moves), nodes, seconds, used, bound, w, w == 1.0)
+    r = _native.search(rows, h, w, limit)
+    moves = r.moves
+    return SearchResult(
+        moves, len(moves), r.nodes, r.seconds, r.heuristic, r.lower_bound, w, w == 1.0
+    )
 
 
 def solve_many(

@@ -2,6 +2,9 @@
 #
 # The functions are nanobind function objects, not Python functions, so they are typed here as
 # callables (which is also what stubtest can check them as); their docstrings are at runtime.
+# nanobind's classes have their own metaclass (nanobind.nb_type), which no stub can name; the
+# ABCMeta here stands for it.
+from abc import ABCMeta
 from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
@@ -10,9 +13,8 @@ from typing_extensions import disjoint_base
 heuristic_names: Callable[[], list[str]]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]
-# (board, heuristic, weight, time_limit; 0 for none) -> (moves, nodes, seconds, heuristic,
-# lower_bound).
-search: Callable[[object, str | None, float, float], tuple[str, int, float, str, int]]
+# (board, heuristic, weight, time_limit; 0 for none) -> what the search found.
+search: Callable[[object, str | None, float, float], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
 # (boards, heuristic, weight, time_limit, threads) -> the moves of each board.
@@ -35,6 +37,28 @@ cache_directory: Callable[[], str]
 prepare: Callable[[str | None], str]
 # (heuristic) -> whether its tables are built or loaded.
 tables_ready: Callable[[str | None], bool]
+
+@disjoint_base
+class SearchResult(metaclass=ABCMeta):
+    """What a search found."""
+
+    # Made by search() only: calling the class raises TypeError.
+    def __init__(self, /, *args: object, **kwargs: object) -> None: ...
+    @property
+    def moves(self) -> str:
+        """The solution: the letters U/D/L/R."""
+    @property
+    def nodes(self) -> int:
+        """The nodes expanded."""
+    @property
+    def seconds(self) -> float:
+        """The search's time."""
+    @property
+    def heuristic(self) -> str:
+        """The name of the heuristic used."""
+    @property
+    def lower_bound(self) -> int:
+        """A proven lower bound on the optimal length."""
 
 @disjoint_base
 class FastStream(Iterator[str]):

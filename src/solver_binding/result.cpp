@@ -1,7 +1,9 @@
-// The solver's answers as Python objects.
+// The solver's answers as Python objects: solution letters, and SearchResult.
 #include "src/solver_binding/result.h"
 
 #include <cstring>
+
+#include "src/solver/options.h"
 
 namespace nb = nanobind;
 
@@ -15,10 +17,23 @@ nb::str letters(std::string_view text) {
   return nb::steal<nb::str>(s);
 }
 
-nb::tuple result_tuple(const solver::SearchResult& r) {
-  const std::string_view name = solver::heuristic_name(r.heuristic);
-  return nb::make_tuple(letters(r.moves), r.nodes, r.seconds, nb::str(name.data(), name.size()),
-                        r.lower_bound);
+void init_result(nb::module_& m) {
+  using solver::SearchResult;
+  nb::class_<SearchResult>(m, "SearchResult", "What a search found.")
+      .def_prop_ro(
+          "moves", [](const SearchResult& r) { return letters(r.moves); },
+          "The solution: the letters U/D/L/R.")
+      .def_ro("nodes", &SearchResult::nodes, "The nodes expanded.")
+      .def_ro("seconds", &SearchResult::seconds, "The search's time.")
+      .def_prop_ro(
+          "heuristic",
+          [](const SearchResult& r) {
+            const std::string_view name = solver::heuristic_name(r.heuristic);
+            return nb::str(name.data(), name.size());
+          },
+          "The name of the heuristic used.")
+      .def_ro("lower_bound", &SearchResult::lower_bound,
+              "A proven lower bound on the optimal length.");
 }
 
 }  // namespace korvane::solver_binding

@@ -58,15 +58,15 @@ solver::SearchOptions options(const std::optional<std::string>& heuristic, doubl
   return o;
 }
 
-nb::tuple search(nb::handle board_object, const std::optional<std::string>& heuristic,
-                 double weight, double time_limit) {
+solver::SearchResult search(nb::handle board_object, const std::optional<std::string>& heuristic,
+                            double weight, double time_limit) {
   const solver::Board board = to_solvable_board(board_object);
   std::atomic<bool> cancel{false};
   const solver::SearchOptions o = options(heuristic, weight, time_limit, cancel);
   solver::SearchResult r;
   run_short_or_interruptible(
       board.side <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
-  return result_tuple(r);
+  return r;
 }
 
 nb::str solve_fast(nb::handle board_object, double time_limit) {
@@ -159,7 +159,7 @@ unsigned lower_bound(nb::handle board_object, const std::optional<std::string>& 
 
 void init_search(nb::module_& m) {
   m.def("search", &search, "board"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
-        "(moves, nodes, seconds, heuristic, lower_bound) of a search; time_limit 0: none.");
+        "The SearchResult of a search; time_limit 0: none.");
   m.def("solve_fast", &solve_fast, "board"_a, "time_limit"_a,
         "The fast solver's solution as one str.");
   m.def("search_many", &search_many, "boards"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
