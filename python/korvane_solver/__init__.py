@@ -15,7 +15,6 @@ Every call that searches releases the GIL and answers Ctrl-C with KeyboardInterr
 
 from __future__ import annotations
 
-import math
 import numbers
 import os
 import sys
@@ -55,7 +54,9 @@ class _IntArray(Protocol):
 Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
 """A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
 
-HEURISTICS: tuple[str, ...] = tuple(_native.heuristic_names())
+_HEURISTIC_INFO = _native.heuristics()
+
+HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 """The heuristic names this build knows: the side-independent ones, then by side."""
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
@@ -116,9 +117,10 @@ def _sync_cache() -> None:
     _cache_key = key
 
 
-# Heuristics that read no table files, and the largest side searched without any.
-_TABLELESS = frozenset({"manhattan", "linear_conflict", "distance_table"})
-_LARGEST_TABLELESS_SIDE = 3
+# Heuristics that read no table files, and the largest side searched without any (below the
+# smallest side a table heuristic serves).
+_TABLELESS = frozenset(h.name for h in _HEURISTIC_INFO if not h.tables)
+_LARGEST_TABLELESS_SIDE = min(h.min_side for h in _HEURISTIC_INFO if h.tables) - 1
 
 
 def _sync_cache_for(rows: object, heuristic: str | None) -> None:
@@ -156,29 +158,26 @@ def _check_optimal(optimal: object) -> bool:
     return optimal
 
 
+# The values' rules are the solver's (_native.check_*); only the types are checked here.
+
+
 def _check_weight(weight: object) -> float:
     if weight is None:
         return 1.0
     if isinstance(weight, bool) or not isinstance(weight, numbers.Real):
         raise TypeError(f"weight must be a real number or None, not {_type_name(weight)}")
-    value = float(weight)
-    if not value >= 1 or math.isinf(value):
-        raise ValueError(f"weight must be a finite number >= 1, not {weight!r}")
-    return value
+    return _native.check_weight(weight, None, "weight")
 
 
 def _check_time_limit(time_limit: object) -> float:
-    """Seconds; 0 for none."""
+    """Seconds as the searches take them; 0 for none."""
     if time_limit is None:
         return 0.0
     if isinstance(time_limit, bool) or not isinstance(time_limit, numbers.Real):
         raise TypeError(
             f"time_limit must be a number of seconds or None, not {_type_name(time_limit)}"
         )
-    value = float(time_limit)
-    if not value > 0:
-        raise ValueError(f"time_limit must be positive, not {time_limit!r}")
-    return 0.0 if math.isinf(value) else value
+    return _native.check_time_limit(time_limit, None, "time_limit")
 
 
 def _check_heuristic(heuristic: object) -> str | None:
@@ -190,10 +189,7 @@ def _check_heuristic(heuristic: object) -> str | None:
 def _check_count(value: object, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be an int, not {_type_name(value)}")
-    count = int(value)
-    if count < 1:
-        raise ValueError(f"{name} must be at least 1, not {count}")
-    return count
+    return _native.check_count(int(value), name, None)
 
 
 def _check_search_options(

@@ -9,15 +9,24 @@ from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
 
-# The heuristic names this build knows: the side-independent ones, then by side.
-heuristic_names: Callable[[], list[str]]
+# The heuristics one names (all but automatic): the side-independent ones, then by side.
+heuristics: Callable[[], list[HeuristicInfo]]
+# The rules on option values: (value, shown, subject) -> the value, or ValueError with the
+# rule's text ending ", not " and shown (the value's repr for None); subject "" leaves out the
+# option's name (the command line puts it first). check_time_limit gives the seconds as the
+# searches take them (0: none); check_seconds is the command line's rule (finite, positive).
+check_weight: Callable[[object, str | None, str], float]
+check_time_limit: Callable[[object, str | None, str], float]
+check_seconds: Callable[[object, str | None], float]
+# (count, subject, shown) -> the count (at least 1, at most 2**63 - 1), or ValueError.
+check_count: Callable[[int, str, str | None], int]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]
 # (board, heuristic, weight, time_limit; 0 for none) -> what the search found.
 search: Callable[[object, str | None, float, float], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
-# (boards, heuristic, weight, time_limit, threads) -> the moves of each board.
+# (boards, heuristic, weight, time_limit; 0 for none, threads) -> the moves of each board.
 search_many: Callable[[object, str | None, float, float, int], list[str]]
 # (boards, time_limit, threads) -> the fast solution of each board.
 solve_fast_many: Callable[[object, float, int], list[str]]
@@ -37,6 +46,25 @@ cache_directory: Callable[[], str]
 prepare: Callable[[str | None], str]
 # (heuristic) -> whether its tables are built or loaded.
 tables_ready: Callable[[str | None], bool]
+
+@disjoint_base
+class HeuristicInfo(metaclass=ABCMeta):
+    """A heuristic and the sides it serves."""
+
+    # Made by heuristics() only: calling the class raises TypeError.
+    def __init__(self, /, *args: object, **kwargs: object) -> None: ...
+    @property
+    def name(self) -> str:
+        """Its name as the API spells it."""
+    @property
+    def min_side(self) -> int:
+        """The smallest side it serves."""
+    @property
+    def max_side(self) -> int:
+        """The largest side it serves."""
+    @property
+    def tables(self) -> bool:
+        """Whether it reads pattern-table files."""
 
 @disjoint_base
 class SearchResult(metaclass=ABCMeta):

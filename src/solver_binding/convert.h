@@ -8,7 +8,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include <optional>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,11 +26,21 @@ solver::Board to_solvable_board(nanobind::handle board);
 // A sequence of boards, each to_solvable_board; a fault names its board ("boards[3]: ...").
 std::vector<solver::Board> to_solvable_boards(nanobind::handle boards);
 
-// None is Heuristic::automatic; an unknown name is a ValueError listing the known ones.
-solver::Heuristic to_heuristic(const std::optional<std::string>& name);
+// None is Heuristic::automatic; a name that is not a str is a TypeError, an unknown one (or one
+// with no UTF-8 form) a ValueError listing the known ones.
+solver::Heuristic to_heuristic(nanobind::handle name);
 
-// Binds heuristic_names() (the names parse_heuristic knows, side-independent ones first, then by
-// side, as the error text and the API list them) and is_solvable(board).
+// A str as UTF-8; surrogates that os.fsdecode made stand for their bytes again.
+std::string to_text(nanobind::handle text);
+
+// The options of a search (time_limit 0: none), checked by SearchOptions::check; `cancel`
+// stops it.
+solver::SearchOptions to_options(nanobind::handle heuristic, double weight, double time_limit,
+                                 const std::atomic<bool>& cancel);
+
+// Binds heuristics() (the HeuristicInfo of every heuristic a caller names, in the table's order:
+// side-independent ones first, then by side, as the error text lists them) and
+// is_solvable(board).
 void init_convert(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

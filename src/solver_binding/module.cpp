@@ -4,6 +4,7 @@
 #include "src/solver_binding/convert.h"
 #include "src/solver_binding/errors.h"
 #include "src/solver_binding/result.h"
+#include "src/solver_binding/rules.h"
 #include "src/solver_binding/search.h"
 #include "src/solver_binding/stream.h"
 #include "src/solver_binding/tables.h"
@@ -13,6 +14,7 @@ NB_MODULE(_native, m) {
   m.doc() = "Native search for korvane_solver";
   sb::init_errors(m);
   sb::init_convert(m);
+  sb::init_rules(m);
   sb::init_result(m);
   sb::init_search(m);
   sb::init_stream(m);

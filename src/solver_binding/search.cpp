@@ -1,14 +1,9 @@
 // The search entries of korvane_solver._native: one board, many, a bound, the fast solver.
 #include "src/solver_binding/search.h"
 
-#include <nanobind/stl/optional.h>
-#include <nanobind/stl/string.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <limits>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +15,7 @@
 #include "src/solver_binding/fast_text.h"
 #include "src/solver_binding/interrupt.h"
 #include "src/solver_binding/result.h"
+#include "src/solver_binding/rules.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -32,37 +28,18 @@ constexpr std::size_t kShortSearchSide = 3;
 // Fast solutions up to this many letters take at most a few milliseconds.
 constexpr std::uint64_t kShortFastLetters = std::uint64_t{1} << 20;
 
-void require_weight(double weight) {
-  if (!(weight >= 1) || !std::isfinite(weight)) {
-    throw InputError::value_error("weight must be a finite number >= 1");
-  }
-}
-
-void require_time_limit(double time_limit) {
-  if (!(time_limit >= 0)) throw InputError::value_error("time_limit must be positive");
-}
-
-void require_threads(std::size_t threads) {
-  if (threads == 0) throw InputError::value_error("threads must be at least 1");
-}
-
-solver::SearchOptions options(const std::optional<std::string>& heuristic, double weight,
-                              double time_limit, const std::atomic<bool>& cancel) {
-  require_weight(weight);
-  require_time_limit(time_limit);
+// A time limit the fast solver is given (0: none), by the rule of SearchOptions.
+void check_time_limit(double time_limit) {
   solver::SearchOptions o;
-  o.heuristic = to_heuristic(heuristic);
-  o.weight = weight;
-  o.time_limit = std::min(time_limit, 1e9);  // longer is "none" in practice; no clock overflow
-  o.cancel = &cancel;
-  return o;
+  o.time_limit = time_limit;
+  o.check();
 }
 
-solver::SearchResult search(nb::handle board_object, const std::optional<std::string>& heuristic,
-                            double weight, double time_limit) {
+solver::SearchResult search(nb::handle board_object, nb::handle heuristic, double weight,
+                            double time_limit) {
   const solver::Board board = to_solvable_board(board_object);
   std::atomic<bool> cancel{false};
-  const solver::SearchOptions o = options(heuristic, weight, time_limit, cancel);
+  const solver::SearchOptions o = to_options(heuristic, weight, time_limit, cancel);
   solver::SearchResult r;
   run_short_or_interruptible(
       board.side <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
@@ -70,7 +47,7 @@ solver::SearchResult search(nb::handle board_object, const std::optional<std::st
 }
 
 nb::str solve_fast(nb::handle board_object, double time_limit) {
-  require_time_limit(time_limit);
+  check_time_limit(time_limit);
   const solver::Board board = to_solvable_board(board_object);
   require_text_fits(solver::fast_length_bound(board.side),
                     "a fast solution of a side-" + std::to_string(board.side) + " board");
@@ -107,19 +84,19 @@ nb::list run_many(std::size_t count, std::size_t threads, double time_limit,
   return out;
 }
 
-nb::list search_many(nb::handle boards_object, const std::optional<std::string>& heuristic,
-                     double weight, double time_limit, std::size_t threads) {
-  require_threads(threads);
+nb::list search_many(nb::handle boards_object, nb::handle heuristic, double weight,
+                     double time_limit, nb::handle thread_count) {
+  const std::size_t threads = to_count(thread_count, "threads");
   std::atomic<bool> cancel{false};
-  const solver::SearchOptions o = options(heuristic, weight, time_limit, cancel);
+  const solver::SearchOptions o = to_options(heuristic, weight, time_limit, cancel);
   const std::vector<solver::Board> boards = to_solvable_boards(boards_object);
   return run_many(boards.size(), threads, time_limit, cancel,
                   [&](std::size_t i) { return solver::search(boards[i], o).moves; });
 }
 
-nb::list solve_fast_many(nb::handle boards_object, double time_limit, std::size_t threads) {
-  require_threads(threads);
-  require_time_limit(time_limit);
+nb::list solve_fast_many(nb::handle boards_object, double time_limit, nb::handle thread_count) {
+  const std::size_t threads = to_count(thread_count, "threads");
+  check_time_limit(time_limit);
   const std::vector<solver::Board> boards = to_solvable_boards(boards_object);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < boards.size(); ++i) {
@@ -135,7 +112,7 @@ nb::list solve_fast_many(nb::handle boards_object, double time_limit, std::size_
                   [&](std::size_t i) { return solve_fast_text(boards[i], time_limit, cancel); });
 }
 
-unsigned lower_bound(nb::handle board_object, const std::optional<std::string>& heuristic) {
+unsigned lower_bound(nb::handle board_object, nb::handle heuristic) {
   const solver::Board board = to_board(board_object);
   const solver::Heuristic h = to_heuristic(heuristic);
   std::atomic<bool> cancel{false};

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "src/solver_binding/convert.h"
-#include "src/solver_binding/errors.h"
 #include "src/solver_binding/result.h"
+#include "src/solver_binding/rules.h"
 
 #include "src/solver/solve.h"
 #include "src/solver_binding/interrupt.h"
@@ -22,9 +22,9 @@ namespace {
 // Pieces asked of the solver: small enough to fill chunks steadily.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
-void construct(FastStream* self, nb::handle board, std::size_t chunk) {
-  if (chunk == 0) throw InputError::value_error("chunk must be at least 1");
-  new (self) FastStream(to_solvable_board(board), chunk);
+void construct(FastStream* self, nb::handle board, nb::handle chunk) {
+  const std::size_t size = to_count(chunk, "chunk");
+  new (self) FastStream(to_solvable_board(board), size);
 }
 
 nb::str next_chunk(FastStream& stream) {

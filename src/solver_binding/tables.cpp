@@ -1,11 +1,9 @@
 // prepare() and tables_ready() of korvane_solver._native.
 #include "src/solver_binding/tables.h"
 
-#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 
 #include <atomic>
-#include <optional>
 #include <string>
 
 #include "src/solver/solve.h"
@@ -19,7 +17,7 @@ using namespace nb::literals;
 namespace korvane::solver_binding {
 namespace {
 
-std::string prepare(const std::optional<std::string>& heuristic) {
+std::string prepare(nb::handle heuristic) {
   const solver::Heuristic h = to_heuristic(heuristic);
   std::atomic<bool> cancel{false};
   std::string path;
@@ -40,9 +38,7 @@ void init_tables(nb::module_& m) {
         "Builds or loads the heuristic's tables into the cache; the file's path.");
   m.def(
       "tables_ready",
-      [](const std::optional<std::string>& heuristic) {
-        return solver::tables_ready(to_heuristic(heuristic));
-      },
+      [](nb::handle heuristic) { return solver::tables_ready(to_heuristic(heuristic)); },
       "heuristic"_a.none(), "Whether the heuristic's tables are built or loaded.");
 }
 
