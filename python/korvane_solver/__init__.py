@@ -101,20 +101,21 @@ def cache_directory() -> Path:
     return Path.home() / ".cache" / "korvane"
 
 
-# The variables cache_directory() read last time; resolving the path again costs more than a
-# 3x3 solve, so it is redone only when one of them changes.
+# The variables cache_directory() read last time and the directory they gave, as bytes (a name
+# the file system takes need not be UTF-8); resolving the path again costs more than a 3x3
+# solve, so it is redone only when one of them changes.
 _cache_key: tuple[str | None, ...] | None = None
+_cache_path = b""
 
 
-def _sync_cache() -> None:
-    global _cache_key
+def _cache() -> bytes:
+    """cache_directory() as the native calls take it."""
+    global _cache_key, _cache_path
     key = tuple(os.environ.get(v) for v in ("KORVANE_SOLVER_CACHE", "XDG_CACHE_HOME", "HOME"))
-    if key == _cache_key:
-        return
-    path = str(cache_directory())
-    if _native.cache_directory() != path:
-        _native.set_cache_directory(path)
-    _cache_key = key
+    if key != _cache_key:
+        _cache_path = os.fsencode(cache_directory())
+        _cache_key = key
+    return _cache_path
 
 
 # Heuristics that read no table files, and the largest side searched without any (below the
@@ -123,17 +124,16 @@ _TABLELESS = frozenset(h.name for h in _HEURISTIC_INFO if not h.tables)
 _LARGEST_TABLELESS_SIDE = min(h.min_side for h in _HEURISTIC_INFO if h.tables) - 1
 
 
-def _sync_cache_for(rows: object, heuristic: str | None) -> None:
-    """_sync_cache() for a call that may read tables: resolving the directory costs as much as
-    a 3x3 solve, so smaller boards and table-free heuristics go without."""
+def _cache_for(rows: object, heuristic: str | None) -> bytes:
+    """_cache() for a call that may read tables: resolving the directory costs as much as a 3x3
+    solve, so smaller boards and table-free heuristics go without (b"": no tables read)."""
     if heuristic in _TABLELESS:
-        return
+        return b""
     try:
         side = len(rows)  # type: ignore[arg-type]
     except TypeError:
         side = _LARGEST_TABLELESS_SIDE + 1  # let the native checks say what is wrong
-    if side > _LARGEST_TABLELESS_SIDE:
-        _sync_cache()
+    return _cache() if side > _LARGEST_TABLELESS_SIDE else b""
 
 
 def _type_name(value: object) -> str:
@@ -244,8 +244,7 @@ def solve(
     rows = _rows(board)
     if not search_mode:
         return _native.solve_fast(rows, limit)
-    _sync_cache_for(rows, h)
-    return _native.search(rows, h, w, limit).moves
+    return _native.search(rows, h, w, limit, _cache_for(rows, h)).moves
 
 
 def search(
@@ -261,11 +260,10 @@ def search(
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
     if not search_mode:
-        bound = _native.lower_bound(rows, "manhattan")
+        bound = _native.lower_bound(rows, "manhattan", b"")
         moves = _native.solve_fast(rows, limit)
         return SearchResult(moves, len(moves), 0, 0.0, None, bound, None, False)
-    _sync_cache_for(rows, h)
-    r = _native.search(rows, h, w, limit)
+    r = _native.search(rows, h, w, limit, _cache_for(rows, h))
     moves = r.moves
     return SearchResult(
         moves, len(moves), r.nodes, r.seconds, r.heuristic, r.lower_bound, w, w == 1.0
@@ -299,8 +297,7 @@ def solve_many(
         rows = [_rows(b) for b in boards]
     if not search_mode:
         return _native.solve_fast_many(rows, limit, count)
-    _sync_cache()
-    return _native.search_many(rows, h, w, limit, count)
+    return _native.search_many(rows, h, w, limit, count, _cache())
 
 
 def iter_solve(
@@ -351,8 +348,7 @@ def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
     """
     h = _check_heuristic(heuristic)
     rows = _rows(board)
-    _sync_cache_for(rows, h)
-    return _native.lower_bound(rows, h)
+    return _native.lower_bound(rows, h, _cache_for(rows, h))
 
 
 def prepare(heuristic: str = "pdb_78") -> str:
@@ -364,5 +360,4 @@ def prepare(heuristic: str = "pdb_78") -> str:
     """
     if not isinstance(heuristic, str):
         raise TypeError(f"heuristic must be a str, not {_type_name(heuristic)}")
-    _sync_cache()
-    return _native.prepare(heuristic)
+    return os.fsdecode(_native.prepare(heuristic, _cache()))

@@ -22,28 +22,28 @@ check_seconds: Callable[[object, str | None], float]
 check_count: Callable[[int, str, str | None], int]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]
-# (board, heuristic, weight, time_limit; 0 for none) -> what the search found.
-search: Callable[[object, str | None, float, float], SearchResult]
+# The cache directory comes as bytes (os.fsencode: any name the file system takes; b"" where no
+# table is read) to every call that may read tables.
+# (board, heuristic, weight, time_limit; 0 for none, cache_directory) -> what the search found.
+search: Callable[[object, str | None, float, float, bytes], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
-# (boards, heuristic, weight, time_limit; 0 for none, threads) -> the moves of each board.
-search_many: Callable[[object, str | None, float, float, int], list[str]]
+# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory) -> the moves of
+# each board.
+search_many: Callable[[object, str | None, float, float, int, bytes], list[str]]
 # (boards, time_limit, threads) -> the fast solution of each board.
 solve_fast_many: Callable[[object, float, int], list[str]]
-# (board, heuristic) -> the heuristic's value.
-lower_bound: Callable[[object, str | None], int]
+# (board, heuristic, cache_directory) -> the heuristic's value.
+lower_bound: Callable[[object, str | None, bytes], int]
 # (side) -> the most moves the fast solver makes on a board of this side.
 fast_length_bound: Callable[[int], int]
 # The most letters solve() builds into one str.
 text_limit: Callable[[], int]
 # The native thread count of the machine.
 hardware_threads: Callable[[], int]
-# (path) -> None: where tables are read from and written to.
-set_cache_directory: Callable[[str], None]
-# The directory set last.
-cache_directory: Callable[[], str]
-# (heuristic) -> the path of its table file, built or loaded into the cache.
-prepare: Callable[[str | None], str]
+# (heuristic, cache_directory) -> the path of its table file (bytes), built or loaded into the
+# cache directory.
+prepare: Callable[[str | None, bytes], bytes]
 # (heuristic) -> whether its tables are built or loaded.
 tables_ready: Callable[[str | None], bool]
 

@@ -188,12 +188,13 @@ solver::Heuristic to_heuristic(nb::handle name) {
 }
 
 solver::SearchOptions to_options(nb::handle heuristic, double weight, double time_limit,
-                                 const std::atomic<bool>& cancel) {
+                                 nb::bytes cache_directory, const std::atomic<bool>& cancel) {
   solver::SearchOptions o;
   o.heuristic = to_heuristic(heuristic);
   o.weight = weight;
   o.time_limit = time_limit;
   o.cancel = &cancel;
+  o.cache_directory.assign(cache_directory.c_str(), cache_directory.size());
   o.check();
   return o;
 }

@@ -34,9 +34,10 @@ solver::Heuristic to_heuristic(nanobind::handle name);
 std::string to_text(nanobind::handle text);
 
 // The options of a search (time_limit 0: none), checked by SearchOptions::check; `cancel`
-// stops it.
+// stops it. The cache directory comes as bytes, as os.fsencode gives it: a name the file system
+// takes need not be UTF-8 (b"": one where no table is read).
 solver::SearchOptions to_options(nanobind::handle heuristic, double weight, double time_limit,
-                                 const std::atomic<bool>& cancel);
+                                 nanobind::bytes cache_directory, const std::atomic<bool>& cancel);
 
 // Binds heuristics() (the HeuristicInfo of every heuristic a caller names, in the table's order:
 // side-independent ones first, then by side, as the error text lists them) and

@@ -2,6 +2,7 @@
 #include "src/solver_binding/errors.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -11,6 +12,16 @@ namespace nb = nanobind;
 
 namespace korvane::solver_binding {
 namespace {
+
+// Sets the Python error with the text, whose bytes need not be UTF-8 (a path from the cache
+// directory): they are decoded as os.fsdecode decodes names.
+void set_error(PyObject* type, const char* text) {
+  PyObject* message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)),
+                                           "surrogateescape");  // new reference
+  if (message == nullptr) return;                               // the decoding's error stands
+  PyErr_SetObject(type, message);
+  Py_DECREF(message);
+}
 
 PyObject* python_type(InputError::Kind kind) {
   switch (kind) {
@@ -29,17 +40,18 @@ void translate(const std::exception_ptr& error, void*) {
   try {
     std::rethrow_exception(error);
   } catch (const InputError& e) {
-    PyErr_SetString(python_type(e.kind()), e.what());
+    set_error(python_type(e.kind()), e.what());
   } catch (const solver::Stopped& e) {
     const bool timed_out = e.why == solver::Stopped::Why::time_limit;
-    PyErr_SetString(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
+    set_error(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
   } catch (const std::invalid_argument& e) {  // Unsupported too
-    PyErr_SetString(PyExc_ValueError, e.what());
+    set_error(PyExc_ValueError, e.what());
   } catch (const std::bad_alloc& e) {
-    PyErr_SetString(PyExc_MemoryError, e.what());
+    set_error(PyExc_MemoryError, e.what());
+  } catch (const std::exception& e) {
+    set_error(PyExc_RuntimeError, e.what());
   }
-  // Everything else (Python errors, StopIteration, other std::exception) is nanobind's
-  // default translation: the error in flight, RuntimeError.
+  // Python errors and nanobind's own (StopIteration) never come here: nanobind raises them.
 }
 
 }  // namespace
@@ -47,7 +59,7 @@ void translate(const std::exception_ptr& error, void*) {
 void raise_timeout(double seconds) {
   char text[80];
   std::snprintf(text, sizeof text, "no solution within the time limit of %g s", seconds);
-  PyErr_SetString(PyExc_TimeoutError, text);
+  set_error(PyExc_TimeoutError, text);
   throw nb::python_error();
 }
 

@@ -36,10 +36,11 @@ void check_time_limit(double time_limit) {
 }
 
 solver::SearchResult search(nb::handle board_object, nb::handle heuristic, double weight,
-                            double time_limit) {
+                            double time_limit, nb::bytes cache_directory) {
   const solver::Board board = to_solvable_board(board_object);
   std::atomic<bool> cancel{false};
-  const solver::SearchOptions o = to_options(heuristic, weight, time_limit, cancel);
+  const solver::SearchOptions o =
+      to_options(heuristic, weight, time_limit, cache_directory, cancel);
   solver::SearchResult r;
   run_short_or_interruptible(
       board.side <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
@@ -85,10 +86,11 @@ nb::list run_many(std::size_t count, std::size_t threads, double time_limit,
 }
 
 nb::list search_many(nb::handle boards_object, nb::handle heuristic, double weight,
-                     double time_limit, nb::handle thread_count) {
+                     double time_limit, nb::handle thread_count, nb::bytes cache_directory) {
   const std::size_t threads = to_count(thread_count, "threads");
   std::atomic<bool> cancel{false};
-  const solver::SearchOptions o = to_options(heuristic, weight, time_limit, cancel);
+  const solver::SearchOptions o =
+      to_options(heuristic, weight, time_limit, cache_directory, cancel);
   const std::vector<solver::Board> boards = to_solvable_boards(boards_object);
   return run_many(boards.size(), threads, time_limit, cancel,
                   [&](std::size_t i) { return solver::search(boards[i], o).moves; });
@@ -112,23 +114,17 @@ nb::list solve_fast_many(nb::handle boards_object, double time_limit, nb::handle
                   [&](std::size_t i) { return solve_fast_text(boards[i], time_limit, cancel); });
 }
 
-unsigned lower_bound(nb::handle board_object, nb::handle heuristic) {
+unsigned lower_bound(nb::handle board_object, nb::handle heuristic, nb::bytes cache_directory) {
   const solver::Board board = to_board(board_object);
-  const solver::Heuristic h = to_heuristic(heuristic);
   std::atomic<bool> cancel{false};
+  const solver::SearchOptions o = to_options(heuristic, 1, 0, cache_directory, cancel);
   unsigned value = 0;
   // The tables of the pattern heuristics may be built on first use: that is long work.
-  const bool short_job = board.side <= kShortSearchSide || h == solver::Heuristic::manhattan ||
-                         h == solver::Heuristic::linear_conflict;
+  const bool short_job = board.side <= kShortSearchSide ||
+                         o.heuristic == solver::Heuristic::manhattan ||
+                         o.heuristic == solver::Heuristic::linear_conflict;
   run_short_or_interruptible(
-      short_job,
-      [&] {
-        solver::SearchOptions o;
-        o.heuristic = h;
-        o.cancel = &cancel;
-        value = solver::lower_bound(board, o);
-      },
-      cancel, 0);
+      short_job, [&] { value = solver::lower_bound(board, o); }, cancel, 0);
   return value;
 }
 
@@ -136,14 +132,14 @@ unsigned lower_bound(nb::handle board_object, nb::handle heuristic) {
 
 void init_search(nb::module_& m) {
   m.def("search", &search, "board"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
-        "The SearchResult of a search; time_limit 0: none.");
+        "cache_directory"_a, "The SearchResult of a search; time_limit 0: none.");
   m.def("solve_fast", &solve_fast, "board"_a, "time_limit"_a,
         "The fast solver's solution as one str.");
   m.def("search_many", &search_many, "boards"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
-        "threads"_a, "search() of every board across threads: the moves.");
+        "threads"_a, "cache_directory"_a, "search() of every board across threads: the moves.");
   m.def("solve_fast_many", &solve_fast_many, "boards"_a, "time_limit"_a, "threads"_a,
         "solve_fast() of every board across threads.");
-  m.def("lower_bound", &lower_bound, "board"_a, "heuristic"_a.none(),
+  m.def("lower_bound", &lower_bound, "board"_a, "heuristic"_a.none(), "cache_directory"_a,
         "The heuristic's value for the board.");
   m.def("fast_length_bound", &solver::fast_length_bound, "side"_a,
         "The most moves the fast solver makes on a board of this side.");
