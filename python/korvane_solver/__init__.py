@@ -15,6 +15,7 @@ Every call that searches releases the GIL and answers Ctrl-C with KeyboardInterr
 
 from __future__ import annotations
 
+import builtins
 import numbers
 import os
 import sys
@@ -137,7 +138,12 @@ def _cache_for(rows: object, heuristic: str | None) -> bytes:
 
 
 def _type_name(value: object) -> str:
-    return type(value).__name__
+    """The type's name; with its module when a builtin has that name (numpy.bool)."""
+    kind = type(value)
+    name = kind.__name__
+    if getattr(builtins, name, kind) is not kind:
+        return f"{kind.__module__}.{name}"
+    return name
 
 
 def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:

@@ -1,7 +1,7 @@
 // The solver's vocabulary, shared by every search and by the front door (solve.h): the
 // heuristics and the one table that says which sides each serves, the options of a search with
-// the rules their values obey, the result of a search, and the two ways a search ends without
-// one (Stopped, Unsupported).
+// the rules their values obey, the result of a search, the two ways a search ends without one
+// (Stopped, Unsupported), and the error of a table file that cannot be written (FileError).
 //
 // Contract: the texts here are the ones users see (the bindings raise them as they are); each
 // rule on an option's value is written once, in this file pair. Nothing here allocates but the
@@ -104,6 +104,16 @@ struct Stopped : std::runtime_error {
 // Thrown for a request this solver cannot serve (a side too large, a heuristic for another side).
 struct Unsupported : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
+};
+
+// Thrown when a table file or its directory cannot be written: the system's error number and the
+// path it concerns (the bindings raise the OSError of both); what() says it all: "cannot create
+// directory /x/korvane: Permission denied".
+struct FileError : std::runtime_error {
+  FileError(int error_number, std::string file, const std::string& text)
+      : std::runtime_error(text), code(error_number), path(std::move(file)) {}
+  int code;  // errno
+  std::string path;
 };
 
 }  // namespace korvane::solver

@@ -218,7 +218,7 @@ void init_convert(nb::module_& m) {
       "The heuristics one names: the side-independent ones, then by side.");
   m.def(
       "is_solvable", [](nb::handle board) { return solver::is_solvable(to_board(board)); },
-      "board"_a, "Whether the board's goal can be reached.");
+      "board"_a.none(), "Whether the board's goal can be reached.");
 }
 
 }  // namespace korvane::solver_binding

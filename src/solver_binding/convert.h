@@ -1,6 +1,7 @@
 // Python boards to checked solver boards, and heuristic names to Heuristic values.
 //
-// Contract: called with the GIL held. A board is a sequence (not str/bytes) of N sequences of N
+// Contract: called with the GIL held; the entries take None for a board, which these refuse
+// with the others' texts. A board is a sequence (not str/bytes) of N sequences of N
 // ints, N >= 1; bools and floats are refused, other objects with __index__ (numpy integer
 // scalars) are ints. Faults throw InputError worded for the user; the input is copied into
 // tuples first, so Python code run by __index__ cannot change it under the conversion.

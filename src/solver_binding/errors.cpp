@@ -23,6 +23,20 @@ void set_error(PyObject* type, const char* text) {
   Py_DECREF(message);
 }
 
+// OSError(errno, strerror, filename): Python makes it the subclass of the error number
+// (PermissionError, NotADirectoryError, ...); the file's name is decoded as os.fsdecode does.
+void set_file_error(const solver::FileError& e) {
+  PyObject* name = PyUnicode_DecodeFSDefaultAndSize(
+      e.path.data(), static_cast<Py_ssize_t>(e.path.size()));  // new reference
+  if (name == nullptr) return;
+  PyObject* error =
+      PyObject_CallFunction(PyExc_OSError, "isO", e.code, std::strerror(e.code), name);
+  Py_DECREF(name);
+  if (error == nullptr) return;
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+  Py_DECREF(error);
+}
+
 PyObject* python_type(InputError::Kind kind) {
   switch (kind) {
     case InputError::Kind::type_error:
@@ -46,6 +60,8 @@ void translate(const std::exception_ptr& error, void*) {
     set_error(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
   } catch (const std::invalid_argument& e) {  // Unsupported too
     set_error(PyExc_ValueError, e.what());
+  } catch (const solver::FileError& e) {
+    set_file_error(e);
   } catch (const std::bad_alloc& e) {
     set_error(PyExc_MemoryError, e.what());
   } catch (const std::exception& e) {

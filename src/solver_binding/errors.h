@@ -4,9 +4,11 @@
 // Contract: after init_errors(), a bound function lets out only Python exceptions:
 // InputError -> its TypeError / ValueError / MemoryError; Unsupported and std::invalid_argument
 // -> ValueError; Stopped -> KeyboardInterrupt when cancelled, TimeoutError when a time limit
-// passed (raise_timeout words it with the limit where the limit is known); std::bad_alloc ->
-// MemoryError; Python errors as they are; any other std::exception -> RuntimeError. Texts are
-// decoded as os.fsdecode decodes names, so a path in one that is not UTF-8 still reaches Python.
+// passed (raise_timeout words it with the limit where the limit is known); FileError -> the
+// OSError of its error number and path (NotADirectoryError: [Errno 20] Not a directory:
+// '/x/korvane'); std::bad_alloc -> MemoryError; Python errors as they are; any other std::exception
+// -> RuntimeError. Texts are decoded as os.fsdecode decodes names, so a path in one that is not
+// UTF-8 still reaches Python.
 #pragma once
 
 #include <nanobind/nanobind.h>

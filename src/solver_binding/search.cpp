@@ -131,15 +131,16 @@ unsigned lower_bound(nb::handle board_object, nb::handle heuristic, nb::bytes ca
 }  // namespace
 
 void init_search(nb::module_& m) {
-  m.def("search", &search, "board"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
+  m.def("search", &search, "board"_a.none(), "heuristic"_a.none(), "weight"_a, "time_limit"_a,
         "cache_directory"_a, "The SearchResult of a search; time_limit 0: none.");
-  m.def("solve_fast", &solve_fast, "board"_a, "time_limit"_a,
+  m.def("solve_fast", &solve_fast, "board"_a.none(), "time_limit"_a,
         "The fast solver's solution as one str.");
-  m.def("search_many", &search_many, "boards"_a, "heuristic"_a.none(), "weight"_a, "time_limit"_a,
-        "threads"_a, "cache_directory"_a, "search() of every board across threads: the moves.");
-  m.def("solve_fast_many", &solve_fast_many, "boards"_a, "time_limit"_a, "threads"_a,
+  m.def("search_many", &search_many, "boards"_a.none(), "heuristic"_a.none(), "weight"_a,
+        "time_limit"_a, "threads"_a, "cache_directory"_a,
+        "search() of every board across threads: the moves.");
+  m.def("solve_fast_many", &solve_fast_many, "boards"_a.none(), "time_limit"_a, "threads"_a,
         "solve_fast() of every board across threads.");
-  m.def("lower_bound", &lower_bound, "board"_a, "heuristic"_a.none(), "cache_directory"_a,
+  m.def("lower_bound", &lower_bound, "board"_a.none(), "heuristic"_a.none(), "cache_directory"_a,
         "The heuristic's value for the board.");
   m.def("fast_length_bound", &solver::fast_length_bound, "side"_a,
         "The most moves the fast solver makes on a board of this side.");

@@ -108,9 +108,11 @@ void FastStream::cancel() {
 
 void FastStream::close() {
   cancel();
-  if (producer_.joinable()) {
+  {
+    // Threads closing at once: the first joins the producer, the others wait until it has.
     nb::gil_scoped_release unlocked;
-    producer_.join();
+    std::lock_guard joining(join_mutex_);
+    if (producer_.joinable()) producer_.join();
   }
   std::lock_guard lock(mutex_);
   queue_.clear();
@@ -118,7 +120,7 @@ void FastStream::close() {
 
 void init_stream(nb::module_& m) {
   nb::class_<FastStream>(m, "FastStream", "The fast solver's solution in chunks.")
-      .def("__init__", &construct, "board"_a, "chunk"_a)
+      .def("__init__", &construct, "board"_a.none(), "chunk"_a)
       .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
       .def("__next__", &next_chunk)
       .def("close", &FastStream::close, "Stops the producer; the stream ends.");

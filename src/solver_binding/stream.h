@@ -1,7 +1,8 @@
 // The fast solver streamed: a producer thread runs solve_fast and hands chunks to Python
 // through a small bounded queue, so a solution of billions of moves is never held whole.
 //
-// Contract: next() and close() are called with the GIL held (the destructor too). next() waits
+// Contract: next() and close() are called with the GIL held (the destructor too), from any
+// threads, at once too. next() waits
 // with wait_interruptible (interrupt.h): a raised signal handler cancels the producer and is
 // re-raised; it returns false after the last chunk and re-raises the producer's error. close()
 // (and the destructor) stops the producer and joins it. Chunks have exactly `chunk` letters, the
@@ -56,6 +57,7 @@ class FastStream {
   bool done_ = false;  // the producer has pushed its last chunk or failed
   std::exception_ptr error_;
   std::atomic<bool> cancel_{false};
+  std::mutex join_mutex_;  // held while joining the producer
   std::thread producer_;
 };
 

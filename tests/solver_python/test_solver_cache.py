@@ -100,3 +100,16 @@ def test_cache_directory_need_not_be_utf8(tmp_path: Path, monkeypatch: pytest.Mo
     assert os.fsencode(path) == cache + b"/korvane-4x4-pdb_555.tbl"
     assert os.listdir(cache) == [b"korvane-4x4-pdb_555.tbl"]
     assert len(ks.solve(BOARD_4X4, heuristic="pdb_555")) == 12
+
+
+def test_unusable_cache_directory_is_an_os_error_naming_it(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
+) -> None:
+    blocker = tmp_path / "file"
+    blocker.write_bytes(b"")
+    cache = blocker / "cache"
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(cache))
+    with pytest.raises(NotADirectoryError) as raised:
+        ks.prepare("pdb_555")
+    assert raised.value.filename == str(cache)
+    assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"

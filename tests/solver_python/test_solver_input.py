@@ -27,6 +27,7 @@ ENTRIES: dict[str, Callable[[Any], object]] = {
 
 BAD_BOARDS = [
     (5, TypeError, "board must be a sequence of rows, not int"),
+    (None, TypeError, "board must be a sequence of rows, not NoneType"),
     ("1230", TypeError, "board must be a sequence of rows, not str"),
     ({0: [0]}, TypeError, "board must be a sequence of rows, not dict"),
     ([], ValueError, "board has no rows, expected at least 1"),
@@ -171,6 +172,8 @@ def test_board_changed_by_index_does_not_change_the_conversion() -> None:
 FAST_ONLY = "applies to the search (optimal=True), not the fast solver"
 BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], str]] = [
     (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool, not int"),
+    # A type named like a builtin is named with its module.
+    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool, not numpy.bool"),
     (ks.solve, {"weight": "2"}, TypeError, "weight must be a real number or None, not str"),
     (ks.solve, {"weight": True}, TypeError, "weight must be a real number or None, not bool"),
     (ks.solve, {"weight": 0.5}, ValueError, "weight must be a finite number >= 1, not 0.5"),
