@@ -14,7 +14,9 @@ minute). Start boards follow a curriculum:
 a few random moves of the blank from the goal at first, more once the agent solves most of
 them, and then uniform boards, the real task. The success rate of the greedy policy on uniform
 boards is printed at the end, and the learning curve saved as a PNG (needs matplotlib:
-``pip install ".[learn]"``).
+``pip install ".[learn]"``), whose path is printed once it is written. The curve is the success
+rate over the last 50 episodes, whatever their level: it runs on across a step of the curriculum
+(the step itself waits for 50 episodes of the new level).
 """
 
 from __future__ import annotations
@@ -166,17 +168,41 @@ def evaluate(side: int, agent: Agent | ModelAgent, episodes: int, seed: int) -> 
 
 def main(argv: list[str] | None = None) -> float:
     parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
-    parser.add_argument("--side", type=int, choices=sorted(CURRICULUM), default=2)
-    parser.add_argument("--episodes", type=int, default=300)
-    parser.add_argument("--seed", type=int, default=0)
-    parser.add_argument("--out", type=Path, default=Path("learning_curve.png"))
-    parser.add_argument("--eval-episodes", type=int, default=200)
+    parser.add_argument(
+        "--side",
+        type=int,
+        choices=sorted(CURRICULUM),
+        default=2,
+        help="side of the board (default: %(default)s)",
+    )
+    parser.add_argument(
+        "--episodes", type=int, default=300, help="training episodes (default: %(default)s)"
+    )
+    parser.add_argument(
+        "--seed",
+        type=int,
+        default=0,
+        help="seed of the start boards and of the exploration (default: %(default)s)",
+    )
+    parser.add_argument(
+        "--out",
+        type=Path,
+        default=Path("learning_curve.png"),
+        help="where the learning curve's PNG goes (default: %(default)s)",
+    )
+    parser.add_argument(
+        "--eval-episodes",
+        type=int,
+        default=200,
+        help="episodes of the greedy policy on uniform boards that measure the success rate "
+        "printed at the end (default: %(default)s)",
+    )
     parser.add_argument(
         "--agent",
         choices=["q", "model"],
         default=None,
-        help="q: tabular Q-learning (default on 2x2); model: value iteration "
-        "from experience (default on 3x3)",
+        help="q: tabular Q-learning; model: value iteration from experience "
+        "(default: q on 2x2, model on 3x3)",
     )
     args = parser.parse_args(argv)
 
@@ -195,7 +221,8 @@ def main(argv: list[str] | None = None) -> float:
         )
         for depth in levels
     }
-    recent: deque[bool] = deque(maxlen=50)
+    recent: deque[bool] = deque(maxlen=50)  # this level's last episodes: when to step up
+    shown: deque[bool] = deque(maxlen=50)  # the last episodes of any level: the curve
     curve: list[tuple[int, float, int, int]] = []  # episode, recent success, steps, level
     for episode in range(args.episodes):
         env = envs[levels[level]]
@@ -203,10 +230,11 @@ def main(argv: list[str] | None = None) -> float:
             env, agent, args.seed + episode if episode == 0 else None, learn=True
         )
         recent.append(solved)
+        shown.append(solved)
         if isinstance(agent, ModelAgent) and (episode + 1) % plan_every == 0:
             agent.plan()
         rate = sum(recent) / len(recent)
-        curve.append((episode, rate, steps, level))
+        curve.append((episode, sum(shown) / len(shown), steps, level))
         if len(recent) == recent.maxlen and rate >= 0.9 and level + 1 < len(levels):
             level += 1
             recent.clear()
@@ -249,7 +277,10 @@ def plot(
     bottom.plot(episodes, steps, alpha=0.4, label="steps per episode")
     ax = bottom.twinx()
     ax.step(episodes, [c[3] for c in curve], color="tab:red", where="post")
-    ax.set_yticks(range(len(levels)), ["uniform" if d is None else f"{d} moves" for d in levels])
+    ax.set_yticks(
+        range(len(levels)),
+        ["uniform" if d is None else f"{d} move" if d == 1 else f"{d} moves" for d in levels],
+    )
     bottom.set_xlabel("episode")
     bottom.set_ylabel("steps")
     top.legend(loc="lower right")
@@ -257,6 +288,7 @@ def plot(
     out.parent.mkdir(parents=True, exist_ok=True)
     fig.savefig(out, dpi=80)
     plt.close(fig)
+    print(f"learning curve saved to {out.resolve()}")
 
 
 if __name__ == "__main__":

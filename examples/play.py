@@ -101,6 +101,24 @@ METHOD_TEXT: Final = {
 }
 
 
+def hint_text(tile: int, way: str, method: str) -> str:
+    """The status line's hint: the tile to slide next, which way, and how it was found."""
+    return f"hint: slide {tile} {way} ({METHOD_TEXT[method]})"
+
+
+def hint_width(side: int) -> int:
+    """Columns the longest hint on this board can take: its widest tile sliding right, with
+    the longest method text its searches can end with (a timed-out search falls back)."""
+    method = method_for(side)
+    methods = [method] if method == "fast" else [method, "fallback"]
+    return max(len(hint_text(side * side - 1, "right", m)) for m in methods)
+
+
+def counted(n: int, noun: str) -> str:
+    """The count with its noun, singular for 1: 1 move, 2 moves, 0 moves."""
+    return f"{n} {noun}" if n == 1 else f"{n} {noun}s"
+
+
 @dataclass
 class Answer:
     """A solution the helper found for `board`."""
@@ -245,7 +263,7 @@ class Session:
             dr, dc = OFFSETS[letter]
             self.hint = (r + dr, c + dc)
             tile = self.board[r + dr][c + dc]
-            self.note = f"hint: slide {tile} {TILE_GOES[letter]} ({how})"
+            self.note = hint_text(tile, TILE_GOES[letter], answer.method)
         else:
             self.playing = True
             self.next_move = time.monotonic()
@@ -309,7 +327,9 @@ def draw(screen: curses.window, session: Session) -> bool:
     screen.erase()
     height, width = screen.getmaxyx()
     grid = board_lines(session.board, session.side)
-    need_h, need_w = len(grid) + 4, len(grid[0])
+    # The hint goes on a line of its own below the move count when it does not fit beside it:
+    # the width counts it whole.
+    need_h, need_w = len(grid) + 4, max(len(grid[0]), hint_width(session.side))
     if height < need_h or width < need_w:
         notice = (
             f"Terminal too small for a {session.side}x{session.side} board: it needs "
@@ -334,21 +354,26 @@ def draw(screen: curses.window, session: Session) -> bool:
             curses.A_REVERSE | curses.A_BOLD,
         )
     status_y = len(grid) + 1
+    below: list[str] = []  # the note's lines under the status line, if it does not fit beside
     if session.solved_in is not None:
         put(
             screen,
             status_y,
             0,
-            f"Solved in {session.solved_in} with {session.moves} moves!  n: new game  q: quit",
+            f"Solved in {session.solved_in} with {counted(session.moves, 'move')}!  "
+            "n: new game  q: quit",
             curses.A_BOLD | curses.A_REVERSE,
         )
     else:
         status = f"Moves: {session.moves}   Time: {session.game.duration()}"
-        if session.note:
+        if session.note and len(status) + 3 + len(session.note) <= width:
             status += f"   {session.note}"
+        elif session.note:
+            below = textwrap.wrap(session.note, width)
         put(screen, status_y, 0, status)
-    put(screen, status_y + 1, 0, HELP[0])
-    put(screen, status_y + 2, 0, HELP[1])
+    # The help comes after the note, as far as the terminal's height lets it.
+    for y, line in enumerate([*below, *HELP], start=status_y + 1):
+        put(screen, y, 0, line)
     screen.refresh()
     return True
 

@@ -14,7 +14,10 @@ extra on each (pip install ".[ray]"), and pass --address auto (or HEAD:6379).
 
 The file holds ``boards`` (n, side, side) uint8, ``distances`` (n,) int16, ``moves`` (n,)
 int8 (an optimal first move as an action index: 0 U, 1 D, 2 L, 3 R), ``side`` and ``seed``.
-It is written to a temporary file, synced and renamed, so a reader never sees half of one.
+It is written to a temporary file in the same directory, synced and renamed, so a reader never
+sees half of one; the file gets the permissions the umask gives a new file (0644 under umask 022).
+--num-cpus N caps the CPUs of the local instance; it is refused with --address, where each
+machine's `ray start` sets its own.
 """
 
 from __future__ import annotations
@@ -22,8 +25,8 @@ from __future__ import annotations
 import argparse
 import importlib
 import os
+import secrets
 import sys
-import tempfile
 import time
 from pathlib import Path
 from typing import Any
@@ -44,10 +47,23 @@ def split(n: int, tasks: int) -> list[int]:
     return [n // tasks + (1 if i < n % tasks else 0) for i in range(tasks)]
 
 
+def create_temporary(directory: Path, name: str) -> tuple[int, Path]:
+    """A new file beside the final one, opened for writing. It is created with mode 0666, which
+    the kernel narrows by the umask (and a default ACL) as for any new file; tempfile.mkstemp
+    would make it 0600 whatever the umask, and the rename would keep that."""
+    for _ in range(100):
+        tmp = directory / f".{name}.{secrets.token_hex(4)}.tmp"
+        try:
+            return os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666), tmp
+        except FileExistsError:
+            continue
+    raise FileExistsError(f"no free temporary name for {name} in {directory}")
+
+
 def write_npz(path: Path, arrays: dict[str, Any]) -> None:
     """The arrays as an .npz file, atomically: a synced temporary file renamed into place."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    fd, tmp = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=path.parent)
+    fd, tmp = create_temporary(path.parent, path.name)
     try:
         with os.fdopen(fd, "wb") as f:
             np.savez_compressed(f, **arrays)
@@ -77,9 +93,25 @@ def main(argv: list[str] | None = None) -> Path:
         default=None,
         help="the Ray cluster to join (auto, HOST:PORT); none: a local one",
     )
+    parser.add_argument(
+        "--num-cpus",
+        type=int,
+        default=None,
+        metavar="N",
+        help="CPUs of the local Ray instance (default: every core); not with --address",
+    )
     args = parser.parse_args(argv)
     if args.n < 0 or args.tasks < 1 or args.threads < 1:
         parser.error("--n must be >= 0, --tasks and --threads >= 1")
+    if args.num_cpus is not None and args.num_cpus < 1:
+        parser.error("--num-cpus must be >= 1")
+    if args.num_cpus is not None and args.threads > args.num_cpus:
+        parser.error("--threads must not exceed --num-cpus: no task would fit on the instance")
+    if args.num_cpus is not None and args.address is not None:
+        parser.error(
+            "--num-cpus caps a local Ray instance only; a cluster's CPUs are set on each "
+            "machine (ray start --num-cpus N)"
+        )
 
     try:
         ray: Any = importlib.import_module("ray")
@@ -87,7 +119,9 @@ def main(argv: list[str] | None = None) -> Path:
         print("ray_dataset.py: ray is not installed; pip install '.[ray]'", file=sys.stderr)
         raise SystemExit(1) from None
     if not ray.is_initialized():
-        ray.init(address=args.address)
+        ray.init(address=args.address, num_cpus=args.num_cpus)
+    elif args.num_cpus is not None:
+        print("ray_dataset.py: Ray is already running here; --num-cpus ignored", file=sys.stderr)
 
     start = time.monotonic()
     label = ray.remote(num_cpus=args.threads)(optimal_distances)

@@ -15,7 +15,7 @@ Every call that searches releases the GIL and answers Ctrl-C with KeyboardInterr
 
 from __future__ import annotations
 
-import math
+import builtins
 import numbers
 import os
 import sys
@@ -55,7 +55,9 @@ class _IntArray(Protocol):
 Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
 """A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
 
-HEURISTICS: tuple[str, ...] = tuple(_native.heuristic_names())
+_HEURISTIC_INFO = _native.heuristics()
+
+HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 """The heuristic names this build knows: the side-independent ones, then by side."""
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
@@ -100,42 +102,48 @@ def cache_directory() -> Path:
     return Path.home() / ".cache" / "korvane"
 
 
-# The variables cache_directory() read last time; resolving the path again costs more than a
-# 3x3 solve, so it is redone only when one of them changes.
+# The variables cache_directory() read last time and the directory they gave, as bytes (a name
+# the file system takes need not be UTF-8); resolving the path again costs more than a 3x3
+# solve, so it is redone only when one of them changes.
 _cache_key: tuple[str | None, ...] | None = None
+_cache_path = b""
 
 
-def _sync_cache() -> None:
-    global _cache_key
+def _cache() -> bytes:
+    """cache_directory() as the native calls take it."""
+    global _cache_key, _cache_path
     key = tuple(os.environ.get(v) for v in ("KORVANE_SOLVER_CACHE", "XDG_CACHE_HOME", "HOME"))
-    if key == _cache_key:
-        return
-    path = str(cache_directory())
-    if _native.cache_directory() != path:
-        _native.set_cache_directory(path)
-    _cache_key = key
+    if key != _cache_key:
+        _cache_path = os.fsencode(cache_directory())
+        _cache_key = key
+    return _cache_path
 
 
-# Heuristics that read no table files, and the largest side searched without any.
-_TABLELESS = frozenset({"manhattan", "linear_conflict", "distance_table"})
-_LARGEST_TABLELESS_SIDE = 3
+# Heuristics that read no table files, and the largest side searched without any (below the
+# smallest side a table heuristic serves).
+_TABLELESS = frozenset(h.name for h in _HEURISTIC_INFO if not h.tables)
+_LARGEST_TABLELESS_SIDE = min(h.min_side for h in _HEURISTIC_INFO if h.tables) - 1
 
 
-def _sync_cache_for(rows: object, heuristic: str | None) -> None:
-    """_sync_cache() for a call that may read tables: resolving the directory costs as much as
-    a 3x3 solve, so smaller boards and table-free heuristics go without."""
+def _cache_for(rows: object, heuristic: str | None) -> bytes:
+    """_cache() for a call that may read tables: resolving the directory costs as much as a 3x3
+    solve, so smaller boards and table-free heuristics go without (b"": no tables read)."""
     if heuristic in _TABLELESS:
-        return
+        return b""
     try:
         side = len(rows)  # type: ignore[arg-type]
     except TypeError:
         side = _LARGEST_TABLELESS_SIDE + 1  # let the native checks say what is wrong
-    if side > _LARGEST_TABLELESS_SIDE:
-        _sync_cache()
+    return _cache() if side > _LARGEST_TABLELESS_SIDE else b""
 
 
 def _type_name(value: object) -> str:
-    return type(value).__name__
+    """The type's name; with its module when a builtin has that name (numpy.bool)."""
+    kind = type(value)
+    name = kind.__name__
+    if getattr(builtins, name, kind) is not kind:
+        return f"{kind.__module__}.{name}"
+    return name
 
 
 def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:
@@ -156,29 +164,26 @@ def _check_optimal(optimal: object) -> bool:
     return optimal
 
 
+# The values' rules are the solver's (_native.check_*); only the types are checked here.
+
+
 def _check_weight(weight: object) -> float:
     if weight is None:
         return 1.0
     if isinstance(weight, bool) or not isinstance(weight, numbers.Real):
         raise TypeError(f"weight must be a real number or None, not {_type_name(weight)}")
-    value = float(weight)
-    if not value >= 1 or math.isinf(value):
-        raise ValueError(f"weight must be a finite number >= 1, not {weight!r}")
-    return value
+    return _native.check_weight(weight, None, "weight")
 
 
 def _check_time_limit(time_limit: object) -> float:
-    """Seconds; 0 for none."""
+    """Seconds as the searches take them; 0 for none."""
     if time_limit is None:
         return 0.0
     if isinstance(time_limit, bool) or not isinstance(time_limit, numbers.Real):
         raise TypeError(
             f"time_limit must be a number of seconds or None, not {_type_name(time_limit)}"
         )
-    value = float(time_limit)
-    if not value > 0:
-        raise ValueError(f"time_limit must be positive, not {time_limit!r}")
-    return 0.0 if math.isinf(value) else value
+    return _native.check_time_limit(time_limit, None, "time_limit")
 
 
 def _check_heuristic(heuristic: object) -> str | None:
@@ -190,10 +195,7 @@ def _check_heuristic(heuristic: object) -> str | None:
 def _check_count(value: object, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be an int, not {_type_name(value)}")
-    count = int(value)
-    if count < 1:
-        raise ValueError(f"{name} must be at least 1, not {count}")
-    return count
+    return _native.check_count(int(value), name, None)
 
 
 def _check_search_options(
@@ -248,8 +250,7 @@ def solve(
     rows = _rows(board)
     if not search_mode:
         return _native.solve_fast(rows, limit)
-    _sync_cache_for(rows, h)
-    return _native.search(rows, h, w, limit)[0]
+    return _native.search(rows, h, w, limit, _cache_for(rows, h)).moves
 
 
 def search(
@@ -265,12 +266,14 @@ def search(
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
     if not search_mode:
-        bound = _native.lower_bound(rows, "manhattan")
+        bound = _native.lower_bound(rows, "manhattan", b"")
         moves = _native.solve_fast(rows, limit)
         return SearchResult(moves, len(moves), 0, 0.0, None, bound, None, False)
-    _sync_cache_for(rows, h)
-    moves, nodes, seconds, used, bound = _native.search(rows, h, w, limit)
-    return SearchResult(moves, len(moves), nodes, seconds, used, bound, w, w == 1.0)
+    r = _native.search(rows, h, w, limit, _cache_for(rows, h))
+    moves = r.moves
+    return SearchResult(
+        moves, len(moves), r.nodes, r.seconds, r.heuristic, r.lower_bound, w, w == 1.0
+    )
 
 
 def solve_many(
@@ -300,8 +303,7 @@ def solve_many(
         rows = [_rows(b) for b in boards]
     if not search_mode:
         return _native.solve_fast_many(rows, limit, count)
-    _sync_cache()
-    return _native.search_many(rows, h, w, limit, count)
+    return _native.search_many(rows, h, w, limit, count, _cache())
 
 
 def iter_solve(
@@ -352,8 +354,7 @@ def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
     """
     h = _check_heuristic(heuristic)
     rows = _rows(board)
-    _sync_cache_for(rows, h)
-    return _native.lower_bound(rows, h)
+    return _native.lower_bound(rows, h, _cache_for(rows, h))
 
 
 def prepare(heuristic: str = "pdb_78") -> str:
@@ -365,5 +366,4 @@ def prepare(heuristic: str = "pdb_78") -> str:
     """
     if not isinstance(heuristic, str):
         raise TypeError(f"heuristic must be a str, not {_type_name(heuristic)}")
-    _sync_cache()
-    return _native.prepare(heuristic)
+    return os.fsdecode(_native.prepare(heuristic, _cache()))

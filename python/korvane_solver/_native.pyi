@@ -2,39 +2,91 @@
 #
 # The functions are nanobind function objects, not Python functions, so they are typed here as
 # callables (which is also what stubtest can check them as); their docstrings are at runtime.
+# nanobind's classes have their own metaclass (nanobind.nb_type), which no stub can name; the
+# ABCMeta here stands for it.
+from abc import ABCMeta
 from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
 
-# The heuristic names this build knows: the side-independent ones, then by side.
-heuristic_names: Callable[[], list[str]]
+# The heuristics one names (all but automatic): the side-independent ones, then by side.
+heuristics: Callable[[], list[HeuristicInfo]]
+# The rules on option values: (value, shown, subject) -> the value, or ValueError with the
+# rule's text ending ", not " and shown (the value's repr for None); subject "" leaves out the
+# option's name (the command line puts it first). check_time_limit gives the seconds as the
+# searches take them (0: none); check_seconds is the command line's rule (finite, positive).
+check_weight: Callable[[object, str | None, str], float]
+check_time_limit: Callable[[object, str | None, str], float]
+check_seconds: Callable[[object, str | None], float]
+# (count, subject, shown) -> the count (at least 1, at most 2**63 - 1), or ValueError.
+check_count: Callable[[int, str, str | None], int]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]
-# (board, heuristic, weight, time_limit; 0 for none) -> (moves, nodes, seconds, heuristic,
-# lower_bound).
-search: Callable[[object, str | None, float, float], tuple[str, int, float, str, int]]
+# The cache directory comes as bytes (os.fsencode: any name the file system takes; b"" where no
+# table is read) to every call that may read tables.
+# (board, heuristic, weight, time_limit; 0 for none, cache_directory) -> what the search found.
+search: Callable[[object, str | None, float, float, bytes], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
-# (boards, heuristic, weight, time_limit, threads) -> the moves of each board.
-search_many: Callable[[object, str | None, float, float, int], list[str]]
+# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory) -> the moves of
+# each board.
+search_many: Callable[[object, str | None, float, float, int, bytes], list[str]]
 # (boards, time_limit, threads) -> the fast solution of each board.
 solve_fast_many: Callable[[object, float, int], list[str]]
-# (board, heuristic) -> the heuristic's value.
-lower_bound: Callable[[object, str | None], int]
+# (board, heuristic, cache_directory) -> the heuristic's value.
+lower_bound: Callable[[object, str | None, bytes], int]
 # (side) -> the most moves the fast solver makes on a board of this side.
 fast_length_bound: Callable[[int], int]
 # The most letters solve() builds into one str.
 text_limit: Callable[[], int]
 # The native thread count of the machine.
 hardware_threads: Callable[[], int]
-# (path) -> None: where tables are read from and written to.
-set_cache_directory: Callable[[str], None]
-# The directory set last.
-cache_directory: Callable[[], str]
-# (heuristic) -> the path of its table file, built or loaded into the cache.
-prepare: Callable[[str | None], str]
+# (heuristic, cache_directory) -> the path of its table file (bytes), built or loaded into the
+# cache directory.
+prepare: Callable[[str | None, bytes], bytes]
 # (heuristic) -> whether its tables are built or loaded.
 tables_ready: Callable[[str | None], bool]
+
+@disjoint_base
+class HeuristicInfo(metaclass=ABCMeta):
+    """A heuristic and the sides it serves."""
+
+    # Made by heuristics() only: calling the class raises TypeError.
+    def __init__(self, /, *args: object, **kwargs: object) -> None: ...
+    @property
+    def name(self) -> str:
+        """Its name as the API spells it."""
+    @property
+    def min_side(self) -> int:
+        """The smallest side it serves."""
+    @property
+    def max_side(self) -> int:
+        """The largest side it serves."""
+    @property
+    def tables(self) -> bool:
+        """Whether it reads pattern-table files."""
+
+@disjoint_base
+class SearchResult(metaclass=ABCMeta):
+    """What a search found."""
+
+    # Made by search() only: calling the class raises TypeError.
+    def __init__(self, /, *args: object, **kwargs: object) -> None: ...
+    @property
+    def moves(self) -> str:
+        """The solution: the letters U/D/L/R."""
+    @property
+    def nodes(self) -> int:
+        """The nodes expanded."""
+    @property
+    def seconds(self) -> float:
+        """The search's time."""
+    @property
+    def heuristic(self) -> str:
+        """The name of the heuristic used."""
+    @property
+    def lower_bound(self) -> int:
+        """A proven lower bound on the optimal length."""
 
 @disjoint_base
 class FastStream(Iterator[str]):

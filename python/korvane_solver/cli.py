@@ -22,9 +22,10 @@ import time
 from collections.abc import Callable, Iterable, Iterator, Sequence
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
-from typing import Any
+from typing import Any, TypeVar
 
 import korvane_solver as ks
+from korvane_solver import _native
 
 # Boards of this side or less are solved optimally by default, larger ones by the fast solver.
 OPTIMAL_MAX_SIDE = 4
@@ -33,6 +34,8 @@ _BATCH = 256
 ERROR_LINE = "error"
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
+
+_T = TypeVar("_T")
 
 
 class BoardError(ValueError):
@@ -253,14 +256,23 @@ class Progress:
             self.shown = False
 
 
+# The options' values obey the solver's rules (_native.check_*), worded for argparse: the
+# option's name comes first there.
+
+
+def _ruled(check: Callable[[], _T]) -> _T:
+    try:
+        return check()
+    except ValueError as e:
+        raise argparse.ArgumentTypeError(str(e)) from None
+
+
 def _positive_int(text: str) -> int:
     try:
         value = int(text, 10)
     except ValueError:
         raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"must be at least 1, not {value}")
-    return value
+    return _ruled(lambda: _native.check_count(value, "", str(value)))
 
 
 def _number(text: str) -> float:
@@ -272,16 +284,12 @@ def _number(text: str) -> float:
 
 def _weight(text: str) -> float:
     value = _number(text)
-    if not 1 <= value < float("inf"):
-        raise argparse.ArgumentTypeError(f"must be a finite number >= 1, not {text}")
-    return value
+    return _ruled(lambda: _native.check_weight(value, text, ""))
 
 
 def _seconds(text: str) -> float:
     value = _number(text)
-    if not 0 < value < float("inf"):
-        raise argparse.ArgumentTypeError(f"must be a positive number of seconds, not {text}")
-    return value
+    return _ruled(lambda: _native.check_seconds(value, text))
 
 
 def build_parser() -> argparse.ArgumentParser:

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "src/gym/batch.h"
 #include "src/common/random.h"
+#include "src/gym/batch.h"
 #include "src/gym/start_board.h"
 #include "src/solver/board.h"
 #include "src/solver/board_check.h"

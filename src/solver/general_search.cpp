@@ -313,7 +313,7 @@ SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_sc
 }
 
 std::int64_t scaled_weight(double weight) {
-  if (!(weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  if (std::string why = weight_error(weight); !why.empty()) throw std::invalid_argument(why);
   return static_cast<std::int64_t>(std::floor(std::min(weight, kMaxWeight) * kScale));
 }
 

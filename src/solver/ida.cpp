@@ -393,7 +393,7 @@ class Ida {
 
 // The weight as a fraction wn / wd no larger than it (so the length bound still holds).
 void weight_fraction(double weight, std::int64_t& wn, std::int64_t& wd) {
-  if (!(weight >= 1.0)) throw std::invalid_argument("weight must be at least 1");
+  if (std::string why = weight_error(weight); !why.empty()) throw std::invalid_argument(why);
   if (weight == 1.0) {
     wn = wd = 1;
     return;

@@ -91,8 +91,18 @@ std::string time_limit_error(double seconds, std::string_view shown, std::string
   return with_shown(subject_text(subject, "must be positive"), shown);
 }
 
-std::string count_error(std::string_view subject, long long count, std::string_view shown) {
-  if (count >= 1) return "";
+std::string seconds_error(double seconds, std::string_view shown) {
+  if (time_limit_error(seconds).empty() && std::isfinite(seconds)) return "";
+  return with_shown("must be a positive number of seconds", shown);
+}
+
+std::string count_error(std::string_view subject, long long count, std::string_view shown,
+                        int overflow) {
+  if (overflow > 0) {
+    return with_shown(subject_text(subject, "must be at most " + std::to_string(kMostCount)),
+                      shown);
+  }
+  if (overflow == 0 && count >= 1) return "";
   return with_shown(subject_text(subject, "must be at least 1"), shown);
 }
 

@@ -1,7 +1,7 @@
 // The solver's vocabulary, shared by every search and by the front door (solve.h): the
 // heuristics and the one table that says which sides each serves, the options of a search with
-// the rules their values obey, the result of a search, and the two ways a search ends without
-// one (Stopped, Unsupported).
+// the rules their values obey, the result of a search, the two ways a search ends without one
+// (Stopped, Unsupported), and the error of a table file that cannot be written (FileError).
 //
 // Contract: the texts here are the ones users see (the bindings raise them as they are); each
 // rule on an option's value is written once, in this file pair. Nothing here allocates but the
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,12 +54,19 @@ std::string wrong_side_text(Heuristic h);
 // The rules on option values. Each returns "" for a good value, else the user's text, ending
 // with ", not " and `shown` (the value as the caller wrote it) when `shown` is not empty.
 // `subject` names the option ("weight"; "" for a text that follows the option's name elsewhere,
-// as on the command line).
+// as on the command line). A number past every double is passed as an infinity of its sign.
 std::string weight_error(double weight, std::string_view shown = "",
                          std::string_view subject = "weight");
 std::string time_limit_error(double seconds, std::string_view shown = "",
                              std::string_view subject = "time_limit");
-std::string count_error(std::string_view subject, long long count, std::string_view shown = "");
+// The command line's form of the time-limit rule: a finite positive number ("must be a positive
+// number of seconds"; a limit of none is no --time-limit there).
+std::string seconds_error(double seconds, std::string_view shown = "");
+// Counts (threads, chunk sizes): 1 to kMostCount. A count past long long's range is passed with
+// `overflow` -1 (below) or +1 (above), as Python's PyLong_AsLongLongAndOverflow tells it.
+inline constexpr long long kMostCount = LLONG_MAX;
+std::string count_error(std::string_view subject, long long count, std::string_view shown = "",
+                        int overflow = 0);
 
 // A time limit as the searches use it: 0 for none, which is also what a limit too long to matter
 // (infinite, or above a year, past which the clock's arithmetic could overflow) becomes.
@@ -96,6 +104,16 @@ struct Stopped : std::runtime_error {
 // Thrown for a request this solver cannot serve (a side too large, a heuristic for another side).
 struct Unsupported : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
+};
+
+// Thrown when a table file or its directory cannot be written: the system's error number and the
+// path it concerns (the bindings raise the OSError of both); what() says it all: "cannot create
+// directory /x/korvane: Permission denied".
+struct FileError : std::runtime_error {
+  FileError(int error_number, std::string file, const std::string& text)
+      : std::runtime_error(text), code(error_number), path(std::move(file)) {}
+  int code;  // errno
+  std::string path;
 };
 
 }  // namespace korvane::solver

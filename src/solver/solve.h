@@ -35,8 +35,8 @@ unsigned lower_bound(const Board& board, const SearchOptions& options);
 
 // Loads or builds options.heuristic's tables ahead of searches (progress on standard error when
 // `progress`), writes their file into options.cache_directory and returns its path; "" for a
-// heuristic without table files. Throws Stopped when options.cancel is set, std::runtime_error
-// when the file cannot be written or memory is short.
+// heuristic without table files. Throws Stopped when options.cancel is set, FileError when the
+// file cannot be written, std::runtime_error when memory is short.
 std::string prepare(const SearchOptions& options, bool progress);
 
 // Whether the heuristic's tables are in memory (automatic: the strongest of the 4x4 sets;

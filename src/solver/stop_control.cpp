@@ -1,15 +1,14 @@
+// The stop of a long computation: the caller's cancel flag and the deadline of its time limit.
 #include "src/solver/stop_control.h"
-
-#include <cmath>
 
 namespace korvane::solver {
 
 StopControl::StopControl(const std::atomic<bool>* cancel, double time_limit) : cancel_(cancel) {
-  // Limits past a year are as good as none and would overflow the clock's arithmetic.
-  if (time_limit > 0 && std::isfinite(time_limit) && time_limit < 3.2e7) {
+  const double seconds = effective_time_limit(time_limit);
+  if (seconds > 0) {
     has_deadline_ = true;
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(time_limit));
+    deadline_ = Clock::now() +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   }
 }
 

@@ -17,7 +17,7 @@ class StopControl {
  public:
   using Clock = std::chrono::steady_clock;
   StopControl() = default;
-  // time_limit in seconds; 0, negative or not finite: none.
+  // time_limit in seconds; none where effective_time_limit (options.h) makes it 0.
   StopControl(const std::atomic<bool>* cancel, double time_limit);
 
   void check() const;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "src/common/system.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver {
 namespace {
@@ -41,8 +42,10 @@ std::uint32_t load32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::string errno_text(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+// The system's error (errno) on `path`: "cannot write PATH: No space left on device".
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+  const int code = errno;
+  throw FileError(code, path, what + " " + path + ": " + std::strerror(code));
 }
 
 void make_directories(const std::string& dir) {
@@ -54,7 +57,7 @@ void make_directories(const std::string& dir) {
     partial = dir.substr(0, pos);
     if (partial.empty()) continue;
     if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-      throw std::runtime_error(errno_text("cannot create directory", partial));
+      fail("cannot create directory", partial);
     }
   }
 }
@@ -88,7 +91,7 @@ void write_all(int fd, const std::uint8_t* p, std::size_t n, const std::string& 
   while (n > 0) {
     const ssize_t put = ::write(fd, p, n > (1u << 30) ? (1u << 30) : n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw std::runtime_error(errno_text("cannot write", path));
+    if (put <= 0) fail("cannot write", path);
     p += put;
     n -= static_cast<std::size_t>(put);
   }
@@ -160,20 +163,23 @@ void write_table_file(const std::string& path, const TableHeader& header,
   try {
     Fd out;
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out.fd < 0) throw std::runtime_error(errno_text("cannot create", temp));
+    if (out.fd < 0) fail("cannot create", temp);
     write_all(out.fd, head, sizeof head, temp);
     if (joined.empty()) {
       for (const auto& part : parts) write_all(out.fd, part.data(), part.size(), temp);
     } else {
       write_all(out.fd, joined.data(), joined.size(), temp);
     }
-    if (::fsync(out.fd) != 0) throw std::runtime_error(errno_text("cannot sync", temp));
+    if (::fsync(out.fd) != 0) fail("cannot sync", temp);
     const int fd = out.fd;
     out.fd = -1;
-    if (::close(fd) != 0) throw std::runtime_error(errno_text("cannot close", temp));
+    if (::close(fd) != 0) fail("cannot close", temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-      throw std::runtime_error(errno_text("cannot rename to", path));
+      fail("cannot rename to", path);
     }
+  } catch (const FileError& e) {
+    ::unlink(temp.c_str());
+    throw FileError(e.code, path, e.what());  // the file the caller named, not the temporary one
   } catch (...) {
     ::unlink(temp.c_str());
     throw;

@@ -18,7 +18,7 @@
 // Contract:
 // - write_table_file() creates the directory if needed, writes a temporary file next to the
 //   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
-//   removes the temporary file and throws std::runtime_error naming the path and the cause.
+//   removes the temporary file and throws FileError (options.h) naming the path and the cause.
 // - read_table_file() returns "" and fills `payload` when the file matches `expected` (kind,
 //   side, count, width) and both checksums; otherwise it returns why not ("no such file",
 //   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...").

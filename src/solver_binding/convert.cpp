@@ -1,21 +1,26 @@
+// Python boards to checked solver boards, and heuristic names to Heuristic values.
 #include "src/solver_binding/convert.h"
 
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "src/solver/board_check.h"
+#include "src/solver/options.h"
 #include "src/solver_binding/errors.h"
 
 namespace nb = nanobind;
+using namespace nb::literals;
 
 namespace korvane::solver_binding {
 namespace {
 
-// Every name the API has used; the ones parse_heuristic accepts are this build's.
-constexpr std::array<std::string_view, 7> kCandidateNames = {
-    "manhattan", "linear_conflict", "distance_table", "pdb_555", "pdb_663", "pdb_78", "pdb_5x5"};
+// The heuristics a caller names: all but automatic, which None asks for.
+std::span<const solver::HeuristicInfo> named_heuristics() {
+  const std::span<const solver::HeuristicInfo> all = solver::heuristics();
+  return all.subspan(1);  // automatic is first
+}
 
 std::string type_name(PyObject* o) {
   return Py_TYPE(o)->tp_name;
@@ -128,28 +133,92 @@ solver::Board to_solvable_board(nb::handle board) {
   return out;
 }
 
-solver::Heuristic to_heuristic(const std::optional<std::string>& name) {
-  if (!name) return solver::Heuristic::automatic;
-  solver::Heuristic h{};
-  if (solver::parse_heuristic(*name, h) && h != solver::Heuristic::automatic) return h;
-  std::string known;
-  for (std::string_view candidate : kCandidateNames) {
-    solver::Heuristic ignored{};
-    if (!solver::parse_heuristic(candidate, ignored)) continue;
-    known += (known.empty() ? "" : ", ") + std::string(candidate);
+std::vector<solver::Board> to_solvable_boards(nb::handle boards) {
+  if (PyUnicode_Check(boards.ptr()) || !PySequence_Check(boards.ptr())) {
+    throw InputError::type_error("boards must be a sequence of boards, not " +
+                                 type_name(boards.ptr()));
   }
-  const std::string text = nb::repr(nb::str(name->data(), name->size())).c_str();
-  throw InputError::value_error("unknown heuristic " + text + ", expected one of: " + known +
+  PyObject* tuple = PySequence_Tuple(boards.ptr());  // new reference, NULL with an error set
+  if (tuple == nullptr) throw nb::python_error();
+  const nb::tuple items = nb::steal<nb::tuple>(tuple);
+  std::vector<solver::Board> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      out.push_back(to_solvable_board(items[i]));
+    } catch (const InputError& e) {
+      throw e.prefixed("boards[" + std::to_string(i) + "]");
+    }
+  }
+  return out;
+}
+
+std::string to_text(nb::handle text) {
+  // surrogateescape gives back the bytes of a name Python decoded with it (os.fsdecode).
+  PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (bytes == nullptr) {
+    PyErr_Clear();
+    bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "backslashreplace");
+    if (bytes == nullptr) throw nb::python_error();
+  }
+  const nb::bytes held = nb::steal<nb::bytes>(bytes);
+  return std::string(held.c_str(), held.size());
+}
+
+solver::Heuristic to_heuristic(nb::handle name) {
+  if (name.is_none()) return solver::Heuristic::automatic;
+  if (!PyUnicode_Check(name.ptr())) {
+    throw InputError::type_error("heuristic must be a str or None, not " + type_name(name.ptr()));
+  }
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);  // NULL: no UTF-8 form
+  solver::Heuristic h{};
+  if (text != nullptr && solver::parse_heuristic({text, static_cast<std::size_t>(size)}, h) &&
+      h != solver::Heuristic::automatic) {
+    return h;
+  }
+  PyErr_Clear();
+  std::string known;
+  for (const solver::HeuristicInfo& info : named_heuristics()) {
+    known += (known.empty() ? "" : ", ") + std::string(info.name);
+  }
+  throw InputError::value_error("unknown heuristic " + to_text(nb::repr(name)) +
+                                ", expected one of: " + known +
                                 " (or None to choose automatically)");
 }
 
-nb::list heuristic_names() {
-  nb::list names;
-  for (std::string_view candidate : kCandidateNames) {
-    solver::Heuristic ignored{};
-    if (solver::parse_heuristic(candidate, ignored)) names.append(nb::str(candidate.data()));
-  }
-  return names;
+solver::SearchOptions to_options(nb::handle heuristic, double weight, double time_limit,
+                                 nb::bytes cache_directory, const std::atomic<bool>& cancel) {
+  solver::SearchOptions o;
+  o.heuristic = to_heuristic(heuristic);
+  o.weight = weight;
+  o.time_limit = time_limit;
+  o.cancel = &cancel;
+  o.cache_directory.assign(cache_directory.c_str(), cache_directory.size());
+  o.check();
+  return o;
+}
+
+void init_convert(nb::module_& m) {
+  using solver::HeuristicInfo;
+  nb::class_<HeuristicInfo>(m, "HeuristicInfo", "A heuristic and the sides it serves.")
+      .def_prop_ro(
+          "name", [](const HeuristicInfo& i) { return nb::str(i.name.data(), i.name.size()); },
+          "Its name as the API spells it.")
+      .def_ro("min_side", &HeuristicInfo::min_side, "The smallest side it serves.")
+      .def_ro("max_side", &HeuristicInfo::max_side, "The largest side it serves.")
+      .def_ro("tables", &HeuristicInfo::tables, "Whether it reads pattern-table files.");
+  m.def(
+      "heuristics",
+      [] {
+        nb::list out;
+        for (const HeuristicInfo& info : named_heuristics()) out.append(nb::cast(info));
+        return out;
+      },
+      "The heuristics one names: the side-independent ones, then by side.");
+  m.def(
+      "is_solvable", [](nb::handle board) { return solver::is_solvable(to_board(board)); },
+      "board"_a.none(), "Whether the board's goal can be reached.");
 }
 
 }  // namespace korvane::solver_binding

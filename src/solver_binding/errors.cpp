@@ -1,13 +1,41 @@
+// The translation of the solver's C++ exceptions into the Python exceptions users see.
 #include "src/solver_binding/errors.h"
 
-#include <nanobind/nanobind.h>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
 
 namespace nb = nanobind;
 
 namespace korvane::solver_binding {
 namespace {
+
+// Sets the Python error with the text, whose bytes need not be UTF-8 (a path from the cache
+// directory): they are decoded as os.fsdecode decodes names.
+void set_error(PyObject* type, const char* text) {
+  PyObject* message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)),
+                                           "surrogateescape");  // new reference
+  if (message == nullptr) return;                               // the decoding's error stands
+  PyErr_SetObject(type, message);
+  Py_DECREF(message);
+}
+
+// OSError(errno, strerror, filename): Python makes it the subclass of the error number
+// (PermissionError, NotADirectoryError, ...); the file's name is decoded as os.fsdecode does.
+void set_file_error(const solver::FileError& e) {
+  PyObject* name = PyUnicode_DecodeFSDefaultAndSize(
+      e.path.data(), static_cast<Py_ssize_t>(e.path.size()));  // new reference
+  if (name == nullptr) return;
+  PyObject* error =
+      PyObject_CallFunction(PyExc_OSError, "isO", e.code, std::strerror(e.code), name);
+  Py_DECREF(name);
+  if (error == nullptr) return;
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+  Py_DECREF(error);
+}
 
 PyObject* python_type(InputError::Kind kind) {
   switch (kind) {
@@ -26,19 +54,32 @@ void translate(const std::exception_ptr& error, void*) {
   try {
     std::rethrow_exception(error);
   } catch (const InputError& e) {
-    PyErr_SetString(python_type(e.kind()), e.what());
-  } catch (const solver::Unsupported& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    set_error(python_type(e.kind()), e.what());
   } catch (const solver::Stopped& e) {
-    PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
+    const bool timed_out = e.why == solver::Stopped::Why::time_limit;
+    set_error(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
+  } catch (const std::invalid_argument& e) {  // Unsupported too
+    set_error(PyExc_ValueError, e.what());
+  } catch (const solver::FileError& e) {
+    set_file_error(e);
+  } catch (const std::bad_alloc& e) {
+    set_error(PyExc_MemoryError, e.what());
+  } catch (const std::exception& e) {
+    set_error(PyExc_RuntimeError, e.what());
   }
-  // Everything else (Python errors, StopIteration, std::bad_alloc, other std::exception) is
-  // nanobind's default translation: the error in flight, MemoryError, RuntimeError.
+  // Python errors and nanobind's own (StopIteration) never come here: nanobind raises them.
 }
 
 }  // namespace
 
-void register_translator() {
+void raise_timeout(double seconds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "no solution within the time limit of %g s", seconds);
+  set_error(PyExc_TimeoutError, text);
+  throw nb::python_error();
+}
+
+void init_errors(nb::module_&) {
   nb::register_exception_translator(translate);
 }
 

@@ -1,12 +1,17 @@
 // The errors korvane_solver._native raises, and the one translator that turns the C++
 // exceptions leaving a bound function into Python exceptions.
 //
-// Contract: after register_translator(), a bound function lets out only Python exceptions:
-// InputError -> its TypeError / ValueError / MemoryError, Unsupported -> ValueError,
-// Stopped -> KeyboardInterrupt; the rest as nanobind has it (std::bad_alloc -> MemoryError,
-// Python errors as they are, any other std::exception -> RuntimeError).
-// Time limits are worded where the limit is known (interrupt.h), not here.
+// Contract: after init_errors(), a bound function lets out only Python exceptions:
+// InputError -> its TypeError / ValueError / MemoryError; Unsupported and std::invalid_argument
+// -> ValueError; Stopped -> KeyboardInterrupt when cancelled, TimeoutError when a time limit
+// passed (raise_timeout words it with the limit where the limit is known); FileError -> the
+// OSError of its error number and path (NotADirectoryError: [Errno 20] Not a directory:
+// '/x/korvane'); std::bad_alloc -> MemoryError; Python errors as they are; any other std::exception
+// -> RuntimeError. Texts are decoded as os.fsdecode decodes names, so a path in one that is not
+// UTF-8 still reaches Python.
 #pragma once
+
+#include <nanobind/nanobind.h>
 
 #include <exception>
 #include <string>
@@ -33,6 +38,11 @@ class InputError : public std::exception {
   std::string text_;
 };
 
-void register_translator();
+// Throws the Python TimeoutError of a time limit that passed: "no solution within the time
+// limit of 0.5 s". REQUIRES: the GIL held.
+[[noreturn]] void raise_timeout(double seconds);
+
+// Registers the translator.
+void init_errors(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

@@ -1,3 +1,4 @@
+// The fast solver's solution as one str, under a time limit; refused up front when too large.
 #include "src/solver_binding/fast_text.h"
 
 #include <Python.h>
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 // Reserved up front at most; the text grows by doubling past it.
 constexpr std::size_t kReserve = std::size_t{1} << 24;
-// Longer limits are taken as this (about 30 years), which the clock can add without overflow.
-constexpr double kLongestLimit = 1e9;
 
 std::uint64_t physical_memory() {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
@@ -44,12 +43,11 @@ void require_text_fits(std::uint64_t letters, const std::string& what) {
 std::string solve_fast_text(const solver::Board& board, double time_limit,
                             const std::atomic<bool>& cancel) {
   using Clock = std::chrono::steady_clock;
-  const bool limited = time_limit > 0;
-  const auto deadline =
-      limited
-          ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(std::min(time_limit, kLongestLimit)))
-          : Clock::time_point::max();
+  const double seconds = solver::effective_time_limit(time_limit);
+  const bool limited = seconds > 0;
+  const auto deadline = limited ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds))
+                                : Clock::time_point::max();
   std::string text;
   text.reserve(static_cast<std::size_t>(
       std::min<std::uint64_t>(solver::fast_length_bound(board.side), kReserve)));

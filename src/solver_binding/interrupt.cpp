@@ -1,16 +1,15 @@
+// The one interruptible wait, and native work run on worker threads under it.
 #include "src/solver_binding/interrupt.h"
 
 #include <nanobind/nanobind.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "src/solver/solve.h"
+#include "src/solver/options.h"
+#include "src/solver_binding/errors.h"
 
 namespace nb = nanobind;
 
@@ -19,22 +18,13 @@ namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(20);
 
-// "0.5 s", "2 s": the limit as the caller gave it, in the shortest exact-enough form.
-std::string seconds_text(double seconds) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g s", seconds);
-  return buf;
-}
-
 // Raises the worker's exception as Python sees it: Stopped by a time limit as TimeoutError.
 [[noreturn]] void raise_worker_error(const std::exception_ptr& error, double time_limit) {
   try {
     std::rethrow_exception(error);
   } catch (const solver::Stopped& e) {
     if (e.why != solver::Stopped::Why::time_limit) throw;
-    const std::string text = "no solution within the time limit of " + seconds_text(time_limit);
-    PyErr_SetString(PyExc_TimeoutError, text.c_str());
-    throw nb::python_error();
+    raise_timeout(time_limit);
   }
 }
 
@@ -46,6 +36,22 @@ void join_all(std::vector<std::thread>& pool) {
 }
 
 }  // namespace
+
+void wait_interruptible(std::mutex& mutex, std::condition_variable& changed,
+                        const std::function<bool()>& done, const std::function<void()>& cancel) {
+  for (;;) {
+    {
+      nb::gil_scoped_release unlocked;
+      std::unique_lock lock(mutex);
+      if (changed.wait_for(lock, kSlice, done)) return;
+    }
+    if (PyErr_CheckSignals() != 0) {
+      nb::python_error raised;  // takes the exception the handler raised
+      cancel();
+      throw raised;
+    }
+  }
+}
 
 void run_interruptible(std::size_t threads, const std::function<void(std::size_t)>& work,
                        std::atomic<bool>& cancel, double time_limit) {
@@ -76,21 +82,12 @@ void run_interruptible(std::size_t threads, const std::function<void(std::size_t
     throw;
   }
 
-  for (;;) {
-    bool done = false;
-    {
-      nb::gil_scoped_release unlocked;
-      std::unique_lock lock(mutex);
-      done = finished.wait_for(lock, kSlice, [&] { return running == 0; });
-    }
-    if (done) break;
-    if (PyErr_CheckSignals() != 0) {
-      nb::python_error raised;  // takes the exception the handler raised
-      cancel.store(true);
-      join_all(pool);
-      throw raised;
-    }
-  }
+  wait_interruptible(
+      mutex, finished, [&] { return running == 0; },
+      [&] {
+        cancel.store(true);
+        join_all(pool);
+      });
   join_all(pool);
 
   if (error) raise_worker_error(error, time_limit);

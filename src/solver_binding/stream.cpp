@@ -1,21 +1,37 @@
+// The fast solver streamed to Python through a bounded queue fed by a producer thread.
 #include "src/solver_binding/stream.h"
 
 #include <nanobind/nanobind.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
+#include "src/solver_binding/convert.h"
+#include "src/solver_binding/result.h"
+#include "src/solver_binding/rules.h"
+
 #include "src/solver/solve.h"
+#include "src/solver_binding/interrupt.h"
 
 namespace nb = nanobind;
+using namespace nb::literals;
 
 namespace korvane::solver_binding {
 namespace {
 
-constexpr auto kSlice = std::chrono::milliseconds(20);
 // Pieces asked of the solver: small enough to fill chunks steadily.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+void construct(FastStream* self, nb::handle board, nb::handle chunk) {
+  const std::size_t size = to_count(chunk, "chunk");
+  new (self) FastStream(to_solvable_board(board), size);
+}
+
+nb::str next_chunk(FastStream& stream) {
+  std::string chunk;
+  if (!stream.next(chunk)) throw nb::stop_iteration();
+  return letters(chunk);
+}
 
 }  // namespace
 
@@ -63,44 +79,51 @@ bool FastStream::push(std::string&& piece) {
 }
 
 bool FastStream::next(std::string& out) {
-  for (;;) {
-    bool ready = false;
-    {
-      nb::gil_scoped_release unlocked;
-      std::unique_lock lock(mutex_);
-      ready = changed_.wait_for(lock, kSlice,
-                                [this] { return !queue_.empty() || done_ || cancel_.load(); });
-      if (ready) {
+  bool got = false;
+  std::exception_ptr error;
+  wait_interruptible(
+      mutex_, changed_,
+      [&] {
         if (!queue_.empty()) {
           out = std::move(queue_.front());
           queue_.pop_front();
           changed_.notify_all();
+          got = true;
           return true;
         }
-        if (error_ && !cancel_.load()) {
-          const std::exception_ptr error = std::exchange(error_, nullptr);
-          lock.unlock();
-          std::rethrow_exception(error);  // rethrown with the GIL re-taken on the way out
-        }
-        return false;
-      }
-    }
-    if (PyErr_CheckSignals() != 0) throw nb::python_error();
-  }
+        if (!done_ && !cancel_.load()) return false;
+        if (error_ && !cancel_.load()) error = std::exchange(error_, nullptr);
+        return true;
+      },
+      [this] { cancel(); });
+  if (error) std::rethrow_exception(error);  // the GIL held: translated as it leaves
+  return got;
+}
+
+void FastStream::cancel() {
+  cancel_.store(true);
+  std::lock_guard lock(mutex_);
+  changed_.notify_all();
 }
 
 void FastStream::close() {
-  cancel_.store(true);
+  cancel();
   {
-    std::lock_guard lock(mutex_);
-    changed_.notify_all();
-  }
-  if (producer_.joinable()) {
+    // Threads closing at once: the first joins the producer, the others wait until it has.
     nb::gil_scoped_release unlocked;
-    producer_.join();
+    std::lock_guard joining(join_mutex_);
+    if (producer_.joinable()) producer_.join();
   }
   std::lock_guard lock(mutex_);
   queue_.clear();
+}
+
+void init_stream(nb::module_& m) {
+  nb::class_<FastStream>(m, "FastStream", "The fast solver's solution in chunks.")
+      .def("__init__", &construct, "board"_a.none(), "chunk"_a)
+      .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
+      .def("__next__", &next_chunk)
+      .def("close", &FastStream::close, "Stops the producer; the stream ends.");
 }
 
 }  // namespace korvane::solver_binding

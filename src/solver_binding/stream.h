@@ -1,11 +1,12 @@
 // The fast solver streamed: a producer thread runs solve_fast and hands chunks to Python
 // through a small bounded queue, so a solution of billions of moves is never held whole.
 //
-// Contract: next() and close() are called with the GIL held (the destructor too). next() waits
-// with the GIL released in 20 ms slices, running Python's signal handlers between them; it
-// returns false after the last chunk and re-raises the producer's error. close() (and the
-// destructor) stops the producer and joins it. Chunks have exactly `chunk` letters, the last
-// one at most that.
+// Contract: next() and close() are called with the GIL held (the destructor too), from any
+// threads, at once too. next() waits
+// with wait_interruptible (interrupt.h): a raised signal handler cancels the producer and is
+// re-raised; it returns false after the last chunk and re-raises the producer's error. close()
+// (and the destructor) stops the producer and joins it. Chunks have exactly `chunk` letters, the
+// last one at most that.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <nanobind/nanobind.h>
 
 #include "src/solver/board.h"
 
@@ -38,6 +41,8 @@ class FastStream {
   static constexpr std::size_t kQueued = 4;  // chunks waiting at most
 
   void produce();
+  // Tells the producer to stop (it ends at its next piece) and wakes every waiter.
+  void cancel();
   // Moves a full chunk into the queue (leaving `piece` empty), waiting while the queue is
   // full; false once closed.
   bool push(std::string&& piece);
@@ -52,7 +57,11 @@ class FastStream {
   bool done_ = false;  // the producer has pushed its last chunk or failed
   std::exception_ptr error_;
   std::atomic<bool> cancel_{false};
+  std::mutex join_mutex_;  // held while joining the producer
   std::thread producer_;
 };
+
+// Binds FastStream(board, chunk): an iterator of str chunks with close().
+void init_stream(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

@@ -1,14 +1,10 @@
+// prepare() and tables_ready() of korvane_solver._native.
 #include "src/solver_binding/tables.h"
 
-#include <nanobind/stl/optional.h>
-#include <nanobind/stl/string.h>
-
 #include <atomic>
-#include <optional>
 #include <string>
 
 #include "src/solver/solve.h"
-#include "src/solver/table_store.h"
 #include "src/solver_binding/convert.h"
 #include "src/solver_binding/interrupt.h"
 
@@ -18,30 +14,24 @@ using namespace nb::literals;
 namespace korvane::solver_binding {
 namespace {
 
-std::string prepare(const std::optional<std::string>& heuristic) {
-  const solver::Heuristic h = to_heuristic(heuristic);
+// The path as bytes: the directory need not be UTF-8.
+nb::bytes prepare(nb::handle heuristic, nb::bytes cache_directory) {
   std::atomic<bool> cancel{false};
+  const solver::SearchOptions o = to_options(heuristic, 1, 0, cache_directory, cancel);
   std::string path;
   run_interruptible(
-      1, [&](std::size_t) { path = solver::prepare(h, &cancel, true); }, cancel, 0);
-  return path;
+      1, [&](std::size_t) { path = solver::prepare(o, true); }, cancel, 0);
+  return nb::bytes(path.data(), path.size());
 }
 
 }  // namespace
 
-void define_tables(nb::module_& m) {
-  m.def(
-      "set_cache_directory", [](const std::string& path) { solver::set_cache_directory(path); },
-      "path"_a, "Where tables are read from and written to.");
-  m.def(
-      "cache_directory", [] { return solver::cache_directory(); }, "The directory set last.");
-  m.def("prepare", &prepare, "heuristic"_a.none(),
-        "Builds or loads the heuristic's tables into the cache; the file's path.");
+void init_tables(nb::module_& m) {
+  m.def("prepare", &prepare, "heuristic"_a.none(), "cache_directory"_a,
+        "Builds or loads the heuristic's tables into the cache directory; the file's path.");
   m.def(
       "tables_ready",
-      [](const std::optional<std::string>& heuristic) {
-        return solver::tables_ready(to_heuristic(heuristic));
-      },
+      [](nb::handle heuristic) { return solver::tables_ready(to_heuristic(heuristic)); },
       "heuristic"_a.none(), "Whether the heuristic's tables are built or loaded.");
 }
 

@@ -140,3 +140,197 @@ def _paths() -> list[CallPath]:
 
 
 CALL_PATHS = _paths()
+
+
+@dataclass(frozen=True)
+class CompanionPath:
+    """One call into a companion package (korvane_solver, korvane_gym): `call` made with no
+    arguments; `expected` is the exception it must raise, None for a call that returns."""
+
+    name: str
+    call: Callable[[], object]
+    expected: type[BaseException] | None = None
+
+    def run(self) -> None:
+        """Makes the call once and checks its outcome."""
+        if self.expected is None:
+            self.call()
+            return
+        try:
+            self.call()
+        except self.expected:
+            return
+        raise AssertionError(f"{self.name}: no {self.expected.__name__}")
+
+
+# Cheap boards: the 2x2 and 3x3 searches read distance tables built in memory at first use
+# (milliseconds), the 4x4 rows name a heuristic without tables, and 5x5 goes to the fast solver;
+# no row reads or writes table files.
+_B2 = [[1, 2], [0, 3]]
+_B3 = [[8, 6, 7], [2, 5, 4], [3, 0, 1]]  # 31 moves, the most a 3x3 board needs
+_B3_UNSOLVABLE = [[2, 1, 3], [4, 5, 6], [7, 8, 0]]
+_B4_NEAR = [[1, 2, 3, 4], [5, 6, 0, 8], [9, 10, 7, 11], [13, 14, 15, 12]]  # 3 moves
+_B4_FAR = [[14, 15, 8, 12], [10, 11, 9, 13], [2, 6, 5, 1], [3, 7, 4, 0]]  # for the time limit
+_B5 = [  # the fast solver's 237 moves
+    [11, 18, 9, 7, 6],
+    [8, 1, 22, 16, 10],
+    [21, 23, 3, 15, 13],
+    [0, 17, 20, 14, 19],
+    [4, 2, 5, 12, 24],
+]
+
+
+def solver_paths() -> list[CompanionPath]:
+    """korvane_solver's public functions, right and wrong; none when it is not installed."""
+    try:
+        import korvane_solver as ks
+    except ImportError:
+        return []
+
+    def dropped_stream() -> object:
+        return next(ks.iter_solve(_B5, chunk=1))  # the generator is dropped unfinished
+
+    rows = [
+        CompanionPath("solver-is-solvable", lambda: ks.is_solvable(_B3)),
+        CompanionPath("solver-is-solvable-not", lambda: ks.is_solvable(_B3_UNSOLVABLE)),
+        CompanionPath("solver-solve-2x2", lambda: ks.solve(_B2)),
+        CompanionPath("solver-solve-3x3", lambda: ks.solve(_B3)),
+        CompanionPath(
+            "solver-solve-4x4-manhattan", lambda: ks.solve(_B4_NEAR, heuristic="manhattan")
+        ),
+        CompanionPath(
+            "solver-solve-weighted", lambda: ks.solve(_B3, weight=1.5, heuristic="linear_conflict")
+        ),
+        CompanionPath("solver-solve-fast", lambda: ks.solve(_B5, optimal=False)),
+        CompanionPath("solver-search-3x3", lambda: ks.search(_B3)),
+        CompanionPath(
+            "solver-search-4x4-manhattan", lambda: ks.search(_B4_NEAR, heuristic="manhattan")
+        ),
+        CompanionPath("solver-solve-many", lambda: ks.solve_many([_B2, _B3, _B3], threads=2)),
+        CompanionPath(
+            "solver-solve-many-4x4",
+            lambda: ks.solve_many([_B4_NEAR] * 3, threads=2, heuristic="manhattan"),
+        ),
+        CompanionPath("solver-solve-many-fast", lambda: ks.solve_many([_B5, _B3], optimal=False)),
+        CompanionPath("solver-iter-solve", lambda: list(ks.iter_solve(_B5, chunk=50))),
+        CompanionPath(
+            "solver-iter-solve-optimal", lambda: list(ks.iter_solve(_B3, optimal=True, chunk=4))
+        ),
+        CompanionPath("solver-iter-solve-dropped", dropped_stream),
+        CompanionPath("solver-lower-bound", lambda: ks.lower_bound(_B3)),
+        CompanionPath(
+            "solver-lower-bound-conflicts", lambda: ks.lower_bound(_B4_NEAR, "linear_conflict")
+        ),
+        CompanionPath("solver-lower-bound-table", lambda: ks.lower_bound(_B3, "distance_table")),
+        CompanionPath("solver-prepare-tableless", lambda: ks.prepare("manhattan")),
+        CompanionPath("solver-unsolvable", lambda: ks.solve(_B3_UNSOLVABLE), ValueError),
+        CompanionPath("solver-ragged", lambda: ks.solve([[1, 2], [3]]), TypeError),
+        CompanionPath("solver-not-a-board", lambda: ks.solve("123"), TypeError),  # type: ignore[arg-type]
+        CompanionPath("solver-repeated-cell", lambda: ks.is_solvable([[0, 0], [1, 2]]), ValueError),
+        CompanionPath(
+            "solver-heuristic-wrong-side", lambda: ks.solve(_B3, heuristic="pdb_555"), ValueError
+        ),
+        CompanionPath("solver-weight-below-1", lambda: ks.solve(_B3, weight=0.5), ValueError),
+        CompanionPath(
+            "solver-time-limit",
+            lambda: ks.solve(_B4_FAR, time_limit=1e-3, heuristic="manhattan"),
+            TimeoutError,
+        ),
+        CompanionPath(
+            "solver-solve-many-one-bad", lambda: ks.solve_many([_B3, _B3_UNSOLVABLE]), ValueError
+        ),
+        CompanionPath("solver-lower-bound-unknown", lambda: ks.lower_bound(_B3, "x"), ValueError),
+        CompanionPath("solver-iter-solve-chunk-0", lambda: ks.iter_solve(_B3, chunk=0), ValueError),
+        CompanionPath("solver-prepare-not-str", lambda: ks.prepare(5), TypeError),  # type: ignore[arg-type]
+    ]
+    try:
+        import numpy as np
+    except ImportError:
+        return rows
+    array = np.array(_B3, dtype=np.int64)
+    return [
+        *rows,
+        CompanionPath("solver-solve-numpy", lambda: ks.solve(array)),
+        CompanionPath("solver-numpy-floats", lambda: ks.solve(array * 1.0), TypeError),
+    ]
+
+
+def gym_paths() -> list[CompanionPath]:
+    """korvane_gym's environments (side 3), right and wrong: made, reset, stepped, rendered and
+    pickled; none when it is not installed."""
+    try:
+        import gymnasium
+        import numpy as np
+
+        import korvane_gym
+    except ImportError:
+        return []
+    import itertools
+    import pickle
+
+    env_cls, vector_cls = korvane_gym.SlidingPuzzleEnv, korvane_gym.SlidingPuzzleVectorEnv
+    env = env_cls(3, render_mode="ansi")
+    env.reset(seed=1)
+    shaped = env_cls(3, reward="manhattan", observation="onehot", render_mode="rgb_array")
+    shaped.reset(seed=2)
+    # A short step limit, so that the vector's steps truncate and reset sub-environments.
+    vector = vector_cls(4, 3, max_episode_steps=3, render_mode="ansi")
+    vector.reset(seed=3)
+    actions = itertools.cycle(range(4))
+    vector_actions = np.array([0, 1, 2, 3], dtype=np.int64)
+    batch: Any = env.__dict__["_batch"]
+    batch_type: Any = type(batch)
+    damaged_state = batch.__getstate__()[:-1]
+
+    def make() -> None:
+        gymnasium.make(korvane_gym.ENV_ID, side=3).close()
+
+    def make_vector() -> None:
+        gymnasium.make_vec(
+            korvane_gym.ENV_ID, num_envs=2, side=3, vectorization_mode="vector_entry_point"
+        ).close()
+
+    def restore_damaged() -> None:
+        batch_type.__new__(batch_type).__setstate__(damaged_state)
+
+    return [
+        CompanionPath("gym-make", make),
+        CompanionPath("gym-make-vector", make_vector),
+        CompanionPath("gym-new", lambda: env_cls(3, scramble=5)),
+        CompanionPath("gym-reset", lambda: env.reset(seed=1)),
+        CompanionPath("gym-reset-board", lambda: env.reset(options={"board": _B3})),
+        CompanionPath("gym-step", lambda: env.step(next(actions))),
+        CompanionPath("gym-step-shaped", lambda: shaped.step(next(actions))),
+        CompanionPath("gym-render-ansi", env.render),
+        CompanionPath("gym-render-rgb", shaped.render),
+        CompanionPath("gym-board", lambda: (env.board, env.distance)),
+        CompanionPath("gym-pickle", lambda: pickle.loads(pickle.dumps(env)).step(0)),
+        CompanionPath("vector-new", lambda: vector_cls(2, 3, observation="onehot")),
+        CompanionPath("vector-reset", lambda: vector.reset(seed=[1, None, 2, None])),
+        CompanionPath("vector-step", lambda: vector.step(vector_actions)),
+        CompanionPath("vector-step-list", lambda: vector.step([3, 2, 1, 0])),  # type: ignore[arg-type]
+        CompanionPath("vector-render", vector.render),
+        CompanionPath(
+            "vector-pickle", lambda: pickle.loads(pickle.dumps(vector)).step(vector_actions)
+        ),
+        CompanionPath("gym-side-1", lambda: env_cls(1), ValueError),
+        CompanionPath("gym-unknown-reward", lambda: env_cls(3, reward="x"), ValueError),  # type: ignore[arg-type]
+        CompanionPath("gym-action-7", lambda: env.step(7), ValueError),
+        CompanionPath(
+            "gym-reset-unsolvable",
+            lambda: env.reset(options={"board": _B3_UNSOLVABLE}),
+            ValueError,
+        ),
+        CompanionPath("gym-reset-unknown-option", lambda: env.reset(options={"x": 1}), ValueError),
+        CompanionPath("gym-state-damaged", restore_damaged, ValueError),
+        CompanionPath(
+            "vector-step-wrong-shape", lambda: vector.step(vector_actions[:3]), ValueError
+        ),
+        CompanionPath("vector-step-floats", lambda: vector.step(vector_actions * 1.0), TypeError),  # type: ignore[arg-type]
+        CompanionPath("vector-reset-seed-count", lambda: vector.reset(seed=[1]), ValueError),
+    ]
+
+
+def companion_paths() -> list[CompanionPath]:
+    """The rows of the companion packages that are installed."""
+    return solver_paths() + gym_paths()

@@ -53,7 +53,9 @@ class Terminal:
     def __init__(self, *args: str, rows: int = 24, cols: int = 80) -> None:
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
-        env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        # curses takes LINES and COLUMNS over the terminal's own size (pytest-xdist sets them).
+        env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS")}
+        env.update(TERM="xterm", LC_ALL="C.UTF-8")
         self.child = pexpect.spawn(
             sys.executable, [str(PLAY), *args], env=env, dimensions=(rows, cols), timeout=10
         )
@@ -157,10 +159,11 @@ def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Termina
     assert board != goal(2) and path
     term.child.send(path)
     shown = term.wait_for(
-        lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) moves!", term.text()),
+        lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) (moves?)!", term.text()),
         "the solved message",
     )
     assert int(shown.group(1)) == len(path)
+    assert shown.group(2) == ("move" if len(path) == 1 else "moves")
     assert term.board() == goal(2)
     # Moves after solving are ignored until a new game.
     term.child.send("UL")
@@ -168,6 +171,26 @@ def test_solving_shows_the_result_and_n_deals_again(start: Callable[..., Termina
     board, moves = term.wait_for(term.state, "a new game")
     assert moves == 0 and board != goal(2)
     assert "Solved" not in term.text()
+    assert term.quit() == 0
+
+
+def test_one_move_is_singular(start: Callable[..., Terminal]) -> None:
+    # New 2x2 games until one is a single move from the goal (2 of the 11 unsolved boards). A
+    # new process each time: its first screen is drawn whole, top to bottom, where a new game
+    # by n is drawn as changes to the old screen, which a read can catch half done.
+    for _ in range(200):
+        term = start("2")
+        board, _ = term.wait_for(term.state, "the board")
+        if distances(2)[flat(board)] == 1:
+            break
+        assert term.quit() == 0
+    else:
+        raise AssertionError("no 2x2 game one move from the goal in 200 games")
+    term.child.send(solution(board))
+    term.wait_for(
+        lambda: re.search(r"Solved in \d+:\d+:\d+ with 1 move!  n: new game", term.text()),
+        "the solved message",
+    )
     assert term.quit() == 0
 
 
@@ -244,6 +267,41 @@ def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
     term.child.send(letter)
     term.wait_for(lambda: term.state() == (after, moves + 1), "the hinted move")
     assert "hint:" not in term.text()
+    assert term.quit() == 0
+
+
+@pytest.mark.parametrize("side", [2, 3, 4, 6, 8])
+def test_hint_fits_at_the_smallest_size_asked_for(
+    start: Callable[..., Terminal], side: int
+) -> None:
+    pytest.importorskip("korvane_solver")
+    term = start(str(side), rows=6, cols=24)
+    asked = term.wait_for(
+        lambda: re.search(r"it needs (\d+)x(\d+),", " ".join(map(str.strip, term.screen.display))),
+        "the size notice",
+    )
+    cols, rows = int(asked.group(1)), int(asked.group(2))
+    term.screen.resize(rows, cols)
+    term.child.setwinsize(rows, cols)
+    board, moves = term.wait_for(term.state, "the board at the size asked for")
+    assert len(board) == side and moves == 0
+    term.child.send("?")
+    # The whole hint, on one line: tile, way and how it was found.
+    shown = term.wait_for(
+        lambda: re.search(
+            r"hint: slide (\d+) (up|down|left|right) \((optimal|<= 1\.5x optimal|fast|"
+            r"fast, search too slow)\)$",
+            "\n".join(line.rstrip() for line in term.screen.display),
+            re.M,
+        ),
+        "the whole hint",
+        timeout=60,
+    )
+    letter = BLANK_FOR[shown.group(2)]
+    r, c = blank_of(board)
+    dr, dc = OFFSETS[letter]
+    assert board[r + dr][c + dc] == int(shown.group(1))
+    assert term.moves() == 0 and term.board() == board
     assert term.quit() == 0
 
 

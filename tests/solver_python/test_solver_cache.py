@@ -84,3 +84,32 @@ def test_damaged_table_file_is_rebuilt(damage: object, tmp_path: Path) -> None:
     assert (again, length_again) == (path, "12")
     assert path.read_bytes() == good
     assert [p.name for p in tmp_path.iterdir()] == [path.name]  # no temporary files left
+
+
+BOARD_4X4 = [[5, 1, 2, 4], [9, 6, 3, 8], [13, 10, 7, 11], [14, 15, 12, 0]]
+
+
+def test_cache_directory_need_not_be_utf8(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # A name the file system takes but UTF-8 does not ("café" in Latin-1).
+    cache = os.fsencode(tmp_path) + b"/caf\xe9"
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", os.fsdecode(cache))
+    assert len(ks.solve(BOARD_4X4)) == 12
+    assert ks.lower_bound(BOARD_4X4, None) <= 12
+    assert ks.solve_many([BOARD_4X4]) == [ks.solve(BOARD_4X4)]
+    path = ks.prepare("pdb_555")
+    assert os.fsencode(path) == cache + b"/korvane-4x4-pdb_555.tbl"
+    assert os.listdir(cache) == [b"korvane-4x4-pdb_555.tbl"]
+    assert len(ks.solve(BOARD_4X4, heuristic="pdb_555")) == 12
+
+
+def test_unusable_cache_directory_is_an_os_error_naming_it(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
+) -> None:
+    blocker = tmp_path / "file"
+    blocker.write_bytes(b"")
+    cache = blocker / "cache"
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(cache))
+    with pytest.raises(NotADirectoryError) as raised:
+        ks.prepare("pdb_555")
+    assert raised.value.filename == str(cache)
+    assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"

@@ -187,6 +187,27 @@ def test_bad_options_exit_2_with_usage(options: tuple[str, ...]) -> None:
     assert "usage:" in out.stderr and "Traceback" not in out.stderr
 
 
+@pytest.mark.parametrize(
+    ("options", "complaint"),
+    [
+        (("--weight", "0.5"), "--weight: must be a finite number >= 1, not 0.5"),
+        (("--weight", "1e999"), "--weight: must be a finite number >= 1, not 1e999"),
+        (("--threads", "0"), "--threads: must be at least 1, not 0"),
+        (("--threads", "-007"), "--threads: must be at least 1, not -7"),
+        (("--threads", "x"), "--threads: 'x' is not a whole number"),
+        (("--time-limit", "-1"), "--time-limit: must be a positive number of seconds, not -1"),
+        (("--time-limit", "inf"), "--time-limit: must be a positive number of seconds, not inf"),
+        (("--time-limit", "soon"), "--time-limit: 'soon' is not a number"),
+    ],
+)
+def test_bad_option_value_is_named(options: tuple[str, ...], complaint: str) -> None:
+    out = run_cli(*options, "1 2/3 0")
+    assert out.returncode == 2
+    assert (
+        out.stderr.splitlines()[-1] == f"python3.12 -m korvane_solver: error: argument {complaint}"
+    )
+
+
 def test_help_lists_the_options() -> None:
     out = run_cli("--help")
     assert out.returncode == 0

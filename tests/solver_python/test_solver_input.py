@@ -27,6 +27,7 @@ ENTRIES: dict[str, Callable[[Any], object]] = {
 
 BAD_BOARDS = [
     (5, TypeError, "board must be a sequence of rows, not int"),
+    (None, TypeError, "board must be a sequence of rows, not NoneType"),
     ("1230", TypeError, "board must be a sequence of rows, not str"),
     ({0: [0]}, TypeError, "board must be a sequence of rows, not dict"),
     ([], ValueError, "board has no rows, expected at least 1"),
@@ -171,6 +172,8 @@ def test_board_changed_by_index_does_not_change_the_conversion() -> None:
 FAST_ONLY = "applies to the search (optimal=True), not the fast solver"
 BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], str]] = [
     (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool, not int"),
+    # A type named like a builtin is named with its module.
+    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool, not numpy.bool"),
     (ks.solve, {"weight": "2"}, TypeError, "weight must be a real number or None, not str"),
     (ks.solve, {"weight": True}, TypeError, "weight must be a real number or None, not bool"),
     (ks.solve, {"weight": 0.5}, ValueError, "weight must be a finite number >= 1, not 0.5"),
@@ -186,7 +189,26 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
         ValueError,
         "weight must be a finite number >= 1, not inf",
     ),
+    # An int past every float is as large as a float can be: too large for a weight.
+    (
+        ks.solve,
+        {"weight": 10**400},
+        ValueError,
+        f"weight must be a finite number >= 1, not {10**400}",
+    ),
+    (
+        ks.search,
+        {"weight": -(10**400)},
+        ValueError,
+        f"weight must be a finite number >= 1, not {-(10**400)}",
+    ),
     (ks.solve, {"time_limit": 0}, ValueError, "time_limit must be positive, not 0"),
+    (
+        ks.solve,
+        {"time_limit": -(10**400)},
+        ValueError,
+        f"time_limit must be positive, not {-(10**400)}",
+    ),
     (ks.solve, {"time_limit": -1.5}, ValueError, "time_limit must be positive, not -1.5"),
     (
         ks.search,
@@ -212,6 +234,12 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
     (ks.iter_solve, {"heuristic": "manhattan"}, ValueError, f"heuristic {FAST_ONLY}"),
     (ks.solve_many, {"optimal": False, "weight": 1}, ValueError, f"weight {FAST_ONLY}"),
     (ks.iter_solve, {"chunk": 0}, ValueError, "chunk must be at least 1, not 0"),
+    (
+        ks.iter_solve,
+        {"chunk": 2**64},
+        ValueError,
+        f"chunk must be at most {2**63 - 1}, not {2**64}",
+    ),
     (ks.iter_solve, {"chunk": 1.0}, TypeError, "chunk must be an int, not float"),
     (
         ks.iter_solve,
@@ -220,6 +248,18 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
         "time_limit does not apply to a streamed fast solution: close it to stop",
     ),
     (ks.solve_many, {"threads": 0}, ValueError, "threads must be at least 1, not 0"),
+    (
+        ks.solve_many,
+        {"threads": -(2**64)},
+        ValueError,
+        f"threads must be at least 1, not {-(2**64)}",
+    ),
+    (
+        ks.solve_many,
+        {"threads": 2**64},
+        ValueError,
+        f"threads must be at most {2**63 - 1}, not {2**64}",
+    ),
     (ks.solve_many, {"threads": "2"}, TypeError, "threads must be an int, not str"),
 ]
 
@@ -235,13 +275,15 @@ def test_bad_option_is_refused(
     assert str(raised.value) == text
 
 
+# A lone surrogate has no UTF-8 form: unknown all the same.
+@pytest.mark.parametrize("name", ["euclid", "\ud800", "automatic"])
 @pytest.mark.parametrize("entry", [ks.solve, ks.search, ks.lower_bound, ks.prepare])
-def test_unknown_heuristic_lists_the_known_ones(entry: Callable[..., object]) -> None:
+def test_unknown_heuristic_lists_the_known_ones(entry: Callable[..., object], name: str) -> None:
     args: tuple[object, ...] = () if entry is ks.prepare else (goal(3),)
     with pytest.raises(ValueError) as raised:
-        entry(*args, heuristic="euclid")
+        entry(*args, heuristic=name)
     assert str(raised.value) == (
-        f"unknown heuristic 'euclid', expected one of: {', '.join(ks.HEURISTICS)}"
+        f"unknown heuristic {name!r}, expected one of: {', '.join(ks.HEURISTICS)}"
         " (or None to choose automatically)"
     )
 
@@ -256,6 +298,12 @@ def test_solve_many_wants_an_iterable(boards: Any) -> None:
 def test_options_are_keyword_only() -> None:
     with pytest.raises(TypeError):
         ks.solve(goal(3), True)  # type: ignore[misc]
+
+
+def test_time_limit_past_every_float_is_none(rng: random.Random) -> None:
+    board = random_solvable(3, rng)
+    assert ks.solve(board, time_limit=10**400) == ks.solve(board, time_limit=float("inf"))
+    assert ks.solve(board, optimal=False, time_limit=10**400) == ks.solve(board, optimal=False)
 
 
 def test_numpy_numbers_serve_as_options(rng: random.Random) -> None:

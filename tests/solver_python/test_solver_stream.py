@@ -5,8 +5,13 @@ from __future__ import annotations
 
 import gc
 import random
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
 
 import korvane_solver as ks
+import puzzle_model
 import pytest
 from puzzle_model import apply, goal, random_solvable, random_walk, solves
 from solver_boards import thread_count
@@ -89,3 +94,41 @@ def test_too_large_for_one_str_is_refused_before_the_work() -> None:
     stream = ks.iter_solve(board)
     assert set(next(stream)) <= set("UDLR")
     stream.close()
+
+
+CLOSE_TWICE = textwrap.dedent(
+    """
+    import random
+    import sys
+    import threading
+    import korvane_solver as ks
+    sys.path[:0] = sys.argv[1:]
+    from puzzle_model import random_solvable
+    stream = ks._native.FastStream(random_solvable(300, random.Random(300)), 1000)
+    next(stream)
+    start = threading.Barrier(2)
+    def close():
+        start.wait()
+        stream.close()
+    threads = [threading.Thread(target=close) for _ in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    print("closed", list(stream))
+    """
+)
+
+
+def test_close_from_two_threads_at_once() -> None:
+    # A child of its own: a close that deadlocks must not hang the test run.
+    helpers = [str(Path(f).parent) for f in (__file__, puzzle_model.__file__)]
+    for _ in range(5):
+        done = subprocess.run(
+            [sys.executable, "-c", CLOSE_TWICE, *helpers],
+            capture_output=True,
+            text=True,
+            timeout=60,
+            check=False,
+        )
+        assert (done.returncode, done.stdout) == (0, "closed []\n"), done.stderr

@@ -3,22 +3,28 @@
 Plays games of several sides and runs every row of tests/python/call_paths.py, right and
 wrong calls alike, on each of them: binding errors, conversion errors, internal faults from
 the engine, a fault resumed from __index__, MemoryError for a board too large, dropped games.
+Then the rows of the companion packages that are installed (korvane_solver's functions,
+korvane_gym's environments), a few rounds each, and the objects they made are dropped.
 """
 
 from __future__ import annotations
 
+import gc
 import os
 import sys
+import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "python"))
 
 import korvane  # noqa: E402
 
-from call_paths import CALL_PATHS  # noqa: E402
+from call_paths import CALL_PATHS, companion_paths  # noqa: E402
 from support import Index  # noqa: E402
 
 ROUNDS = 20
+# The companions' rows search, step and pickle: fewer rounds keep the run short under valgrind.
+COMPANION_ROUNDS = 2
 
 
 def main() -> None:
@@ -41,6 +47,19 @@ def main() -> None:
         games[round_ % len(games)] = korvane.PuzzleCore(3 + round_ % 3)
     del games
 
+    companions = companion_paths()
+    for _ in range(COMPANION_ROUNDS):
+        for row in companions:
+            row.run()
+    print(f"valgrind workload: {len(CALL_PATHS)} call paths, {len(companions)} companion rows")
+    del companions  # the environments the rows hold go with them
+    gc.collect()
+
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except BaseException:
+        # Standard error is closed: a row that went wrong is told on standard output.
+        traceback.print_exc(file=sys.stdout)
+        raise
