@@ -2,12 +2,13 @@
 # The documentation site built by MkDocs in strict mode (mkdocs.yml): a broken link or anchor,
 # a page left out of the navigation, or an API reference to a name the packages no longer have
 # fails it. The site goes to build/site. The pages' examples run in the pytest suites
-# (tests/docs); here the scripts beside the pages are linted like the rest of our Python.
+# (tests/docs); here ruff lints the scripts beside the pages and checks the format of their
+# Python, the pages' code blocks included.
 # Usage: tools/ci/docs.sh [python]   (default build/venv/bin/python, with tests/requirements.txt)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 py=${1:-$root/build/venv/bin/python}
 "$py" -m ruff check docs
-"$py" -m ruff format --check docs
+"$py" -m ruff format --check docs README.md
 "$py" -m mkdocs build --strict --site-dir "$root/build/site"
 echo "docs: built into build/site"
