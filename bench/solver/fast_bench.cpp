@@ -14,7 +14,7 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/constructive.h"
+#include "src/solver/solve.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ Board scrambled(std::uint64_t seed, unsigned steps) {
   b.side = 4;
   for (std::uint32_t i = 1; i < 16; ++i) b.cells.push_back(i);
   b.cells.push_back(0);
-  common::Rng rng(seed);
+  korvane::common::Rng rng(seed);
   unsigned blank = 15, last = 4;
   const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
   for (unsigned done = 0; done < steps;) {
