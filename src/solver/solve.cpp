@@ -22,20 +22,14 @@
 namespace korvane::solver {
 namespace {
 
-// Boards come checked (board_check.h); this cheap pass keeps a bad one from reaching code that
-// indexes by its values.
-void check_shape(const Board& board) {
-  if (board.side == 0 || board.side > kMaxSide || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("a board needs side x side cells and a side of 1 to " +
-                                std::to_string(kMaxSide));
-  }
-  std::vector<bool> seen(board.cells.size(), false);
-  for (const std::uint32_t v : board.cells) {
-    if (v >= board.cells.size() || seen[v]) {
-      throw std::invalid_argument("a board holds every value 0 to side*side-1 once");
-    }
-    seen[v] = true;
-  }
+// Boards come checked (board_check.h); this pass, the only one below the bindings, keeps a bad
+// one from reaching code that indexes by its values.
+void guard(const Board& board) {
+  if (std::string why = board_error(board); !why.empty()) throw std::invalid_argument(why);
+}
+
+void require_solvable(const Board& board) {
+  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
 }
 
 // The sides the searches serve: 1 to 4 optimally packed, up to 8 by the large-side search.
@@ -99,10 +93,10 @@ Heuristic resolve(std::size_t side, Heuristic requested, const std::string& dire
 
 SearchResult search(const Board& board, const SearchOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  check_shape(board);
+  guard(board);
   options.check();
   check_search_side(board.side);
-  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
+  require_solvable(board);
   const std::string& directory = options.cache_directory;
   const Heuristic used = resolve(board.side, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
@@ -131,7 +125,7 @@ SearchResult search(const Board& board, const SearchOptions& options) {
 }
 
 unsigned lower_bound(const Board& board, const SearchOptions& options) {
-  check_shape(board);
+  guard(board);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
   if (board.side >= 5) {
@@ -191,6 +185,9 @@ bool tables_ready(Heuristic heuristic) {
 
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel) {
+  if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
+  guard(board);
+  require_solvable(board);
   return fast::solve(board, chunk, sink, cancel);
 }
 
