@@ -1,0 +1,50 @@
+// The raw fast-call entry of the single environment's step.
+#include "src/gym_binding/fast_step.h"
+
+#include <exception>
+
+#include "src/gym_binding/stepper.h"
+
+namespace nb = nanobind;
+
+namespace korvane::gym_binding {
+namespace {
+
+PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) {
+    PyErr_SetString(PyExc_TypeError, "step(stepper, action) takes 2 arguments");
+    return nullptr;
+  }
+  try {
+    if (!nb::isinstance<Stepper>(args[0]) || !nb::inst_ready(args[0])) {
+      PyErr_SetString(PyExc_TypeError, "step: the first argument must be a Stepper");
+      return nullptr;
+    }
+    return step_pooled(args[0], args[1]);
+  } catch (nb::python_error& e) {
+    e.restore();
+  } catch (const nb::builtin_exception& e) {
+    PyErr_SetString(
+        e.type() == nb::exception_type::value_error ? PyExc_ValueError : PyExc_TypeError, e.what());
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+// Lives as long as the module's function object that points at it.
+PyMethodDef step_def = {
+    "step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&step_fastcall)),
+    METH_FASTCALL,
+    "step(stepper, action) -> (obs, reward, terminated, truncated, {'action_mask': mask}): "
+    "one step of a batch of one, obs and mask new rows of the stepper's pools."};
+
+}  // namespace
+
+void init_fast_step(nb::module_& m) {
+  PyObject* fn = PyCFunction_New(&step_def, nullptr);  // new reference, NULL with an error set
+  if (fn == nullptr) throw nb::python_error();
+  m.attr("step") = nb::steal(fn);
+}
+
+}  // namespace korvane::gym_binding
