@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "src/gym_binding/errors.h"
 #include "src/gym_binding/stepper.h"
 
 namespace nb = nanobind;
@@ -10,7 +11,8 @@ namespace nb = nanobind;
 namespace korvane::gym_binding {
 namespace {
 
-PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+// NULL exactly when a Python error is set; every C++ exception goes through set_python_error.
+PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) noexcept {
   if (nargs != 2) {
     PyErr_SetString(PyExc_TypeError, "step(stepper, action) takes 2 arguments");
     return nullptr;
@@ -21,13 +23,8 @@ PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       return nullptr;
     }
     return step_pooled(args[0], args[1]);
-  } catch (nb::python_error& e) {
-    e.restore();
-  } catch (const nb::builtin_exception& e) {
-    PyErr_SetString(
-        e.type() == nb::exception_type::value_error ? PyExc_ValueError : PyExc_TypeError, e.what());
-  } catch (const std::exception& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    set_python_error(std::current_exception());
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include "src/gym_binding/batch_holder.h"
 #include "src/gym_binding/checks.h"
+#include "src/gym_binding/errors.h"
 #include "src/gym_binding/fast_step.h"
 #include "src/gym_binding/pickle.h"
 #include "src/gym_binding/random_boards.h"
@@ -15,6 +16,7 @@
 NB_MODULE(_native, m) {
   namespace gb = korvane::gym_binding;
   m.doc() = "Native environment kernels for korvane_gym";
+  gb::init_errors(m);
   gb::init_batch(m);  // first: the next two add methods to Batch
   gb::init_views(m);
   gb::init_pickle(m);
