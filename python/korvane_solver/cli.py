@@ -15,6 +15,7 @@ a bad board (or bad options), 3 for a request the solver does not support, 130 o
 from __future__ import annotations
 
 import argparse
+import io
 import json
 import os
 import re
@@ -47,6 +48,10 @@ EXIT_INTERRUPTED = 130
 _PROGRESS_DELAY = float(os.environ.get("KORVANE_SOLVER_PROGRESS_DELAY", "0.5"))
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
+# A cell of the slash form: digits with an optional sign (int() takes "1_0" too; this does not).
+_WHOLE = re.compile(r"[+-]?\d+")
+# What every JSON board's value is: a list of rows, each a list of ints.
+_JSON_SHAPE = "a JSON board must be a list of rows (lists of ints)"
 
 _T = TypeVar("_T")
 
@@ -71,12 +76,9 @@ def parse_board(text: str) -> list[list[int]]:
     if not text:
         raise BoardError("empty board")
     if text.startswith("["):
-        try:
-            value = json.loads(text)
-        except json.JSONDecodeError as e:
-            raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+        value = _json(text)
         if not isinstance(value, list) or not all(isinstance(r, list) for r in value):
-            raise BoardError("a JSON board must be a list of rows (lists of ints)")
+            raise BoardError(_JSON_SHAPE)
         rows: list[list[int]] = []
         for r in value:
             if not all(isinstance(v, int) and not isinstance(v, bool) for v in r):
@@ -89,15 +91,59 @@ def parse_board(text: str) -> list[list[int]]:
             if not cells:
                 raise BoardError(f"row {i} is empty")
             try:
+                if "_" in row_text:
+                    raise ValueError("int() reads 1_0 as 10; no board is written so")
                 rows.append([int(c, 10) for c in cells])
             except ValueError:
-                bad = next(c for c in cells if not re.fullmatch(r"[+-]?\d+", c))
-                raise BoardError(f"row {i}: {bad!r} is not a whole number") from None
+                raise BoardError(f"row {i}: {_bad_cell(cells)}") from None
     try:
         ks.is_solvable(rows)  # the shape and the values, in the library's words
     except (TypeError, ValueError, MemoryError) as e:
         raise BoardError(str(e)) from None
     return rows
+
+
+def _too_long(digits: str) -> str:
+    """The text of a number that int() refuses for its length (past sys.get_int_max_str_digits)."""
+    return f"a number of {len(digits.lstrip('+-'))} digits is too large"
+
+
+def _bad_cell(cells: list[str]) -> str:
+    """What is wrong with the first cell of a row that int() does not read."""
+    for cell in cells:
+        if not _WHOLE.fullmatch(cell):
+            return f"{cell!r} is not a whole number"
+        try:
+            int(cell, 10)
+        except ValueError:
+            return _too_long(cell)
+    return "a cell is not a whole number"
+
+
+def _json_int(digits: str) -> int:
+    try:
+        return int(digits)
+    except ValueError:
+        raise BoardError(_too_long(digits)) from None
+
+
+def _json(text: str) -> object:
+    """The JSON value of the text; BoardError for text that is not JSON, that nests deeper than
+    the interpreter recurses (no board does), or that holds an int too long for int()."""
+    try:
+        return json.loads(text)
+    except json.JSONDecodeError as e:
+        raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+    except RecursionError:
+        raise BoardError(_JSON_SHAPE) from None
+    except ValueError:
+        pass  # an int past int()'s digit limit: read again to say which one
+    try:
+        return json.loads(text, parse_int=_json_int)
+    except BoardError:
+        raise
+    except (RecursionError, ValueError):
+        raise BoardError(_JSON_SHAPE) from None
 
 
 def _skipped(line: str) -> bool:
@@ -439,7 +485,11 @@ def main(argv: Sequence[str] | None = None, prog: str = SCRIPT_PROG) -> int:
     if hasattr(signal, "SIGPIPE"):
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
-        return run(options, sys.stdin, "korvane_solver" if prog == MODULE_PROG else prog)
+        stdin: Iterable[str] = sys.stdin if sys.stdin is not None else ()
+        if isinstance(stdin, io.TextIOWrapper):
+            # Bytes that are not UTF-8 make a bad board, not a UnicodeDecodeError.
+            stdin.reconfigure(errors="surrogateescape")
+        return run(options, stdin, "korvane_solver" if prog == MODULE_PROG else prog)
     except KeyboardInterrupt:
         try:
             sys.stdout.flush()

@@ -71,6 +71,8 @@ _TOKENS = [
     "\u0661",  # an Arabic-Indic digit: a decimal digit to int() and to \d alike
     "\u00b2",  # a superscript two: no decimal digit
     "#",
+    "_",
+    "9" * 4301,  # past int()'s digit limit
 ]
 _token_line = st.lists(st.sampled_from(_TOKENS), max_size=24).map("".join)
 
@@ -209,22 +211,49 @@ def test_real_command_over_a_mix_of_lines() -> None:
     assert named == ["line 2", "line 3", "line 5", "line 9"]
 
 
-# Lines that end the command with a traceback today: parse_board lets other exceptions than
-# BoardError out. JSON nested deeper than the interpreter's recursion limit (RecursionError); an
-# integer longer than int()'s 4300-digit limit, in JSON (ValueError) or in the slash form (int()
-# refuses it but the pattern that names the bad cell matches it, so StopIteration escapes).
-_TRACEBACKS = [
-    pytest.param("[" * 5000, id="deep-json"),
-    pytest.param("[" * 3000 + "]" * 3000, id="deep-json-closed"),
-    pytest.param("[[" + "1" * 4301 + "]]", id="json-int-too-long"),
-    pytest.param("1" * 4301, id="slash-int-too-long"),
+# Lines past the interpreter's limits, and int()'s syntax that is no board's: JSON nested deeper
+# than the interpreter recurses, ints longer than int()'s 4300-digit limit (in JSON and in the
+# slash form), and an underscore inside a number (int() reads "0_0" as 0: a solved board).
+_PAST_THE_LIMITS = [
+    pytest.param("[" * 5000, "a JSON board must be a list of rows (lists of ints)", id="deep-json"),
+    pytest.param(
+        "[" * 3000 + "]" * 3000,
+        "a JSON board must be a list of rows (lists of ints)",
+        id="deep-json-closed",
+    ),
+    pytest.param(
+        "[[" + "1" * 4301 + "]]", "a number of 4301 digits is too large", id="json-int-too-long"
+    ),
+    pytest.param(
+        "[[1, -" + "2" * 5000 + "]]",
+        "a number of 5000 digits is too large",
+        id="json-negative-too-long",
+    ),
+    pytest.param("1" * 4301, "row 0: a number of 4301 digits is too large", id="slash-too-long"),
+    pytest.param(
+        "1 2/3 +" + "9" * 4400, "row 1: a number of 4400 digits is too large", id="slash-sign"
+    ),
+    pytest.param("0_0", "row 0: '0_0' is not a whole number", id="underscore"),
+    pytest.param("1 2/3 0_0", "row 1: '0_0' is not a whole number", id="underscore-row-1"),
 ]
 
 
-@pytest.mark.xfail(reason="parse_board lets RecursionError/ValueError/StopIteration out")
-@pytest.mark.parametrize("line", _TRACEBACKS)
-def test_lines_past_the_interpreters_limits_are_bad_boards(line: str) -> None:
-    assert isinstance(_parsed(line), str)
+@pytest.mark.parametrize(("line", "message"), _PAST_THE_LIMITS)
+def test_lines_past_the_interpreters_limits_are_bad_boards(line: str, message: str) -> None:
+    assert _parsed(line) == message
     done = _run_child(line + "\n")
     assert (done.returncode, done.stdout) == (2, "error\n")
-    assert done.stderr.startswith("korvane_solver: line 1: ") and done.stderr.count("\n") == 1
+    assert done.stderr == f"korvane_solver: line 1: {message}\n"
+
+
+def test_bytes_that_are_not_utf8_make_a_bad_line() -> None:
+    # Even where standard input is strict UTF-8 (PYTHONIOENCODING=utf-8).
+    done = subprocess.run(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        input=b"\xff 1\n1 2/0 3\n",
+        capture_output=True,
+        timeout=60,
+        env={**os.environ, "PYTHONIOENCODING": "utf-8"},
+    )
+    assert (done.returncode, done.stdout) == (2, b"error\nR\n")
+    assert done.stderr == b"korvane_solver: line 1: row 0: '\\udcff' is not a whole number\n"
