@@ -30,6 +30,7 @@ __all__ = [
     "HEURISTICS",
     "Board",
     "SearchResult",
+    "UnsupportedError",
     "cache_directory",
     "is_solvable",
     "iter_solve",
@@ -54,6 +55,10 @@ class _IntArray(Protocol):
 # A plain union (not a `type` statement): stubtest and older checkers read it as one.
 Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
 """A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
+
+UnsupportedError = _native.UnsupportedError
+"""Raised for a request the solver cannot serve: a search on a side it does not search (above
+8), a heuristic for another side, pdb_78 before prepare(). A ValueError."""
 
 _HEURISTIC_INFO = _native.heuristics()
 

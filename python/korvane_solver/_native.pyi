@@ -9,6 +9,9 @@ from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
 
+class UnsupportedError(ValueError):
+    """A request the solver cannot serve (korvane_solver.UnsupportedError)."""
+
 # The heuristics one names (all but automatic): the side-independent ones, then by side.
 heuristics: Callable[[], list[HeuristicInfo]]
 # The rules on option values: (value, shown, subject) -> the value, or ValueError with the

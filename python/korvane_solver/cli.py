@@ -1,18 +1,21 @@
-"""The command line: ``python3.12 -m korvane_solver [options] [board ...]``.
+"""The command line: ``korvane-solve [options] [board ...]`` (or ``python3.12 -m korvane_solver``).
 
 Boards come as arguments or, with none, one a line on standard input: rows separated by ``/``
 and cells by spaces or commas (``"1 2 3/4 5 6/7 0 8"``), or a JSON list of rows
-(``[[1,2],[3,0]]``). Each board gets one line on standard output, in input order: its solution
-(letters U/D/L/R naming where the blank goes; an empty line for a solved board), or ``error``
-for a board that could not be answered, with a one-line message on standard error naming it.
+(``[[1,2],[3,0]]``); blank lines and lines starting with ``#`` are skipped. Each board gets one
+line on standard output, in input order: its solution (letters U/D/L/R naming where the blank
+goes; an empty line for a solved board), or ``error`` for a board that could not be answered,
+with a one-line message on standard error naming it. Rows and cells are counted from 0 in the
+messages, as the library counts them; arguments and lines from 1.
 
 Exit status: 0 when every board was answered, 1 when a search ran out of its time limit, 2 for
-a bad board (or bad options), 130 on Ctrl-C.
+a bad board (or bad options), 3 for a request the solver does not support, 130 on Ctrl-C.
 """
 
 from __future__ import annotations
 
 import argparse
+import io
 import json
 import os
 import re
@@ -29,11 +32,26 @@ from korvane_solver import _native
 
 # Boards of this side or less are solved optimally by default, larger ones by the fast solver.
 OPTIMAL_MAX_SIDE = 4
-# Stdin boards handed to solve_many at a time with --threads.
+# Stdin boards handed to solve_many at a time with --threads (one when a person types them).
 _BATCH = 256
 ERROR_LINE = "error"
+# How the command is started: as a module, and as the console script; their names in messages.
+MODULE_PROG = "python3.12 -m korvane_solver"
+SCRIPT_PROG = "korvane-solve"
+# Exit statuses: every board answered, a time limit passed, a bad board or option, a request
+# the solver does not support, Ctrl-C. With several, the largest of the first four.
+EXIT_TIMEOUT = 1
+EXIT_BAD = 2
+EXIT_UNSUPPORTED = 3
+EXIT_INTERRUPTED = 130
+# Seconds of work before the progress line shows (tests set it through the environment).
+_PROGRESS_DELAY = float(os.environ.get("KORVANE_SOLVER_PROGRESS_DELAY", "0.5"))
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
+# A cell of the slash form: digits with an optional sign (int() takes "1_0" too; this does not).
+_WHOLE = re.compile(r"[+-]?\d+")
+# What every JSON board's value is: a list of rows, each a list of ints.
+_JSON_SHAPE = "a JSON board must be a list of rows (lists of ints)"
 
 _T = TypeVar("_T")
 
@@ -52,17 +70,15 @@ class Item:
 
 
 def parse_board(text: str) -> list[list[int]]:
-    """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON."""
+    """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON, checked by
+    the library's rules (square, every tile once), whose texts name rows and cells from 0."""
     text = text.strip()
     if not text:
         raise BoardError("empty board")
     if text.startswith("["):
-        try:
-            value = json.loads(text)
-        except json.JSONDecodeError as e:
-            raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+        value = _json(text)
         if not isinstance(value, list) or not all(isinstance(r, list) for r in value):
-            raise BoardError("a JSON board must be a list of rows (lists of ints)")
+            raise BoardError(_JSON_SHAPE)
         rows: list[list[int]] = []
         for r in value:
             if not all(isinstance(v, int) and not isinstance(v, bool) for v in r):
@@ -70,27 +86,77 @@ def parse_board(text: str) -> list[list[int]]:
             rows.append(list(r))
     else:
         rows = []
-        for i, row_text in enumerate(text.split("/"), 1):
+        for i, row_text in enumerate(text.split("/")):
             cells = [c for c in _CELL_SPLIT.split(row_text.strip()) if c]
             if not cells:
                 raise BoardError(f"row {i} is empty")
             try:
+                if "_" in row_text:
+                    raise ValueError("int() reads 1_0 as 10; no board is written so")
                 rows.append([int(c, 10) for c in cells])
             except ValueError:
-                bad = next(c for c in cells if not re.fullmatch(r"[+-]?\d+", c))
-                raise BoardError(f"row {i}: {bad!r} is not a whole number") from None
-    side = len(rows)
-    for i, r in enumerate(rows, 1):
-        if len(r) != side:
-            raise BoardError(f"not square: {side} rows, but row {i} has {len(r)} cells")
+                raise BoardError(f"row {i}: {_bad_cell(cells)}") from None
+    try:
+        ks.is_solvable(rows)  # the shape and the values, in the library's words
+    except (TypeError, ValueError, MemoryError) as e:
+        raise BoardError(str(e)) from None
     return rows
+
+
+def _too_long(digits: str) -> str:
+    """The text of a number that int() refuses for its length (past sys.get_int_max_str_digits)."""
+    return f"a number of {len(digits.lstrip('+-'))} digits is too large"
+
+
+def _bad_cell(cells: list[str]) -> str:
+    """What is wrong with the first cell of a row that int() does not read."""
+    for cell in cells:
+        if not _WHOLE.fullmatch(cell):
+            return f"{cell!r} is not a whole number"
+        try:
+            int(cell, 10)
+        except ValueError:
+            return _too_long(cell)
+    return "a cell is not a whole number"
+
+
+def _json_int(digits: str) -> int:
+    try:
+        return int(digits)
+    except ValueError:
+        raise BoardError(_too_long(digits)) from None
+
+
+def _json(text: str) -> object:
+    """The JSON value of the text; BoardError for text that is not JSON, that nests deeper than
+    the interpreter recurses (no board does), or that holds an int too long for int()."""
+    try:
+        return json.loads(text)
+    except json.JSONDecodeError as e:
+        raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+    except RecursionError:
+        raise BoardError(_JSON_SHAPE) from None
+    except ValueError:
+        pass  # an int past int()'s digit limit: read again to say which one
+    try:
+        return json.loads(text, parse_int=_json_int)
+    except BoardError:
+        raise
+    except (RecursionError, ValueError):
+        raise BoardError(_JSON_SHAPE) from None
+
+
+def _skipped(line: str) -> bool:
+    """A blank line or a comment (``#`` first): no board, no answer line."""
+    text = line.strip()
+    return not text or text.startswith("#")
 
 
 def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
     if args:
         sources: Iterable[tuple[str, str]] = ((f"argument {i}", a) for i, a in enumerate(args, 1))
     else:
-        sources = ((f"line {i}", line) for i, line in enumerate(stdin, 1))
+        sources = ((f"line {i}", line) for i, line in enumerate(stdin, 1) if not _skipped(line))
     for where, text in sources:
         try:
             yield Item(where, parse_board(text))
@@ -140,10 +206,13 @@ class Answer:
 
 def _failure(where: str, error: BaseException) -> Answer:
     if isinstance(error, TimeoutError):
-        return Answer(ERROR_LINE, f"{where}: {error or 'no solution within the time limit'}", 1)
+        text = error or "no solution within the time limit"
+        return Answer(ERROR_LINE, f"{where}: {text}", EXIT_TIMEOUT)
     if isinstance(error, MemoryError):
-        return Answer(ERROR_LINE, f"{where}: out of memory: {error}", 1)
-    return Answer(ERROR_LINE, f"{where}: {error}", 2)
+        return Answer(ERROR_LINE, f"{where}: out of memory: {error}", EXIT_TIMEOUT)
+    if isinstance(error, ks.UnsupportedError):
+        return Answer(ERROR_LINE, f"{where}: not supported: {error}", EXIT_UNSUPPORTED)
+    return Answer(ERROR_LINE, f"{where}: {error}", EXIT_BAD)
 
 
 def _stats_line(moves: str, nodes: int, seconds: float, bound: int) -> str:
@@ -176,7 +245,7 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
     groups: dict[Mode, list[int]] = {}
     for i, item in enumerate(items):
         if item.board is None:
-            answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2)
+            answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD)
         else:
             groups.setdefault(_mode(options, len(item.board)), []).append(i)
     for mode, indices in groups.items():
@@ -219,24 +288,31 @@ def _search_or_solve(item: Item, mode: Mode, options: argparse.Namespace) -> Ans
         return _failure(item.where, e)
 
 
+def _boards(count: int) -> str:
+    return f"{count} board" if count == 1 else f"{count} boards"
+
+
 class Progress:
     """A one-line progress display on stderr, only when stderr is a terminal and the work has
-    taken a moment; cleared at the end."""
+    taken a moment; cleared at the end. Never while a person types the boards (standard input
+    a terminal): the line would sit in the middle of what they type next."""
 
-    def __init__(self, total: int | None) -> None:
+    def __init__(self, total: int | None, typed: bool) -> None:
         self.total = total
         self.done = 0
         self.start = time.monotonic()
         self.shown = False
         self.drawn = 0.0
-        self.enabled = sys.stderr.isatty() and (total is None or total > 1)
+        self.enabled = sys.stderr.isatty() and not typed and (total is None or total > 1)
 
     def step(self, count: int = 1) -> None:
         self.done += count
         if not self.enabled:
             return
         now = time.monotonic()
-        if now - self.start < 0.5 or (now - self.drawn < 0.1 and self.done != self.total):
+        if now - self.start < _PROGRESS_DELAY or (
+            now - self.drawn < 0.1 and self.done != self.total
+        ):
             return
         self.drawn = now
         if self.total:
@@ -244,7 +320,7 @@ class Progress:
             filled = width * self.done // self.total
             text = f"[{'#' * filled}{'.' * (width - filled)}] {self.done}/{self.total} boards"
         else:
-            text = f"{self.done} boards"
+            text = _boards(self.done)
         sys.stderr.write(f"\r{text}\x1b[K")
         sys.stderr.flush()
         self.shown = True
@@ -292,24 +368,27 @@ def _seconds(text: str) -> float:
     return _ruled(lambda: _native.check_seconds(value, text))
 
 
-def build_parser() -> argparse.ArgumentParser:
+def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog="python3.12 -m korvane_solver",
+        prog=prog,
         description=(
             "Solve sliding-tile boards. Boards come as arguments or, with none, one a line on "
             "standard input: rows separated by '/', cells by spaces or commas "
-            '("1 2 3/4 5 6/7 0 8"), or JSON ([[1,2],[3,0]]); 0 is the blank. Prints one '
-            "line a board: its solution (letters U/D/L/R naming where the blank goes; an "
-            f"empty line for a solved board), or '{ERROR_LINE}' for a board that could not be "
-            "answered, with a message on standard error. By default boards of side "
+            '("1 2 3/4 5 6/7 0 8"), or JSON ([[1,2],[3,0]]); 0 is the blank; blank lines and '
+            "lines starting with '#' are skipped. Prints one line a board: its solution "
+            "(letters U/D/L/R naming where the blank goes; an empty line for a solved board), "
+            f"or '{ERROR_LINE}' for a board that could not be answered, with a message on "
+            "standard error naming it (rows and cells counted from 0). By default boards of side "
             f"{OPTIMAL_MAX_SIDE} or less are solved optimally and larger ones by the fast "
             "solver (short, not optimal)."
         ),
         epilog=(
             "--stats appends, tab-separated after the moves: length, nodes expanded, seconds "
             "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
-            "distance). Exit status: 0 all answered, 1 a search ran out of its time limit, "
-            "2 a bad board or bad options, 130 interrupted."
+            f"distance). Exit status: 0 all answered, {EXIT_TIMEOUT} a search ran out of its time "
+            f"limit, {EXIT_BAD} a bad board or bad options, {EXIT_UNSUPPORTED} a request the "
+            "solver does not support (a search on a side above 8), the largest when several "
+            f"apply; {EXIT_INTERRUPTED} interrupted."
         ),
     )
     parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
@@ -353,10 +432,18 @@ def _batches(items: Iterator[Item], size: int) -> Iterator[list[Item]]:
         yield batch
 
 
-def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
+def _typed(stdin: Iterable[str]) -> bool:
+    """Whether the boards come from a person at a terminal."""
+    isatty = getattr(stdin, "isatty", None)
+    return bool(isatty and isatty())
+
+
+def run(options: argparse.Namespace, stdin: Iterable[str], name: str = "korvane_solver") -> int:
+    """Answers the boards of `options` (or of `stdin`); the exit status. `name` starts messages."""
     out = sys.stdout
     status = 0
-    progress = Progress(len(options.boards) if options.boards else None)
+    typed = not options.boards and _typed(stdin)
+    progress = Progress(len(options.boards) if options.boards else None, typed)
 
     def report(answer: Answer) -> None:
         nonlocal status
@@ -364,21 +451,21 @@ def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
         out.flush()
         if answer.message is not None:
             progress.clear()
-            sys.stderr.write(f"korvane_solver: {answer.message}\n")
+            sys.stderr.write(f"{name}: {answer.message}\n")
             sys.stderr.flush()
             status = max(status, answer.status)
 
     try:
         items = _items(options.boards, stdin)
         if options.threads is not None:
-            for batch in _batches(items, _BATCH):
+            for batch in _batches(items, 1 if typed else _BATCH):
                 for answer in _solve_batch(batch, options):
                     report(answer)
                 progress.step(len(batch))
         else:
             for item in items:
                 if item.board is None:
-                    report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2))
+                    report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD))
                 else:
                     report(_solve_one(item, options, out.write))
                 progress.step()
@@ -387,21 +474,28 @@ def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
     return status
 
 
-def main(argv: Sequence[str] | None = None) -> int:
-    options = build_parser().parse_args(argv)
+def main(argv: Sequence[str] | None = None, prog: str = SCRIPT_PROG) -> int:
+    """The command line as `prog` (korvane-solve, or python3.12 -m korvane_solver); the exit
+    status."""
+    parser = build_parser(prog)
+    options = parser.parse_args(argv)
     if options.fast and options.weight is not None:
-        build_parser().error("--weight is for searches; it does not go with --fast")
+        parser.error("--weight is for searches; it does not go with --fast")
     # Die quietly on a closed pipe, as the tools this is piped into do.
     if hasattr(signal, "SIGPIPE"):
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
-        return run(options, sys.stdin)
+        stdin: Iterable[str] = sys.stdin if sys.stdin is not None else ()
+        if isinstance(stdin, io.TextIOWrapper):
+            # Bytes that are not UTF-8 make a bad board, not a UnicodeDecodeError.
+            stdin.reconfigure(errors="surrogateescape")
+        return run(options, stdin, "korvane_solver" if prog == MODULE_PROG else prog)
     except KeyboardInterrupt:
         try:
             sys.stdout.flush()
         except (BrokenPipeError, OSError):
             pass
-        return 130
+        return EXIT_INTERRUPTED
     except BrokenPipeError:
         # Where SIGPIPE cannot be restored: no traceback, and nothing more to write.
         devnull = os.open(os.devnull, os.O_WRONLY)

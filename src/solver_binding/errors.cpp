@@ -13,6 +13,9 @@ namespace nb = nanobind;
 namespace korvane::solver_binding {
 namespace {
 
+// korvane_solver.UnsupportedError, made by init_errors and held by the module.
+PyObject* unsupported_type = nullptr;
+
 // Sets the Python error with the text, whose bytes need not be UTF-8 (a path from the cache
 // directory): they are decoded as os.fsdecode decodes names.
 void set_error(PyObject* type, const char* text) {
@@ -58,7 +61,9 @@ void translate(const std::exception_ptr& error, void*) {
   } catch (const solver::Stopped& e) {
     const bool timed_out = e.why == solver::Stopped::Why::time_limit;
     set_error(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
-  } catch (const std::invalid_argument& e) {  // Unsupported too
+  } catch (const solver::Unsupported& e) {
+    set_error(unsupported_type, e.what());
+  } catch (const std::invalid_argument& e) {
     set_error(PyExc_ValueError, e.what());
   } catch (const solver::FileError& e) {
     set_file_error(e);
@@ -79,7 +84,15 @@ void raise_timeout(double seconds) {
   throw nb::python_error();
 }
 
-void init_errors(nb::module_&) {
+void init_errors(nb::module_& m) {
+  nb::object unsupported = nb::steal(PyErr_NewExceptionWithDoc(
+      "korvane_solver.UnsupportedError",
+      "A request the solver cannot serve, such as a search on a side it does not search or a "
+      "heuristic for another side; a ValueError.",
+      PyExc_ValueError, nullptr));
+  if (!unsupported.is_valid()) throw nb::python_error();
+  unsupported_type = unsupported.ptr();
+  m.attr("UnsupportedError") = unsupported;  // the module's reference keeps it alive
   nb::register_exception_translator(translate);
 }
 

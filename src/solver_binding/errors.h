@@ -2,13 +2,13 @@
 // exceptions leaving a bound function into Python exceptions.
 //
 // Contract: after init_errors(), a bound function lets out only Python exceptions:
-// InputError -> its TypeError / ValueError / MemoryError; Unsupported and std::invalid_argument
-// -> ValueError; Stopped -> KeyboardInterrupt when cancelled, TimeoutError when a time limit
-// passed (raise_timeout words it with the limit where the limit is known); FileError -> the
-// OSError of its error number and path (NotADirectoryError: [Errno 20] Not a directory:
-// '/x/korvane'); std::bad_alloc -> MemoryError; Python errors as they are; any other std::exception
-// -> RuntimeError. Texts are decoded as os.fsdecode decodes names, so a path in one that is not
-// UTF-8 still reaches Python.
+// InputError -> its TypeError / ValueError / MemoryError; Unsupported -> UnsupportedError (a
+// ValueError the module defines); std::invalid_argument -> ValueError; Stopped ->
+// KeyboardInterrupt when cancelled, TimeoutError when a time limit passed (raise_timeout words
+// it with the limit where the limit is known); FileError -> the OSError of its error number and
+// path (NotADirectoryError: [Errno 20] Not a directory: '/x/korvane'); std::bad_alloc ->
+// MemoryError; Python errors as they are; any other std::exception -> RuntimeError. Texts are
+// decoded as os.fsdecode decodes names, so a path in one that is not UTF-8 still reaches Python.
 #pragma once
 
 #include <nanobind/nanobind.h>
@@ -42,7 +42,7 @@ class InputError : public std::exception {
 // limit of 0.5 s". REQUIRES: the GIL held.
 [[noreturn]] void raise_timeout(double seconds);
 
-// Registers the translator.
+// Defines the module's UnsupportedError and registers the translator.
 void init_errors(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

@@ -288,6 +288,28 @@ def test_unknown_heuristic_lists_the_known_ones(entry: Callable[..., object], na
     )
 
 
+UNSUPPORTED = [
+    (lambda: ks.solve(goal(3), heuristic="pdb_555"), "heuristic pdb_555 is for 4x4 boards"),
+    (
+        lambda: ks.search(goal(4), heuristic="distance_table"),
+        "heuristic distance_table is for boards of side 1 to 3",
+    ),
+    (lambda: ks.solve(goal(9), optimal=True), "search is available for sides 1 to 8"),
+    (lambda: ks.lower_bound(goal(5), "pdb_663"), "heuristic pdb_663 is for 4x4 boards"),
+]
+
+
+@pytest.mark.parametrize(("call", "text"), UNSUPPORTED)
+def test_unsupported_request_is_its_own_value_error(call: Callable[[], object], text: str) -> None:
+    # A ValueError still, for the code that catches that; its own class, for the code that
+    # tells a request the solver cannot serve from a bad board.
+    with pytest.raises(ks.UnsupportedError) as raised:
+        call()
+    assert isinstance(raised.value, ValueError)
+    assert str(raised.value) == text
+    assert repr(ks.UnsupportedError) == "<class 'korvane_solver.UnsupportedError'>"
+
+
 @pytest.mark.parametrize("boards", [5, "boards", None])
 def test_solve_many_wants_an_iterable(boards: Any) -> None:
     with pytest.raises(TypeError) as raised:
