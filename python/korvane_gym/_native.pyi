@@ -85,6 +85,15 @@ def step(
     stepper: Stepper, action: Any, /
 ) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
 
+MIN_SIDE: int
+"""The smallest side of a board."""
+MAX_SIDE: int
+"""The largest side of a board (one byte a cell)."""
+MAX_SCRAMBLE: int
+"""The most random moves of the blank a scrambled start board may take."""
+MAX_EPISODE_STEPS: int
+"""The largest step limit of an episode."""
+
 # (side) -> the default step limit of an episode on this side.
 default_max_steps: Callable[[int], int]
 # (side, side*side int64 values in row order) -> "" for a valid, solvable board, else why not.

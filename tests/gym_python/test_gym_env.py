@@ -214,6 +214,37 @@ def test_constructor_refuses_bad_options(
         korvane_gym.SlidingPuzzleEnv(**kwargs)
 
 
+def test_limits_are_the_native_ones() -> None:
+    from korvane_gym import _native
+
+    limits = (_native.MIN_SIDE, _native.MAX_SIDE, _native.MAX_SCRAMBLE, _native.MAX_EPISODE_STEPS)
+    assert limits == (2, 16, 100_000, 2**32 - 1)
+    for side in (_native.MIN_SIDE, _native.MAX_SIDE):
+        korvane_gym.SlidingPuzzleEnv(side, scramble=_native.MAX_SCRAMBLE)
+    korvane_gym.SlidingPuzzleEnv(3, max_episode_steps=_native.MAX_EPISODE_STEPS)
+
+
+@pytest.mark.parametrize(
+    ("kwargs", "native_args"),
+    [
+        ({"side": 17}, (17, 1, 0, 0, 10, 0, False)),
+        ({"side": 1}, (1, 1, 0, 0, 10, 0, False)),
+        ({"max_episode_steps": 2**32}, (4, 1, 0, 0, 2**32, 0, False)),
+        ({"scramble": 100_001}, (4, 1, 0, 0, 10, 100_001, False)),
+    ],
+)
+def test_package_and_native_refuse_in_the_same_words(
+    kwargs: dict[str, Any], native_args: tuple[Any, ...]
+) -> None:
+    from korvane_gym import _native
+
+    with pytest.raises(ValueError) as mine:
+        korvane_gym.SlidingPuzzleEnv(**kwargs)
+    with pytest.raises(ValueError) as native:
+        _native.Batch(*native_args)
+    assert str(mine.value) == str(native.value)
+
+
 @pytest.mark.parametrize(
     ("action", "error"),
     [
