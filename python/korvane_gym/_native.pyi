@@ -54,7 +54,7 @@ class Batch(metaclass=ABCMeta):
         """The observation buffer, num_envs x values per observation."""
 
     def cells(self) -> NDArray[np.uint8]:
-        """The boards, num_envs x side*side (the live state: read, never write)."""
+        """The boards, num_envs x side*side: the live state, so read-only."""
 
     def rewards(self) -> NDArray[np.float64]:
         """The reward buffer."""
@@ -75,11 +75,7 @@ class Batch(metaclass=ABCMeta):
 class Stepper(metaclass=ABCMeta):
     """The single environment's step, with its array pools."""
 
-    def __init__(
-        self,
-        batch: Batch,
-        make_pools: Callable[[], tuple[Any, list[Any], Any, list[Any]]],
-    ) -> None: ...
+    def __init__(self, batch: Batch) -> None: ...
 
 def step(
     stepper: Stepper, action: Any, /
