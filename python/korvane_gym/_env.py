@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-from collections.abc import Callable
 from typing import Any, Literal, SupportsFloat, cast
 
 import gymnasium as gym
@@ -20,18 +19,6 @@ from korvane_gym._common import (
 )
 
 _step = _native.step
-_POOL_ROWS = 256  # observations and masks made at a time for the native step to hand out
-
-
-def _pools(shape: tuple[int, ...]) -> Callable[[], tuple[Any, list[Any], Any, list[Any]]]:
-    """Makes the stepper's pools: new arrays in bulk, each step handing out one row of each."""
-
-    def make() -> tuple[Any, list[Any], Any, list[Any]]:
-        obs = np.empty((_POOL_ROWS, *shape), dtype=np.uint8)
-        mask = np.empty((_POOL_ROWS, 4), dtype=np.bool_)
-        return obs, list(obs), mask, list(mask)
-
-    return make
 
 
 class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
@@ -83,7 +70,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         self._obs = self._batch.observations()[0].reshape(self._settings.obs_shape)
         self._mask = self._batch.masks()[0]
         self._cells: NDArray[np.uint8] = self._batch.cells()[0]
-        self._stepper = _native.Stepper(self._batch, _pools(self._settings.obs_shape))
+        self._stepper = _native.Stepper(self._batch)
 
     def reset(
         self, *, seed: int | None = None, options: dict[str, Any] | None = None

@@ -58,11 +58,13 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
         self.max_episode_steps = self._settings.max_episode_steps
         self.render_mode = check_render_mode(render_mode)
         self.copy = bool(copy)
+        # The native batch first: it refuses a batch too large up front, before the spaces (which
+        # take several times its buffers) are made.
+        self._batch = self._settings.batch(self.num_envs, autoreset=True)
         self.single_observation_space = self._settings.space
         self.single_action_space: spaces.Discrete = spaces.Discrete(4)
         self.observation_space = batch_space(self.single_observation_space, self.num_envs)
         self.action_space = batch_space(self.single_action_space, self.num_envs)
-        self._batch = self._settings.batch(self.num_envs, autoreset=True)
         self._seeded = False
         self._bind()
 

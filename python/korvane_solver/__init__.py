@@ -22,7 +22,7 @@ import sys
 from collections.abc import Generator, Iterable, Sequence
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Any, Protocol, SupportsIndex, TypeAlias
+from typing import Any, Literal, Protocol, SupportsIndex, TypeAlias, overload
 
 from korvane_solver import _native
 
@@ -64,6 +64,9 @@ _HEURISTIC_INFO = _native.heuristics()
 
 HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 """The heuristic names this build knows: the side-independent ones, then by side."""
+
+# The largest side solve_many hands to the search, for a call that searches every board.
+_SEARCH_EVERY_SIDE = sys.maxsize
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
 _DEFAULT_CHUNK = 65536
@@ -281,6 +284,7 @@ def search(
     )
 
 
+@overload
 def solve_many(
     boards: Iterable[Board],
     *,
@@ -289,26 +293,81 @@ def solve_many(
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
-) -> list[str]:
+    return_exceptions: Literal[False] = False,
+) -> list[str]: ...
+
+
+@overload
+def solve_many(
+    boards: Iterable[Board],
+    *,
+    threads: int | None = None,
+    optimal: bool = True,
+    weight: float | None = None,
+    heuristic: str | None = None,
+    time_limit: float | None = None,
+    return_exceptions: bool,
+) -> list[str | Exception]: ...
+
+
+def solve_many(
+    boards: Iterable[Board],
+    *,
+    threads: int | None = None,
+    optimal: bool = True,
+    weight: float | None = None,
+    heuristic: str | None = None,
+    time_limit: float | None = None,
+    return_exceptions: bool = False,
+) -> list[str] | list[str | Exception]:
     """solve() of every board, across native threads; the solutions in input order.
 
-    ``threads=None`` uses every core this process may run on. The boards are all checked
-    before any is solved (an error names the board: "boards[3]: ..."); ``time_limit`` applies
-    to each board. ``boards`` may also be a 3-D integer numpy array.
+    ``threads=None`` uses every core this process may run on; ``time_limit`` applies to each
+    board. ``boards`` may also be a 3-D integer numpy array.
+
+    A board that cannot be answered raises its error with the board's index before the text
+    (``ValueError: boards[3]: the board cannot be solved: ...``, ``TimeoutError: boards[0]:
+    no solution within the time limit of 0.5 s``): the boards are all checked before any is
+    solved, and a failure while solving stops the others. With ``return_exceptions=True``
+    (as in ``asyncio.gather``) nothing is lost: every board is answered, and a board that
+    cannot be is given its exception in its place, the one ``solve(board)`` with the same
+    options raises (no index before its text). Bad options raise either way.
     """
     search_mode, w, h = _check_search_options(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     count = _threads(threads)
+    if not isinstance(return_exceptions, bool):
+        raise TypeError(f"return_exceptions must be a bool, not {_type_name(return_exceptions)}")
     numpy = sys.modules.get("numpy")
+    faults: dict[int, Exception] = {}  # boards refused here, before the native checks
     if numpy is not None and isinstance(boards, numpy.ndarray):
         rows: object = _rows(boards, "boards", 3)
     elif isinstance(boards, str | bytes) or not isinstance(boards, Iterable):
         raise TypeError(f"boards must be an iterable of boards, not {_type_name(boards)}")
     else:
-        rows = [_rows(b) for b in boards]
-    if not search_mode:
-        return _native.solve_fast_many(rows, limit, count)
-    return _native.search_many(rows, h, w, limit, count, _cache())
+        listed = []
+        for i, b in enumerate(boards):
+            try:
+                listed.append(_rows(b))
+            except (TypeError, ValueError) as e:
+                if not return_exceptions:
+                    raise type(e)(f"boards[{i}]: {e}") from None
+                faults[i] = e
+                listed.append(None)  # refused natively too; its place gets `e`
+        rows = listed
+    answers = _native.solve_many(
+        rows,
+        h,
+        w,
+        limit,
+        count,
+        _cache() if search_mode else b"",
+        _SEARCH_EVERY_SIDE if search_mode else 0,
+        return_exceptions,
+    )
+    for i, fault in faults.items():
+        answers[i] = fault
+    return answers
 
 
 def iter_solve(

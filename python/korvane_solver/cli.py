@@ -240,7 +240,8 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
 
 
 def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]:
-    """Answers a batch with solve_many (or search() on worker threads for --stats)."""
+    """Answers a batch with solve_many, each failure in its place (or search() on worker threads
+    for --stats)."""
     answers: list[Answer | None] = [None] * len(items)
     groups: dict[Mode, list[int]] = {}
     for i, item in enumerate(items):
@@ -260,18 +261,21 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
                     answers[i] = answer
             continue
         try:
-            lines = ks.solve_many(
+            solved = ks.solve_many(
                 boards,  # type: ignore[arg-type]
                 threads=options.threads,
+                return_exceptions=True,
                 **mode.keywords(options.time_limit),
             )
-        except (ValueError, TypeError, TimeoutError, MemoryError):
-            # Some board of the group failed: answer each alone to say which.
+        except MemoryError:
+            # Their fast solutions together would not fit in memory: one board at a time.
             for i in indices:
                 answers[i] = _search_or_solve(items[i], mode, options)
             continue
-        for i, line in zip(indices, lines, strict=True):
-            answers[i] = Answer(line)
+        for i, line in zip(indices, solved, strict=True):
+            answers[i] = (
+                _failure(items[i].where, line) if isinstance(line, Exception) else Answer(line)
+            )
     return [a if a is not None else Answer(ERROR_LINE) for a in answers]
 
 

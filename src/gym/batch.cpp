@@ -1,5 +1,7 @@
+// A batch of environments: its options' checks, step, resets and saved state.
 #include "src/gym/batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,19 +9,72 @@
 
 namespace korvane::gym {
 
-std::string check_config(const Config& config) {
-  if (config.side < kMinSide || config.side > kMaxSide) {
-    return "side must be 2 to 16, got " + std::to_string(config.side);
+namespace {
+
+std::string range_error(const char* name, std::int64_t value, std::int64_t low, std::int64_t high) {
+  if (value >= low && value <= high) return "";
+  return std::string(name) + " must be " + std::to_string(low) + " to " + std::to_string(high) +
+         ", got " + std::to_string(value);
+}
+
+// The bytes of buffers one environment takes (observation, cells and the rest), as a bound.
+std::uint64_t bytes_per_env(const Config& config) {
+  const std::uint64_t n = config.side * config.side;
+  return (config.obs == ObsKind::onehot ? n * n : n) + 2 * n + 64;
+}
+
+}  // namespace
+
+std::string side_error(std::int64_t side) {
+  return range_error("side", side, static_cast<std::int64_t>(kMinSide),
+                     static_cast<std::int64_t>(kMaxSide));
+}
+
+std::string too_many_envs_error(const std::string& num_envs) {
+  return "num_envs " + num_envs + " needs more than " + kMaxBufferText +
+         " of buffers; use fewer environments";
+}
+
+std::uint64_t max_num_envs(const Config& config) {
+  return kMaxBufferBytes / bytes_per_env(config);
+}
+
+std::string make_config(const Options& options, Config& out) {
+  std::string error = side_error(options.side);
+  if (error.empty())
+    error = range_error("max_episode_steps", options.max_steps, 1, kMaxEpisodeSteps);
+  // 0 asks for uniform start boards; the package's option is None for it.
+  if (error.empty() && options.scramble != 0) {
+    error = range_error("scramble", options.scramble, 1, kMaxScramble);
   }
-  if (config.max_steps < 1) return "max_episode_steps must be at least 1";
-  if (config.scramble > kMaxScramble) return "scramble must be 1 to 100000";
-  if (config.reward != RewardKind::step && config.reward != RewardKind::manhattan) {
-    return "unknown reward kind";
+  if (error.empty() && options.reward != 0 && options.reward != 1) error = "unknown reward kind";
+  if (error.empty() && options.obs != 0 && options.obs != 1) error = "unknown observation kind";
+  if (error.empty() && options.num_envs < 1) error = "num_envs must be at least 1";
+  if (!error.empty()) return error;
+  Config config;
+  config.side = static_cast<std::size_t>(options.side);
+  config.reward = static_cast<RewardKind>(options.reward);
+  config.obs = static_cast<ObsKind>(options.obs);
+  config.max_steps = static_cast<std::uint32_t>(options.max_steps);
+  config.scramble = static_cast<std::uint32_t>(options.scramble);
+  config.autoreset = options.autoreset;
+  if (static_cast<std::uint64_t>(options.num_envs) > max_num_envs(config)) {
+    return too_many_envs_error(std::to_string(options.num_envs));
   }
-  if (config.obs != ObsKind::board && config.obs != ObsKind::onehot) {
-    return "unknown observation kind";
-  }
+  out = config;
   return "";
+}
+
+std::string check_config(const Config& config) {
+  Options options;
+  options.side = static_cast<std::int64_t>(std::min<std::size_t>(config.side, INT64_MAX));
+  options.reward = static_cast<std::int64_t>(config.reward);
+  options.obs = static_cast<std::int64_t>(config.obs);
+  options.max_steps = config.max_steps;
+  options.scramble = config.scramble;
+  options.autoreset = config.autoreset;
+  Config checked;
+  return make_config(options, checked);
 }
 
 std::uint32_t default_max_steps(std::size_t side) {
@@ -215,7 +270,7 @@ std::string Batch::load(const std::string& bytes, std::unique_ptr<Batch>& out) {
   const std::size_t n = config.side * config.side;
   const std::size_t per_env = n + 4 + 1 + 32;
   if (num_envs < 1 || num_envs > (bytes.size() - r.at) / per_env ||
-      bytes.size() - r.at != num_envs * per_env) {
+      num_envs > max_num_envs(config) || bytes.size() - r.at != num_envs * per_env) {
     return refused;
   }
   auto batch = std::make_unique<Batch>(config, num_envs);

@@ -53,12 +53,12 @@ void init_batch(nb::module_& m) {
   nb::class_<PyBatch>(m, "Batch", "Environments stepped together, with their output buffers.")
       .def(
           "__init__",
-          [](PyBatch* self, std::int64_t side, std::int64_t num_envs, int reward, int obs,
-             std::int64_t max_steps, std::int64_t scramble, bool autoreset) {
+          [](PyBatch* self, std::int64_t side, nb::int_ num_envs, std::int64_t reward,
+             std::int64_t obs, std::int64_t max_steps, std::int64_t scramble, bool autoreset) {
             const gym::Config config =
                 batch_config(side, num_envs, reward, obs, max_steps, scramble, autoreset);
-            new (self)
-                PyBatch(std::make_unique<gym::Batch>(config, static_cast<std::size_t>(num_envs)));
+            const auto count = nb::cast<std::size_t>(num_envs);  // checked: 1 to max_num_envs
+            new (self) PyBatch(std::make_unique<gym::Batch>(config, count));
           },
           "side"_a, "num_envs"_a, "reward"_a, "obs"_a, "max_steps"_a, "scramble"_a, "autoreset"_a)
       .def_prop_ro("num_envs", [](PyBatch& b) { return get(b).num_envs(); })

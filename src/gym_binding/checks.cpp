@@ -11,42 +11,35 @@ namespace nb = nanobind;
 using namespace nb::literals;
 
 namespace korvane::gym_binding {
-namespace {
+int to_int64(nb::handle value, std::int64_t& out) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (v == -1 && PyErr_Occurred()) throw nb::python_error();
+  out = v;
+  return overflow;
+}
 
-// Refuse batches whose buffers would pass 4 GiB: a mistake, never a wish.
-constexpr std::uint64_t kMaxBufferBytes = std::uint64_t{1} << 32;
-
-}  // namespace
-
-gym::Config batch_config(std::int64_t side, std::int64_t num_envs, int reward, int obs,
-                         std::int64_t max_steps, std::int64_t scramble, bool autoreset) {
-  if (side < 2 || side > 16) {
-    throw nb::value_error(("side must be 2 to 16, got " + std::to_string(side)).c_str());
+gym::Config batch_config(std::int64_t side, nb::handle num_envs, std::int64_t reward,
+                         std::int64_t obs, std::int64_t max_steps, std::int64_t scramble,
+                         bool autoreset) {
+  gym::Options options;
+  options.side = side;
+  options.reward = reward;
+  options.obs = obs;
+  options.max_steps = max_steps;
+  options.scramble = scramble;
+  options.autoreset = autoreset;
+  // Past 64 bits: above is refused as too large, in the number's own digits; below as any
+  // count under 1.
+  const int overflow = to_int64(num_envs, options.num_envs);
+  if (overflow > 0) {
+    const std::string digits = nb::cast<std::string>(nb::str(num_envs));
+    throw nb::value_error(gym::too_many_envs_error(digits).c_str());
   }
-  if (num_envs < 1) throw nb::value_error("num_envs must be at least 1");
-  if (max_steps < 1 || max_steps > 0xFFFFFFFFLL) {
-    throw nb::value_error("max_episode_steps must be 1 to 4294967295");
-  }
-  if (scramble < 0 || scramble > gym::kMaxScramble) {
-    throw nb::value_error("scramble must be 1 to 100000");
-  }
-  if (reward < 0 || reward > 1 || obs < 0 || obs > 1) throw nb::value_error("unknown kind");
+  if (overflow < 0) options.num_envs = 0;
   gym::Config config;
-  config.side = static_cast<std::size_t>(side);
-  config.reward = static_cast<gym::RewardKind>(reward);
-  config.obs = static_cast<gym::ObsKind>(obs);
-  config.max_steps = static_cast<std::uint32_t>(max_steps);
-  config.scramble = static_cast<std::uint32_t>(scramble);
-  config.autoreset = autoreset;
-  const std::string error = gym::check_config(config);
+  const std::string error = gym::make_config(options, config);
   if (!error.empty()) throw nb::value_error(error.c_str());
-  const std::uint64_t n = config.side * config.side;
-  const std::uint64_t per_env = (config.obs == gym::ObsKind::onehot ? n * n : n) + 2 * n + 64;
-  if (static_cast<std::uint64_t>(num_envs) > kMaxBufferBytes / per_env) {
-    throw nb::value_error(("num_envs " + std::to_string(num_envs) +
-                           " needs more than 4 GiB of buffers; use fewer environments")
-                              .c_str());
-  }
   return config;
 }
 
@@ -93,12 +86,15 @@ std::string board_error(std::int64_t side, BoardValues values, solver::Board& bo
 }
 
 void init_checks(nb::module_& m) {
+  m.attr("MIN_SIDE") = gym::kMinSide;
+  m.attr("MAX_SIDE") = gym::kMaxSide;
+  m.attr("MAX_SCRAMBLE") = gym::kMaxScramble;
+  m.attr("MAX_EPISODE_STEPS") = gym::kMaxEpisodeSteps;
   m.def(
       "default_max_steps",
       [](std::int64_t side) {
-        if (side < 2 || side > 16) {
-          throw nb::value_error(("side must be 2 to 16, got " + std::to_string(side)).c_str());
-        }
+        const std::string error = gym::side_error(side);
+        if (!error.empty()) throw nb::value_error(error.c_str());
         return gym::default_max_steps(static_cast<std::size_t>(side));
       },
       "side"_a, "The default step limit of an episode on this side.");

@@ -18,9 +18,15 @@ namespace korvane::gym_binding {
 using BoardValues = nanobind::ndarray<const std::int64_t, nanobind::ndim<1>, nanobind::c_contig,
                                       nanobind::device::cpu>;
 
-// The constructor's options as a Config, checked, and num_envs checked against the buffer limit.
-gym::Config batch_config(std::int64_t side, std::int64_t num_envs, int reward, int obs,
-                         std::int64_t max_steps, std::int64_t scramble, bool autoreset);
+// The constructor's options as a Config, checked by gym::make_config (ValueError with its text);
+// `num_envs` any Python int, so that one too large for 64 bits is refused in the same words.
+gym::Config batch_config(std::int64_t side, nanobind::handle num_envs, std::int64_t reward,
+                         std::int64_t obs, std::int64_t max_steps, std::int64_t scramble,
+                         bool autoreset);
+
+// A Python int as int64 in `out`: 0 when it fits, 1 when it is above the range, -1 below (no
+// Python error is left set then). Borrows `value`.
+int to_int64(nanobind::handle value, std::int64_t& out);
 
 // `env` as an index into the batch; IndexError when out of range.
 std::size_t env_index(const gym::Batch& batch, std::int64_t env);
@@ -33,7 +39,8 @@ std::int64_t to_action(PyObject* action);
 // when "".
 std::string board_error(std::int64_t side, BoardValues values, solver::Board& board);
 
-// Registers default_max_steps and board_error.
+// Registers the limits (MIN_SIDE, MAX_SIDE, MAX_SCRAMBLE, MAX_EPISODE_STEPS), default_max_steps
+// and board_error.
 void init_checks(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding

@@ -9,6 +9,7 @@
 
 #include "src/gym/batch.h"
 #include "src/gym/start_board.h"
+#include "src/gym_binding/checks.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -16,18 +17,17 @@ using namespace nb::literals;
 namespace korvane::gym_binding {
 namespace {
 
-// Refuse arrays past 4 GiB: a mistake, never a wish.
-constexpr std::uint64_t kMaxBufferBytes = std::uint64_t{1} << 32;
-
 nb::ndarray<nb::numpy, std::uint8_t, nb::ndim<2>> random_boards(std::int64_t side,
-                                                                std::int64_t count,
+                                                                nb::int_ count_arg,
                                                                 std::uint64_t seed) {
-  if (side < 2 || side > 16) {
-    throw nb::value_error(("side must be 2 to 16, got " + std::to_string(side)).c_str());
-  }
+  const std::string error = gym::side_error(side);
+  if (!error.empty()) throw nb::value_error(error.c_str());
   const std::size_t n = static_cast<std::size_t>(side * side);
-  if (count < 0 || static_cast<std::uint64_t>(count) > kMaxBufferBytes / n) {
-    throw nb::value_error("count must be 0 to 4 GiB of boards");
+  std::int64_t count = -1;
+  if (to_int64(count_arg, count) != 0 || count < 0 ||
+      static_cast<std::uint64_t>(count) > gym::kMaxBufferBytes / n) {
+    throw nb::value_error(
+        (std::string("count must be 0 to ") + gym::kMaxBufferText + " of boards").c_str());
   }
   const std::size_t c = static_cast<std::size_t>(count);
   auto* data = new std::uint8_t[c * n + 1];

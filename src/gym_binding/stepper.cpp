@@ -1,7 +1,12 @@
 // The single environment's stepper and its array pools.
 #include "src/gym_binding/stepper.h"
 
+#include <nanobind/ndarray.h>
+
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
 
 #include "src/gym_binding/batch_holder.h"
 #include "src/gym_binding/busy.h"
@@ -13,40 +18,53 @@ using namespace nb::literals;
 namespace korvane::gym_binding {
 namespace {
 
-// The writable, contiguous buffer of a pool, checked to hold `bytes` bytes.
-std::uint8_t* pool_buffer(const nb::object& pool, std::size_t bytes) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(pool.ptr(), &view, PyBUF_CONTIG) != 0) throw nb::python_error();
-  auto* data = static_cast<std::uint8_t*>(view.buf);
-  const bool fits = view.len >= 0 && static_cast<std::size_t>(view.len) == bytes;
-  PyBuffer_Release(&view);  // the pool object is held, so its buffer stays put
-  if (!fits) throw nb::value_error("the stepper's pools do not match the environment");
-  return data;
+constexpr std::size_t kPoolRows = 256;  // arrays made at a time for the steps to hand out
+
+// A numpy array of kPoolRows rows of `row_shape` over new memory that it keeps alive, the
+// tuple of its rows, and its first element.
+template <class T>
+struct Pool {
+  nb::capsule memory;  // frees the rows' memory when the last holder drops it
+  nb::object array;
+  nb::tuple rows;
+  T* base = nullptr;
+};
+
+template <class T>
+Pool<T> make_pool(std::initializer_list<std::size_t> row_shape) {
+  std::size_t shape[4] = {kPoolRows, 0, 0, 0};
+  std::size_t ndim = 1, per_row = 1;
+  for (const std::size_t extent : row_shape) {
+    shape[ndim++] = extent;
+    per_row *= extent;
+  }
+  std::unique_ptr<T[]> memory(new T[kPoolRows * per_row]());
+  Pool<T> pool;
+  pool.memory = nb::capsule(memory.get(), [](void* p) noexcept { delete[] static_cast<T*>(p); });
+  pool.base = memory.release();  // the capsule frees it from here on
+  pool.array = nb::cast(nb::ndarray<nb::numpy, T>(pool.base, ndim, shape, pool.memory));
+  pool.rows = nb::steal<nb::tuple>(PySequence_Tuple(pool.array.ptr()));  // NULL on error
+  if (!pool.rows.is_valid()) throw nb::python_error();
+  return pool;
 }
 
-void refill(Stepper& st, gym::Batch& batch) {
-  nb::object made = st.make_pools();
-  if (!PyTuple_Check(made.ptr()) || PyTuple_GET_SIZE(made.ptr()) != 4) {
-    throw nb::type_error("make_pools must return a 4-tuple");
-  }
-  nb::tuple t = nb::borrow<nb::tuple>(made);
-  nb::object obs_pool = t[0], obs_views = t[1], mask_pool = t[2], mask_views = t[3];
-  if (!PyList_CheckExact(obs_views.ptr()) || !PyList_CheckExact(mask_views.ptr())) {
-    throw nb::type_error("make_pools must return lists of views");
-  }
-  const Py_ssize_t k = PyList_GET_SIZE(obs_views.ptr());
-  if (k < 1 || PyList_GET_SIZE(mask_views.ptr()) != k) {
-    throw nb::value_error("make_pools must return as many observation views as mask views");
-  }
-  const std::size_t rows = static_cast<std::size_t>(k);
-  st.obs_base = pool_buffer(obs_pool, rows * batch.obs_per_env());
-  st.mask_base = pool_buffer(mask_pool, rows * 4);
-  st.obs_pool = obs_pool;
-  st.mask_pool = mask_pool;
-  st.obs_views = obs_views;
-  st.mask_views = mask_views;
+// New pools for the next kPoolRows steps; the stepper changes only once both are made.
+void refill(Stepper& st, const gym::Batch& batch) {
+  const std::size_t side = batch.config().side;
+  Pool<std::uint8_t> obs = batch.config().obs == gym::ObsKind::board
+                               ? make_pool<std::uint8_t>({side, side})
+                               : make_pool<std::uint8_t>({side, side, side * side});
+  Pool<bool> mask = make_pool<bool>({4});
+  st.obs_memory = std::move(obs.memory);
+  st.obs_pool = std::move(obs.array);
+  st.obs_rows = std::move(obs.rows);
+  st.obs_base = obs.base;
+  st.mask_memory = std::move(mask.memory);
+  st.mask_pool = std::move(mask.array);
+  st.mask_rows = std::move(mask.rows);
+  st.mask_base = mask.base;
   st.slot = 0;
-  st.count = rows;
+  st.count = kPoolRows;
 }
 
 }  // namespace
@@ -65,9 +83,9 @@ PyObject* step_pooled(PyObject* stepper_obj, PyObject* action) {
   }
   const std::size_t per = batch.obs_per_env();
   std::memcpy(st.obs_base + st.slot * per, batch.observations(), per);
-  std::memcpy(st.mask_base + st.slot * 4, batch.masks(), 4);
-  PyObject* obs = PyList_GET_ITEM(st.obs_views.ptr(), st.slot);
-  PyObject* mask = PyList_GET_ITEM(st.mask_views.ptr(), st.slot);
+  std::memcpy(st.mask_base + st.slot * 4, batch.masks(), 4 * sizeof(bool));
+  PyObject* obs = PyTuple_GET_ITEM(st.obs_rows.ptr(), st.slot);
+  PyObject* mask = PyTuple_GET_ITEM(st.mask_rows.ptr(), st.slot);
   ++st.slot;
   nb::object info = nb::steal(PyDict_New());
   if (!info.is_valid() || PyDict_SetItem(info.ptr(), mask_key, mask) != 0) {
@@ -94,15 +112,18 @@ void init_stepper(nb::module_& m) {
   nb::class_<Stepper>(m, "Stepper", "The single environment's step, with its array pools.")
       .def(
           "__init__",
-          [](Stepper* self, nb::handle_t<PyBatch> batch, nb::callable make_pools) {
-            if (get(nb::cast<PyBatch&>(batch)).num_envs() != 1) {
+          [](Stepper* self, nb::handle_t<PyBatch> batch) {
+            // A Batch made by __new__ alone has no PyBatch yet: refused before it is looked at.
+            if (!nb::inst_ready(batch)) {
+              throw std::runtime_error("the environment state is not initialised");
+            }
+            if (get(*nb::inst_ptr<PyBatch>(batch)).num_envs() != 1) {
               throw nb::value_error("a Stepper steps a batch of one");
             }
             new (self) Stepper();
             self->batch = nb::borrow(batch);
-            self->make_pools = make_pools;
           },
-          "batch"_a, "make_pools"_a);
+          "batch"_a);
 }
 
 }  // namespace korvane::gym_binding

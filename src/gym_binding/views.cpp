@@ -39,10 +39,9 @@ void init_views(nb::module_&) {
           "cells",
           [](nb::handle_t<PyBatch> self) {
             gym::Batch& batch = of(self);
-            return view(self, const_cast<std::uint8_t*>(batch.cells(0)),
-                        {batch.num_envs(), batch.cells_per_env()});
+            return view(self, batch.cells(0), {batch.num_envs(), batch.cells_per_env()});
           },
-          "The boards, num_envs x side*side (the live state: read, never write).")
+          "The boards, num_envs x side*side: the live state, so read-only.")
       .def(
           "rewards",
           [](nb::handle_t<PyBatch> self) {

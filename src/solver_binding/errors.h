@@ -29,8 +29,6 @@ class InputError : public std::exception {
 
   Kind kind() const noexcept { return kind_; }
   const char* what() const noexcept override { return text_.c_str(); }
-  // The same error with "prefix: " before its text (solve_many names the board at fault).
-  InputError prefixed(const std::string& prefix) const { return {kind_, prefix + ": " + text_}; }
 
  private:
   InputError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
@@ -41,6 +39,15 @@ class InputError : public std::exception {
 // Throws the Python TimeoutError of a time limit that passed: "no solution within the time
 // limit of 0.5 s". REQUIRES: the GIL held.
 [[noreturn]] void raise_timeout(double seconds);
+
+// The Python exception of a C++ exception, as the translator makes it, with `prefix` before its
+// text ("boards[3]: "; an OSError of a file keeps its own form); a Stopped by a time limit of
+// `time_limit` seconds (> 0) is worded as raise_timeout words it. raise_python raises it.
+// REQUIRES: the GIL held.
+nanobind::object python_exception(const std::exception_ptr& error, const std::string& prefix,
+                                  double time_limit);
+[[noreturn]] void raise_python(const std::exception_ptr& error, const std::string& prefix,
+                               double time_limit);
 
 // Defines the module's UnsupportedError and registers the translator.
 void init_errors(nanobind::module_& m);

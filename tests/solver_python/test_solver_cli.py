@@ -195,10 +195,11 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
     assert out.stderr.startswith("korvane_solver: line 5: ")
 
 
-def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
+@pytest.mark.parametrize("threads", [(), ("--threads", "2")])
+def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random.Random) -> None:
     hard = random_solvable(5, rng)
     start = time.monotonic()
-    out = run_cli("--optimal", "--time-limit", "0.3", slash(hard), "1 2/3 0")
+    out = run_cli("--optimal", "--time-limit", "0.3", *threads, slash(hard), "1 2/3 0")
     assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"

@@ -9,7 +9,8 @@ from typing import Any
 import korvane_solver as ks
 import numpy as np
 import pytest
-from puzzle_model import goal, random_permutation, random_solvable, solvable_by_parity
+from puzzle_model import apply, goal, random_permutation, random_solvable, solvable_by_parity
+from solver_boards import HARD_4X4
 
 
 def _iter_fast(board: Any) -> object:
@@ -87,11 +88,46 @@ def test_bad_board_is_refused(entry: str, board: Any, error: type[Exception], te
     assert str(raised.value) == text
 
 
-def test_solve_many_names_the_bad_board() -> None:
-    boards = [goal(3), goal(2), [[1, 2], [3, 0.0]], [[1]]]
+def _side_9() -> list[list[int]]:
+    return apply(goal(9), "UL")
+
+
+# A board among others that cannot be answered, and what solve() raises for it alone.
+MANY_FAULTS: list[tuple[Any, dict[str, Any], type[Exception], str]] = [
+    ([[1, 2], [3, 0.0]], {}, TypeError, "cell (1, 1) must be an int, not float"),
+    (np.zeros((2, 2)), {}, TypeError, "board array must hold ints, not float64"),
+    ([[2, 1], [3, 0]], {"optimal": False}, ValueError, "the board cannot be solved: its cells"),
+    # A 3x3 among 4x4s: the heuristic serves the others.
+    (goal(3), {"heuristic": "pdb_663"}, ks.UnsupportedError, "heuristic pdb_663 is for 4x4"),
+    (_side_9(), {"weight": 2}, ks.UnsupportedError, "search is available for sides 1 to 8"),
+    (HARD_4X4, {"heuristic": "manhattan", "time_limit": 0.3}, TimeoutError, "no solution within"),
+]
+
+
+@pytest.mark.parametrize(("bad", "options", "error", "text"), MANY_FAULTS)
+def test_solve_many_names_the_board_or_returns_its_error(
+    bad: Any, options: dict[str, Any], error: type[Exception], text: str
+) -> None:
+    good = [apply(goal(4), "UL"), apply(goal(4), "U")]
+    boards = [good[0], bad, good[1]]
+    with pytest.raises(error) as raised:
+        ks.solve(bad, **options)
+    alone = raised.value
+    assert str(alone).startswith(text)
+    with pytest.raises(error) as raised:
+        ks.solve_many(boards, threads=2, **options)
+    assert type(raised.value) is type(alone)
+    assert str(raised.value) == f"boards[1]: {alone}"
+    # Every answer, and in the failed board's place the error solve() gives.
+    answers = ks.solve_many(boards, threads=2, return_exceptions=True, **options)
+    assert answers[0::2] == [ks.solve(b, **options) for b in good]
+    assert type(answers[1]) is type(alone) and str(answers[1]) == str(alone)
+
+
+def test_solve_many_return_exceptions_is_a_bool() -> None:
     with pytest.raises(TypeError) as raised:
-        ks.solve_many(boards)
-    assert str(raised.value) == "boards[2]: cell (1, 1) must be an int, not float"
+        ks.solve_many([goal(2)], return_exceptions=1)  # type: ignore[call-overload]
+    assert str(raised.value) == "return_exceptions must be a bool, not int"
 
 
 UNSOLVABLE = [

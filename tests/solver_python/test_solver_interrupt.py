@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -33,7 +34,10 @@ def test_time_limit_raises_timeout(call: object) -> None:
         call()  # type: ignore[operator]
     # Generous: the limit is honoured, not timed.
     assert time.monotonic() - started < 10
-    assert str(raised.value) == "no solution within the time limit of 0.2 s"
+    # solve_many names the board whose limit passed first (any of the three).
+    assert re.fullmatch(
+        r"(boards\[[0-2]\]: )?no solution within the time limit of 0\.2 s", str(raised.value)
+    )
     assert thread_count(settle_to=before) == before
 
 
