@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "src/solver/table_file.h"
+#include "src/solver/tables/file.h"
 
 namespace {
 
-using korvane::solver::kTableHeaderBytes;
-using korvane::solver::TableHeader;
+using korvane::solver::tables::kTableHeaderBytes;
+using korvane::solver::tables::TableHeader;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
@@ -94,14 +94,15 @@ std::uint64_t get(const std::vector<std::uint8_t>& in, std::size_t at, int bytes
 }
 
 std::uint64_t checksum(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t n) {
-  return korvane::solver::table_checksum(std::span<const std::uint8_t>(bytes.data() + from, n));
+  return korvane::solver::tables::table_checksum(
+      std::span<const std::uint8_t>(bytes.data() + from, n));
 }
 
 // The documented layout, encoded here.
 std::vector<std::uint8_t> encode(const TableHeader& h, const std::vector<std::uint8_t>& payload) {
   std::vector<std::uint8_t> out(kTableHeaderBytes, 0);
   std::memcpy(out.data(), "KVTABLE", 8);
-  put(out, 8, korvane::solver::kTableFormatVersion, 4);
+  put(out, 8, korvane::solver::tables::kTableFormatVersion, 4);
   put(out, 12, h.entry_bits, 4);
   put(out, 16, h.side, 8);
   put(out, 24, h.entry_count, 8);
@@ -227,7 +228,7 @@ void check_writer(Input& in, const TableHeader& header, const std::vector<std::u
   for (const auto& part : given) total += part.size();
   ::unlink(path.c_str());
   try {
-    korvane::solver::write_table_file(path, header, given);
+    korvane::solver::tables::write_table_file(path, header, given);
   } catch (const std::invalid_argument&) {
     expect(total != payload.size(), "write_table_file refused a right payload");
     expect(::access(path.c_str(), F_OK) != 0, "a refused write left a file");
@@ -275,12 +276,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> payload = {1, 2, 3};
   if ((flags & kNoFile) == kNoFile) {
     ::unlink(path.c_str());
-    expect(korvane::solver::read_table_file(path, expected, payload) == "no such file",
+    expect(korvane::solver::tables::read_table_file(path, expected, payload) == "no such file",
            "a missing file not called missing");
     return 0;
   }
   write_file(path, file);
-  const std::string why = korvane::solver::read_table_file(path, expected, payload);
+  const std::string why = korvane::solver::tables::read_table_file(path, expected, payload);
   expect(why == predicted(file, expected), "read_table_file's verdict or reason differs");
   if (why.empty()) {
     expect(payload.size() == expected.payload_bytes(), "accepted payload of the wrong size");

@@ -23,7 +23,7 @@
 #include "src/solver/distance_table.h"
 #include "src/solver/pattern_db.h"
 #include "src/solver/solve.h"
-#include "src/solver/table_store.h"
+#include "src/solver/tables/store.h"
 
 using namespace korvane::solver;
 using Clock = std::chrono::steady_clock;
@@ -57,9 +57,13 @@ Board scrambled(std::uint64_t seed, unsigned steps) {
   return b;
 }
 
+// The table directory of every search.
+std::string cache = "build/bench-tables";
+
 void run(Heuristic h, const std::vector<Board>& boards, const char* what) {
   SearchOptions o;
   o.heuristic = h;
+  o.cache_directory = cache;
   double nodes = 0, seconds = 0, length = 0;
   for (const Board& b : boards) {
     const auto t = Clock::now();
@@ -80,7 +84,7 @@ void run(Heuristic h, const std::vector<Board>& boards, const char* what) {
 
 int main(int argc, char** argv) {
   std::size_t count = 100;
-  std::string cache = "build/bench-tables", only;
+  std::string only;
   bool make78 = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--boards") && i + 1 < argc) {
@@ -108,7 +112,6 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  set_cache_directory(cache);
 
   // 3x3: the table, then every solve walks it.
   {
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     std::vector<Board> boards;
     for (std::uint64_t s = 0; s < 10000; ++s) boards.push_back(random_solvable_board(3, s));
     SearchOptions o;
+    o.cache_directory = cache;
     std::size_t length = 0;
     t = Clock::now();
     for (const Board& b : boards) length += search(b, o).moves.size();
@@ -130,17 +134,19 @@ int main(int argc, char** argv) {
   // The strongest tables from their file (built first with --prepare).
   bool have78 = false;
   if (wanted(Heuristic::pdb_78)) {
-    const std::string path = table_path(Heuristic::pdb_78);
+    SearchOptions o;
+    o.heuristic = Heuristic::pdb_78;
+    o.cache_directory = cache;
     auto t = Clock::now();
     if (make78) {
-      prepare(Heuristic::pdb_78, nullptr, true);
+      const std::string path = prepare(o, true);
       std::printf("pdb_78: prepared (loaded or built, written) in %.1f s: %s\n", since(t),
                   path.c_str());
     }
-    forget_tables();
+    tables::forget();
     t = Clock::now();
     try {
-      pattern_tables(Heuristic::pdb_78, StopControl());
+      lower_bound(random_solvable_board(4, 0), o);
       have78 = true;
       std::printf("pdb_78: loaded and checked in %.2f s (%llu entries, 1 byte each)\n", since(t),
                   static_cast<unsigned long long>(pattern_set_entries(Heuristic::pdb_78)));
@@ -153,12 +159,16 @@ int main(int argc, char** argv) {
   // directory would be read instead).
   for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
     if (!wanted(h)) continue;
-    BuildSettings one;
+    BuildControl one;
+    one.threads = 1;
     auto t = Clock::now();
     build_pattern_set(h, one);
     const double single = since(t);
+    SearchOptions o;
+    o.heuristic = h;
+    o.cache_directory = cache;
     t = Clock::now();
-    pattern_tables(h, StopControl());
+    lower_bound(random_solvable_board(4, 0), o);
     std::printf(
         "%s: built in memory in %.2f s on one core, %.2f s at first use (%u threads); "
         "%llu entries, 1 byte each\n",

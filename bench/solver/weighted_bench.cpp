@@ -19,10 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
 #include "src/solver/stop_control.h"
-#include "src/solver/table_store.h"
+#include "src/solver/tables/store.h"
 
 namespace {
 
@@ -109,11 +112,19 @@ int main(int argc, char** argv) {
     if (std::find(sides.begin(), sides.end(), r.side) == sides.end()) sides.push_back(r.side);
   }
   std::printf("| side | tables | entries | size | build (s) |\n|---|---|---|---|---|\n");
-  auto build = [](std::size_t side, g::SetSize size) {
+  // The sets by side and size: built here, or (the large ones, with --cache) read from their file.
+  std::map<std::pair<std::size_t, g::SetSize>, std::shared_ptr<const g::PatternSet>> sets;
+  auto build = [&](std::size_t side, g::SetSize size) {
+    if (g::pattern_partition(side, size).empty()) return false;
     const auto t0 = Clock::now();
-    const auto set = g::pattern_set_of(side, size, {});
+    std::shared_ptr<const g::PatternSet>& set = sets[{side, size}];
+    if (size == g::SetSize::large && !cache.empty()) {
+      std::string why;
+      set = std::static_pointer_cast<const g::PatternSet>(korvane::solver::tables::find(
+          g::table_spec(side, size), cache, korvane::solver::StopControl(), why));
+    }
+    if (!set) set = g::build_pattern_set(side, size, {});
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!set) return false;
     std::string split;
     for (std::size_t p = 0; p < set->tiles.size(); ++p) {
       if (p) split.push_back('-');
@@ -132,8 +143,11 @@ int main(int argc, char** argv) {
   }
   if (large) {
     if (!cache.empty()) {
-      korvane::solver::set_cache_directory(cache);
-      for (std::size_t side : sides) g::prepare_pattern_tables(side, nullptr, true);
+      for (std::size_t side : sides) {
+        if (g::pattern_partition(side, g::SetSize::large).empty()) continue;
+        korvane::solver::tables::prepare(g::table_spec(side, g::SetSize::large), cache, nullptr,
+                                         true);
+      }
     }
     for (std::size_t side : sides) build(side, g::SetSize::large);
   }
@@ -157,20 +171,21 @@ int main(int argc, char** argv) {
   }
   for (const auto& [row, size] : runs) {
     std::mt19937_64 rng(seed * 1000003 + row.side);
-    const auto set = g::pattern_set_of(row.side, size, {});
+    const std::shared_ptr<const g::PatternSet> set = sets[{row.side, size}];
     std::vector<double> times;
     double nodes = 0, length = 0, bound = 0, ratio = 0;
     std::size_t solved = 0;
     for (std::size_t i = 0; i < boards; ++i) {
       const Board b = random_board(row.side, rng);
-      korvane::solver::SearchOptions o;
-      o.weight = row.weight;
-      o.time_limit = time_limit;
+      const korvane::solver::StopControl stop(nullptr, time_limit);
       try {
-        const korvane::solver::SearchResult r =
-            set ? korvane::solver::search_with_patterns(b, o, *set)
-                : korvane::solver::search_general(b, o);
-        times.push_back(r.seconds);
+        const auto t0 = Clock::now();
+        const korvane::solver::SearchResult r = korvane::solver::search_general(
+            b,
+            set ? korvane::solver::Heuristic::pdb_5x5 : korvane::solver::Heuristic::linear_conflict,
+            row.weight, stop, set.get());
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        times.push_back(seconds);
         nodes += double(r.nodes);
         length += double(r.moves.size());
         bound += r.lower_bound;
@@ -178,7 +193,7 @@ int main(int argc, char** argv) {
         ++solved;
         if (each) {
           std::fprintf(stderr, "\rboard %zu: %.3f s, %llu nodes, length %zu, lower bound %u\n", i,
-                       r.seconds, static_cast<unsigned long long>(r.nodes), r.moves.size(),
+                       seconds, static_cast<unsigned long long>(r.nodes), r.moves.size(),
                        r.lower_bound);
         }
       } catch (const korvane::solver::Stopped&) {

@@ -41,7 +41,7 @@ class Batch(metaclass=ABCMeta):
     def set_board(self, env: int, values: NDArray[np.int64]) -> None:
         """One environment starts from a given board (checked)."""
 
-    def step(self, actions: NDArray[np.int64]) -> None:
+    def step(self, actions: NDArray[np.int64] | NDArray[np.uint64]) -> None:
         """One step of every environment (GIL released)."""
 
     def distance(self, env: int) -> int:

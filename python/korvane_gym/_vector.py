@@ -121,8 +121,10 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
             raise TypeError(f"actions must be ints, not {a.dtype}")
         if a.shape != (self.num_envs,):
             raise ValueError(f"actions must have shape ({self.num_envs},), got {a.shape}")
-        if a.dtype != np.int64 or not a.flags.c_contiguous:
-            a = np.ascontiguousarray(a, dtype=np.int64)
+        # Unsigned actions stay unsigned, so that a value past 2**63 is reported as it is.
+        dtype = np.uint64 if a.dtype.kind == "u" else np.int64
+        if a.dtype != dtype or not a.flags.c_contiguous:
+            a = np.ascontiguousarray(a, dtype=dtype)
         self._batch.step(a)
         if self.copy:
             return (

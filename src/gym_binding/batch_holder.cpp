@@ -16,16 +16,19 @@ using namespace nb::literals;
 namespace korvane::gym_binding {
 namespace {
 
-using Actions = nb::ndarray<const std::int64_t, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
+template <class T>
+using Actions = nb::ndarray<const T, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
 
-void step_all(PyBatch& self, Actions actions) {
+// One step of every environment; int64 or uint64 actions, so that a value is reported as given.
+template <class T>
+void step_all(PyBatch& self, Actions<T> actions) {
   gym::Batch& batch = get(self);
   if (actions.shape(0) != batch.num_envs()) {
     throw nb::value_error(("actions must hold " + std::to_string(batch.num_envs()) +
                            " values, got " + std::to_string(actions.shape(0)))
                               .c_str());
   }
-  const std::int64_t* a = actions.data();
+  const T* a = actions.data();
   for (std::size_t i = 0; i < batch.num_envs(); ++i) {
     if (a[i] < 0 || a[i] > 3) {
       throw nb::value_error(
@@ -35,7 +38,8 @@ void step_all(PyBatch& self, Actions actions) {
   }
   Busy busy(self);
   nb::gil_scoped_release release;
-  batch.step(a);
+  // 0 to 3 alike in both types; a signed and an unsigned type may alias.
+  batch.step(reinterpret_cast<const std::int64_t*>(a));
 }
 
 }  // namespace
@@ -104,7 +108,10 @@ void init_batch(nb::module_& m) {
             batch.set_board(i, cells.data());
           },
           "env"_a, "values"_a, "One environment starts from a given board (checked).")
-      .def("step", &step_all, "actions"_a, "One step of every environment (GIL released).")
+      .def("step", &step_all<std::int64_t>, "actions"_a,
+           "One step of every environment (GIL released).")
+      .def("step", &step_all<std::uint64_t>, "actions"_a.noconvert(),
+           "One step of every environment (GIL released).")
       .def(
           "distance",
           [](PyBatch& b, std::int64_t env) {

@@ -17,12 +17,22 @@ void init_pickle(nb::module_&) {
              const std::string s = get(b).save();
              return nb::bytes(s.data(), s.size());
            })
-      .def("__setstate__", [](PyBatch* self, nb::bytes state) {
-        std::unique_ptr<gym::Batch> batch;
-        const std::string error = gym::Batch::load(std::string(state.c_str(), state.size()), batch);
-        if (!error.empty()) throw nb::value_error(error.c_str());
-        new (self) PyBatch(std::move(batch));
-      });
+      .def(
+          "__setstate__",
+          [](PyBatch* self, nb::handle state) {
+            if (!PyBytes_Check(state.ptr())) {
+              throw nb::type_error(("the saved environment state must be bytes, not " +
+                                    std::string(Py_TYPE(state.ptr())->tp_name))
+                                       .c_str());
+            }
+            const nb::bytes saved = nb::borrow<nb::bytes>(state);
+            std::unique_ptr<gym::Batch> batch;
+            const std::string error =
+                gym::Batch::load(std::string(saved.c_str(), saved.size()), batch);
+            if (!error.empty()) throw nb::value_error(error.c_str());
+            new (self) PyBatch(std::move(batch));
+          },
+          nb::arg().none());
 }
 
 }  // namespace korvane::gym_binding

@@ -1,5 +1,6 @@
 // Pickling of Batch: __getstate__ gives the whole state as bytes (gym::Batch::save), and
-// __setstate__ rebuilds a batch from them, refusing anything Batch::load refuses with ValueError.
+// __setstate__ rebuilds a batch from them, refusing anything but bytes with TypeError and
+// anything Batch::load refuses with ValueError.
 #pragma once
 
 #include <nanobind/nanobind.h>

@@ -945,18 +945,14 @@ class Solver {
   std::uint64_t searches_ = 0;
 };
 
+// Sides and cell indices fit the int coordinates and 32-bit cells used here.
+static_assert(kMaxSide <= static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) &&
+              kMaxSide * kMaxSide <= std::numeric_limits<std::uint32_t>::max());
+
 }  // namespace
 
 std::uint64_t solve(const Board& board, std::size_t chunk, const LetterSink& sink,
                     const std::atomic<bool>* cancel) {
-  if (chunk == 0) throw std::invalid_argument("chunk must be at least 1");
-  if (board.side == 0 || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("the board's cells do not match its side");
-  }
-  if (board.side > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) ||
-      board.cells.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw Unsupported("the board is too large for the fast solver");
-  }
   Emitter out(chunk, sink, cancel);
   try {
     Solver solver(board, out);

@@ -3,9 +3,10 @@
 // short, not optimal; they are emitted in pieces so that a board of any size streams in bounded
 // memory.
 //
-// Contract: the board is checked and solvable. The sink gets consecutive pieces of at most
-// `chunk` letters (chunk >= 1), letters U/D/L/R naming where the blank goes; it returns false
-// to stop early. cancel is polled between pieces and in long loops (Stopped is thrown).
+// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
+// chunk >= 1. The sink gets consecutive pieces of at most `chunk` letters, letters U/D/L/R
+// naming where the blank goes; it returns false to stop early. cancel is polled between pieces
+// and in long loops (Stopped is thrown).
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Pattern tables of the large-side search: placement ranks, the builder, the 5x5 sets.
 #include "src/solver/general_pdb.h"
 
 #include <bit>
@@ -5,15 +6,14 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "src/common/system.h"
 #include "src/solver/options.h"
-#include "src/solver/progress_bar.h"
-#include "src/solver/table_file.h"
-#include "src/solver/table_store.h"
 
 namespace korvane::solver::general {
 
@@ -123,8 +123,7 @@ std::vector<std::uint8_t> build_with(std::size_t side, std::span<const std::uint
   for (unsigned i = 0; i < k; ++i) goal[i] = geo.goal[tiles[i]];
   current[placement_rank(goal, k, cells)] = static_cast<Mask>(Mask{1} << geo.goal[0]);
 
-  unsigned threads = control.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = control.thread_count();
 
   std::atomic<std::uint64_t> filled{0};
   std::atomic<bool> abort{false}, any_next{false};
@@ -235,13 +234,6 @@ const std::vector<std::vector<std::uint8_t>> kLarge5 = {
 // 32-bit words per placement.
 constexpr std::uint64_t kLargeBuildBytes = 2400ull << 20;
 
-struct Slot {
-  std::shared_ptr<const PatternSet> set;
-  std::string failed;  // the path of a file that did not load, not tried again
-};
-std::mutex store_lock;
-Slot store[kMaxGeneralSide + 1][2];
-
 std::string set_name(std::size_t side) {
   return std::to_string(side) + "x" + std::to_string(side);
 }
@@ -250,22 +242,6 @@ std::string split_name(std::size_t side, SetSize size) {
   std::string split;
   for (const auto& p : pattern_partition(side, size)) split += std::to_string(p.size());
   return split;
-}
-
-std::string set_path(std::size_t side, SetSize size, const std::string& dir) {
-  std::string path = dir.empty() ? "." : dir;
-  if (path.back() != '/') path += '/';
-  return path + "korvane-" + set_name(side) + "-pdb_" + set_name(side) + "-" +
-         split_name(side, size) + ".tbl";
-}
-
-TableHeader set_header(std::size_t side, SetSize size) {
-  TableHeader h;
-  h.kind = set_name(side) + " pdb_" + set_name(side) + " " + split_name(side, size);
-  h.side = side;
-  h.entry_count = pattern_set_entries(side, size);
-  h.entry_bits = 8;
-  return h;
 }
 
 std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
@@ -289,70 +265,30 @@ void set_offsets(PatternSet& set) {
   }
 }
 
-std::shared_ptr<const PatternSet> build_set(std::size_t side, SetSize size,
-                                            const BuildControl& control) {
+tables::SetSpec make_spec(std::size_t side, SetSize size) {
+  tables::SetSpec spec;
+  spec.side = side;
+  spec.heuristic = "pdb_" + set_name(side);
+  spec.split = split_name(side, size);
+  spec.entries = pattern_set_entries(side, size);
   if (size == SetSize::large) {
-    const std::uint64_t free = common::available_memory();
-    if (free != 0 && free < kLargeBuildBytes) {
-      throw std::runtime_error("building the large " + set_name(side) +
-                               " pattern tables needs about 2.4 GB of memory, " +
-                               std::to_string(free >> 20) + " MB are available");
-    }
+    spec.first_use = tables::FirstUse::never;
+    spec.build_bytes = kLargeBuildBytes;
+    spec.build_what = "the large " + set_name(side) + " pattern tables";
+    spec.build_size = "2.4 GB";
+  } else {
+    spec.first_use = tables::FirstUse::build_and_write;
   }
-  std::shared_ptr<PatternSet> set = empty_set(side, size);
-  const double total = double(pattern_set_entries(side, size));
-  common::reserve_huge(set->storage, static_cast<std::size_t>(total));
-  double done = 0;
-  ProgressBar bar(
-      "korvane_solver: building pdb_" + set_name(side) + " " + split_name(side, size) + " tables",
-      control.progress);
-  const unsigned cells = static_cast<unsigned>(side * side);
-  for (const auto& tiles : set->tiles) {
-    const double part = double(placement_count(cells, static_cast<unsigned>(tiles.size()))) / total;
-    const std::vector<std::uint8_t> table =
-        build_table(side, tiles, control, [&](double f) { bar.update(done + part * f); });
-    set->storage.insert(set->storage.end(), table.begin(), table.end());
-    done += part;
-  }
-  bar.update(1.0);
-  bar.finish();
-  set_offsets(*set);
-  return set;
-}
-
-void write_set(const std::string& path, const PatternSet& set) {
-  const std::span<const std::uint8_t> part(set.storage);
-  write_table_file(path, set_header(set.side, set.size),
-                   std::span<const std::span<const std::uint8_t>>(&part, 1));
-}
-
-// Tries the file; "" and the set in `out` when it is good, else why not.
-std::string load_set(std::size_t side, SetSize size, const std::string& path,
-                     std::shared_ptr<const PatternSet>& out) {
-  std::shared_ptr<PatternSet> set = empty_set(side, size);
-  common::reserve_huge(set->storage, pattern_set_entries(side, size));
-  const std::string why = read_table_file(path, set_header(side, size), set->storage);
-  if (!why.empty()) return why;
-  set_offsets(*set);
-  out = std::move(set);
-  return "";
-}
-
-// The set from memory, else from its file in the cache directory (when one is set and the file
-// has not failed before); nullptr when neither. REQUIRES: store_lock held.
-std::shared_ptr<const PatternSet> find_set(std::size_t side, SetSize size) {
-  Slot& slot = store[side][size == SetSize::large];
-  if (slot.set) return slot.set;
-  const std::string dir = cache_directory();
-  if (dir.empty()) return nullptr;
-  const std::string path = set_path(side, size, dir);
-  if (slot.failed == path) return nullptr;
-  std::shared_ptr<const PatternSet> set;
-  const std::string why = load_set(side, size, path, set);
-  if (why.empty()) return slot.set = set;
-  slot.failed = path;
-  if (why != "no such file") common::report(path + ": " + why + "; building it again");
-  return nullptr;
+  spec.from_payload = [side, size](std::vector<std::uint8_t> payload) {
+    std::shared_ptr<PatternSet> set = empty_set(side, size);
+    set->storage = std::move(payload);
+    set_offsets(*set);
+    return std::shared_ptr<const tables::TableSet>(std::move(set));
+  };
+  spec.build = [side, size](const BuildControl& control) {
+    return std::shared_ptr<const tables::TableSet>(build_pattern_set(side, size, control));
+  };
+  return spec;
 }
 
 }  // namespace
@@ -376,67 +312,30 @@ std::uint64_t pattern_set_entries(std::size_t side, SetSize size) {
   return sum;
 }
 
-std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildControl& control) {
-  if (side > kMaxGeneralSide || pattern_partition(side, SetSize::small).empty()) return nullptr;
-  const std::lock_guard<std::mutex> hold(store_lock);
-  if (auto large = find_set(side, SetSize::large)) return large;
-  if (auto small = find_set(side, SetSize::small)) return small;
-  std::shared_ptr<const PatternSet> set = build_set(side, SetSize::small, control);
-  Slot& slot = store[side][0];
-  slot.set = set;
-  const std::string dir = cache_directory();
-  if (!dir.empty()) {
-    try {
-      write_set(set_path(side, SetSize::small, dir), *set);
-    } catch (const std::runtime_error& e) {
-      common::report(e.what());
-    }
+std::shared_ptr<const PatternSet> build_pattern_set(std::size_t side, SetSize size,
+                                                    const BuildControl& control) {
+  std::shared_ptr<PatternSet> set = empty_set(side, size);
+  const double total = double(pattern_set_entries(side, size));
+  common::reserve_huge(set->storage, static_cast<std::size_t>(total));
+  double done = 0;
+  const unsigned cells = static_cast<unsigned>(side * side);
+  for (const auto& tiles : set->tiles) {
+    const double part = double(placement_count(cells, static_cast<unsigned>(tiles.size()))) / total;
+    const std::vector<std::uint8_t> table = build_table(side, tiles, control, [&](double f) {
+      if (control.progress) control.progress(done + part * f);
+    });
+    set->storage.insert(set->storage.end(), table.begin(), table.end());
+    done += part;
   }
+  set_offsets(*set);
   return set;
 }
 
-std::shared_ptr<const PatternSet> pattern_set_of(std::size_t side, SetSize size,
-                                                 const BuildControl& control) {
-  if (side > kMaxGeneralSide || pattern_partition(side, size).empty()) return nullptr;
-  const std::lock_guard<std::mutex> hold(store_lock);
-  if (auto set = find_set(side, size)) return set;
-  return store[side][size == SetSize::large].set = build_set(side, size, control);
-}
-
-std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* cancel,
-                                   bool progress) {
-  if (side > kMaxGeneralSide || pattern_partition(side, SetSize::large).empty()) return "";
-  const std::lock_guard<std::mutex> hold(store_lock);
-  Slot& slot = store[side][1];
-  const std::string path = set_path(side, SetSize::large, cache_directory());
-  std::shared_ptr<const PatternSet> set;
-  const std::string why = load_set(side, SetSize::large, path, set);
-  slot.failed.clear();
-  if (why.empty()) {
-    if (!slot.set) slot.set = set;
-    return path;
-  }
-  if (why != "no such file") common::report(path + ": " + why + "; building it again");
-  if (!slot.set) {
-    BuildControl control;
-    control.stop = StopControl(cancel, 0);
-    control.progress = progress;
-    slot.set = build_set(side, SetSize::large, control);
-  }
-  write_set(path, *slot.set);
-  return path;
-}
-
-bool pattern_set_ready(std::size_t side) {
-  const std::lock_guard<std::mutex> hold(store_lock);
-  return side <= kMaxGeneralSide && (store[side][0].set || store[side][1].set);
-}
-
-void forget_pattern_sets() {
-  const std::lock_guard<std::mutex> hold(store_lock);
-  for (auto& side : store) {
-    for (Slot& slot : side) slot = Slot{};
-  }
+const tables::SetSpec& table_spec(std::size_t side, SetSize size) {
+  if (side != 5) throw std::invalid_argument("only 5x5 has pattern-table sets");
+  static const tables::SetSpec specs[] = {make_spec(5, SetSize::small),
+                                          make_spec(5, SetSize::large)};
+  return specs[size == SetSize::large];
 }
 
 }  // namespace korvane::solver::general

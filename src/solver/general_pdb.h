@@ -10,29 +10,23 @@
 // - placement_rank / placement_unrank: a bijection between the placements of k distinct cells
 //   out of `cells` (in tile order) and 0 .. cells!/(cells-k)! - 1.
 // - build_pattern_table polls control.stop about every 64K placements and throws Stopped when it
-//   fires; it may use several threads; the result does not depend on their number.
-// - pattern_set(side, control) is safe from many threads: the set is loaded or built once and
-//   shared read-only afterwards; nullptr for a side without one. A stopped build leaves nothing
-//   behind; the next call starts again.
-// - Files: <cache directory>/korvane-5x5-pdb_5x5-<split>.tbl (table_file.h, kind "5x5 pdb_5x5
-//   <split>", side 5, 8-bit entries, the tables one after the other): split 55554, 25,806,000
-//   bytes; split 6666, 510,048,000 bytes. Read when a cache directory is set (table_store.h); a
-//   bad file is reported on stderr and rebuilt (a file that failed is not read again until
-//   prepare). A search writes the small set's file after building it when it can (a failure is
-//   reported, not raised).
+//   fires; it uses control.thread_count() threads; the result does not depend on their number.
+// - Sets: table_spec(side, size) describes a side's set for the table store (tables/store.h):
+//   kind "5x5 pdb_5x5 <split>", side 5, 8-bit entries, the tables one after the other: split
+//   55554, 25,806,000 bytes, built at first use and written; split 6666, 510,048,000 bytes, built
+//   only by prepare.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "src/solver/general_board.h"
 #include "src/solver/stop_control.h"
+#include "src/solver/tables/table_set.h"
 
 namespace korvane::solver::general {
 
@@ -53,21 +47,17 @@ inline std::uint64_t placement_rank(const std::uint8_t* p, unsigned k, unsigned 
 
 void placement_unrank(std::uint64_t rank, unsigned k, unsigned cells, std::uint8_t* p);
 
-struct BuildControl {
-  StopControl stop;
-  bool progress = false;  // a progress bar on stderr
-  unsigned threads = 0;   // 0: as many as the machine has
-};
+using tables::BuildControl;
 
 // Distances of every placement of `tiles` (1 to kMaxPatternTiles distinct tiles of the side).
 std::vector<std::uint8_t> build_pattern_table(std::size_t side, std::span<const std::uint8_t> tiles,
                                               const BuildControl& control);
 
 // A side can have two sets: the small one is built at first use, the large one (stronger, much
-// bigger) only by prepare_pattern_tables().
+// bigger) only by prepare.
 enum class SetSize : std::uint8_t { small, large };
 
-struct PatternSet {
+struct PatternSet : tables::TableSet {
   std::size_t side = 0;
   SetSize size = SetSize::small;
   std::vector<std::vector<std::uint8_t>> tiles;  // the patterns
@@ -81,6 +71,7 @@ struct PatternSet {
     offset.push_back(storage.size());
     storage.insert(storage.end(), t.begin(), t.end());
   }
+  std::span<const std::uint8_t> payload() const override { return storage; }
 };
 
 // The patterns of a side's set ({} when the side has none).
@@ -88,23 +79,12 @@ std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSi
 // Entries in all tables of the set (0 when none).
 std::uint64_t pattern_set_entries(std::size_t side, SetSize size);
 
-// The strongest set at hand for a search: the large one when in memory or in the cache
-// directory, else the small one (from memory, the cache, or built now and written there).
-std::shared_ptr<const PatternSet> pattern_set(std::size_t side, const BuildControl& control);
-// A given set: from memory, the cache, or built now (kept in memory, no file written).
-std::shared_ptr<const PatternSet> pattern_set_of(std::size_t side, SetSize size,
-                                                 const BuildControl& control);
+// Builds every table of a side's set (progress through control.progress).
+std::shared_ptr<const PatternSet> build_pattern_set(std::size_t side, SetSize size,
+                                                    const BuildControl& control);
 
-// Loads or builds the large set of a side ahead of searches and makes sure its file is in the
-// cache directory; returns the file's path ("" when the side has none). Throws Stopped when
-// cancelled, std::runtime_error when the file cannot be written or memory is short.
-std::string prepare_pattern_tables(std::size_t side, const std::atomic<bool>* cancel,
-                                   bool progress);
-
-// Whether one of the side's sets is in memory.
-bool pattern_set_ready(std::size_t side);
-// Drops the sets held in memory (tests exercise the load and build paths with it).
-void forget_pattern_sets();
+// The side's set as the table store knows it (tables/table_set.h); REQUIRES: the side has it.
+const tables::SetSpec& table_spec(std::size_t side, SetSize size);
 
 // Heuristic over a pattern set (see general_heuristic.h for the shape of a heuristic).
 class PatternHeuristic {

@@ -1,7 +1,7 @@
+// The large-side search: proving iterations, weighted iterations and beams, interleaved.
 #include "src/solver/general_search.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "src/solver/board_check.h"
 #include "src/solver/general_beam.h"
 #include "src/solver/general_board.h"
 #include "src/solver/general_heuristic.h"
@@ -268,20 +267,6 @@ class WeightedIda {
   std::uint64_t nodes_ = 0;
 };
 
-// The heuristic a request resolves to on this side.
-Heuristic resolve(std::size_t side, Heuristic requested) {
-  if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
-  if (requested != Heuristic::automatic) return requested;
-  return pattern_partition(side, SetSize::small).empty() ? Heuristic::linear_conflict
-                                                         : Heuristic::pdb_5x5;
-}
-
-void check_side(std::size_t side) {
-  if (side < 1 || side > kMaxGeneralSide) {
-    throw Unsupported("search is available for sides 1 to 8");
-  }
-}
-
 template <class H, unsigned KW>
 SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_scaled,
                           const StopControl& stop) {
@@ -313,95 +298,52 @@ SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_sc
 }
 
 std::int64_t scaled_weight(double weight) {
-  if (std::string why = weight_error(weight); !why.empty()) throw std::invalid_argument(why);
   return static_cast<std::int64_t>(std::floor(std::min(weight, kMaxWeight) * kScale));
-}
-
-void check_board(const Board& board) {
-  check_side(board.side);
-  if (board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("the board's cells do not match its side");
-  }
-  const std::string why = unsolvable_reason(board);
-  if (!why.empty()) throw std::invalid_argument(why);
 }
 
 }  // namespace
 
-SearchResult search_general(const Board& board, const SearchOptions& options) {
-  const auto start = std::chrono::steady_clock::now();
-  check_board(board);
-  const std::int64_t weight = scaled_weight(options.weight);
-  const Heuristic used = resolve(board.side, options.heuristic);
-  const StopControl stop(options.cancel, options.time_limit);
-  stop.check();
-
+SearchResult search_general(const Board& board, Heuristic heuristic, double weight,
+                            const StopControl& stop, const general::PatternSet* set) {
   SearchResult result;
-  if (board.side > 1) {
-    const Geometry& geo = geometry(board.side);
-    if (used == Heuristic::pdb_5x5) {
-      BuildControl control;
-      control.stop = stop;
-      control.progress = true;
-      const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
-      PatternHeuristic h(geo, *set);
-      result = run_search(board, h, weight, stop);
-    } else if (used == Heuristic::manhattan) {
-      ManhattanHeuristic h(geo);
-      result = run_search(board, h, weight, stop);
-    } else {
-      LinearConflictHeuristic h(geo);
-      result = run_search(board, h, weight, stop);
+  result.heuristic = heuristic;
+  if (board.side == 1) return result;
+  const std::int64_t scaled = scaled_weight(weight);
+  const Geometry& geo = geometry(board.side);
+  if (heuristic == Heuristic::pdb_5x5) {
+    if (set == nullptr || set->side != board.side) {
+      throw std::logic_error("the large-side search needs pattern tables of the board's side");
     }
+    PatternHeuristic h(geo, *set);
+    result = run_search(board, h, scaled, stop);
+  } else if (heuristic == Heuristic::manhattan) {
+    ManhattanHeuristic h(geo);
+    result = run_search(board, h, scaled, stop);
+  } else {
+    LinearConflictHeuristic h(geo);
+    result = run_search(board, h, scaled, stop);
   }
-  result.heuristic = used;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.heuristic = heuristic;
   return result;
 }
 
-SearchResult search_with_patterns(const Board& board, const SearchOptions& options,
-                                  const general::PatternSet& set) {
-  const auto start = std::chrono::steady_clock::now();
-  check_board(board);
-  if (set.side != board.side) throw Unsupported("the pattern tables are for another side");
-  const std::int64_t weight = scaled_weight(options.weight);
-  const StopControl stop(options.cancel, options.time_limit);
-  stop.check();
-  SearchResult result;
-  if (board.side > 1) {
-    PatternHeuristic h(geometry(board.side), set);
-    result = run_search(board, h, weight, stop);
-  }
-  result.heuristic = Heuristic::pdb_5x5;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return result;
-}
-
-unsigned general_lower_bound(const Board& board, Heuristic heuristic) {
-  check_side(board.side);
-  const Heuristic used = resolve(board.side, heuristic);
+unsigned general_lower_bound(const Board& board, Heuristic heuristic,
+                             const general::PatternSet* set) {
   if (board.side == 1) return 0;
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
-  if (used == Heuristic::pdb_5x5) {
-    BuildControl control;
-    control.progress = true;
-    const std::shared_ptr<const PatternSet> set = pattern_set(board.side, control);
-    PatternHeuristic h(geo, *set);
-    return h.init(grid);
+  if (heuristic == Heuristic::pdb_5x5) {
+    if (set == nullptr || set->side != board.side) {
+      throw std::logic_error("the large-side bound needs pattern tables of the board's side");
+    }
+    return PatternHeuristic(geo, *set).init(grid);
   }
-  if (used == Heuristic::manhattan) return ManhattanHeuristic(geo).init(grid);
+  if (heuristic == Heuristic::manhattan) return ManhattanHeuristic(geo).init(grid);
   return LinearConflictHeuristic(geo).init(grid);
 }
 
-std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
-                                   bool progress) {
-  return general::prepare_pattern_tables(side, cancel, progress);
-}
-
-bool general_tables_ready(std::size_t side) {
-  return general::pattern_partition(side, general::SetSize::small).empty() ||
-         general::pattern_set_ready(side);
+bool has_pattern_tables(std::size_t side) {
+  return side <= kMaxGeneralSide && !pattern_partition(side, SetSize::small).empty();
 }
 
 }  // namespace korvane::solver

@@ -18,44 +18,35 @@
 // boards reached again no shallower. It also serves sides 2 to 4 (tests compare it with the
 // optimal core there).
 //
-// Contract: the board is checked (board_check.h), of side 1 to 8; a larger side throws
-// Unsupported, so does a heuristic the side has no tables for; an unsolvable board or a weight
-// below 1 throws std::invalid_argument. Polls options.cancel and the deadline every 4096 nodes and
-// throws Stopped; a first 5x5 search loads or builds the pattern tables (general_pdb.h; seconds)
-// under the same checks. No allocation per node; deterministic; safe from many threads at once.
+// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
+// of side 1 to 8 (kMaxGeneralSide); the heuristic is manhattan, linear_conflict or, with pattern
+// tables of the board's side, pdb_5x5; the weight is finite and >= 1. Polls `stop` every 4096
+// nodes and throws Stopped. No allocation per node; deterministic; safe from many threads at
+// once.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <string>
 
 #include "src/solver/board.h"
 #include "src/solver/options.h"
+#include "src/solver/stop_control.h"
 
 namespace korvane::solver {
-
-SearchResult search_general(const Board& board, const SearchOptions& options);
 
 namespace general {
 struct PatternSet;
 }
-// The same search over a given set of pattern tables of the board's side (reported as pdb_5x5);
-// tests use sets of small patterns.
-SearchResult search_with_patterns(const Board& board, const SearchOptions& options,
-                                  const general::PatternSet& set);
 
-// The heuristic's value on the board (what search_general reports as lower_bound); builds the
-// side's tables when `heuristic` needs them (automatic on 5x5 does).
-unsigned general_lower_bound(const Board& board, Heuristic heuristic);
+// A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
+// given; seconds left 0).
+SearchResult search_general(const Board& board, Heuristic heuristic, double weight,
+                            const StopControl& stop, const general::PatternSet* set);
 
-// Loads or builds the pattern tables of a side ahead of searches, writes their file to the cache
-// directory (table_store.h) and returns its path; "" for a side without tables. Throws Stopped
-// when `cancel` is set, std::runtime_error when the file cannot be written.
-std::string prepare_general_tables(std::size_t side, const std::atomic<bool>* cancel,
-                                   bool progress);
+// The heuristic's value on the board (a search's lower_bound is at least this).
+unsigned general_lower_bound(const Board& board, Heuristic heuristic,
+                             const general::PatternSet* set);
 
-// Whether the tables a search of this side uses by default are in memory (true for a side that
-// has none).
-bool general_tables_ready(std::size_t side);
+// Whether the side has pattern tables (pdb_5x5 serves it).
+bool has_pattern_tables(std::size_t side);
 
 }  // namespace korvane::solver

@@ -391,9 +391,9 @@ class Ida {
   unsigned length_ = 0;
 };
 
-// The weight as a fraction wn / wd no larger than it (so the length bound still holds).
+// The weight (finite, >= 1) as a fraction wn / wd no larger than it (so the length bound still
+// holds).
 void weight_fraction(double weight, std::int64_t& wn, std::int64_t& wd) {
-  if (std::string why = weight_error(weight); !why.empty()) throw std::invalid_argument(why);
   if (weight == 1.0) {
     wn = wd = 1;
     return;

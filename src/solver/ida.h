@@ -2,12 +2,13 @@
 // an admissible h, optimal for W = 1 and at most W x optimal for W > 1 (every threshold is at
 // most W times the optimal length, so the first solution found is within it).
 //
-// Contract: the board is checked and solvable, of side 2 to 4; heuristic is manhattan or
-// linear_conflict (any of these sides) or a pattern set (4x4, pattern_db.h). Heuristic values
-// are updated per move from the parent's, the previous move is never undone, nothing is
-// allocated per node, and `stop` is polled every 4096 expanded nodes. Children are tried in
-// the order U, D, L, R, so a board and heuristic always give the same solution. `nodes` counts
-// expanded nodes (those whose children were generated), over all iterations.
+// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
+// of side 2 to 4, the weight finite and >= 1; heuristic is manhattan or linear_conflict (any of
+// these sides) or a pattern set (4x4, pattern_db.h). Heuristic values are updated per move from
+// the parent's, the previous move is never undone, nothing is allocated per node, and `stop` is
+// polled every 4096 expanded nodes. Children are tried in the order U, D, L, R, so a board and
+// heuristic always give the same solution. `nodes` counts expanded nodes (those whose children
+// were generated), over all iterations.
 #pragma once
 
 #include <cstdint>

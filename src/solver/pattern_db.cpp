@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -129,8 +131,8 @@ class Builder {
   static constexpr bool kRanked = sizeof(Mask) == 1;
 
  public:
-  Builder(std::span<const std::uint8_t> tiles, const BuildSettings& settings)
-      : count_(placement_count(k_)), settings_(settings), slots_(count_) {
+  Builder(std::span<const std::uint8_t> tiles, const BuildControl& control)
+      : count_(placement_count(k_)), control_(control), slots_(count_) {
     common::reserve_huge(dist_, count_);
     dist_.resize(count_);
     for (unsigned i = 0; i < k_; ++i) goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
@@ -143,7 +145,7 @@ class Builder {
   }
 
   std::vector<std::uint8_t> run() {
-    const unsigned threads = std::max(1u, settings_.threads);
+    const unsigned threads = control_.thread_count();
     shared_ = threads > 1;
     // Every entry starts unset; with cell masks, `seen` starts with the tiles' own cells so a
     // placement is complete when all 16 bits are set.
@@ -227,10 +229,10 @@ class Builder {
         for (;;) {
           if (failed.load(std::memory_order_relaxed)) break;
           if (main) {
-            settings_.stop.check();
-            if (settings_.progress) {
-              settings_.progress(static_cast<double>(done_.load(std::memory_order_relaxed)) /
-                                 static_cast<double>(count_));
+            control_.stop.check();
+            if (control_.progress) {
+              control_.progress(static_cast<double>(done_.load(std::memory_order_relaxed)) /
+                                static_cast<double>(count_));
             }
           }
           const std::uint64_t begin = chunk.fetch_add(kChunk);
@@ -468,7 +470,7 @@ class Builder {
   };
 
   std::uint64_t count_;
-  const BuildSettings& settings_;
+  const BuildControl& control_;
   std::uint8_t goal_[8] = {};
   std::int64_t weight_[8] = {};
   std::vector<std::uint8_t> dist_;
@@ -496,7 +498,7 @@ void placement_cells(std::uint64_t index, unsigned k, std::uint8_t* cells) {
 }
 
 std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
-                                              const BuildSettings& settings) {
+                                              const BuildControl& control) {
   if (tiles.empty() || tiles.size() > 8) throw std::invalid_argument("1 to 8 pattern tiles");
   std::uint32_t seen = 0;
   for (const std::uint8_t t : tiles) {
@@ -507,21 +509,21 @@ std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tile
   }
   switch (tiles.size()) {
     case 1:
-      return Builder<1, std::uint16_t>(tiles, settings).run();
+      return Builder<1, std::uint16_t>(tiles, control).run();
     case 2:
-      return Builder<2, std::uint16_t>(tiles, settings).run();
+      return Builder<2, std::uint16_t>(tiles, control).run();
     case 3:
-      return Builder<3, std::uint16_t>(tiles, settings).run();
+      return Builder<3, std::uint16_t>(tiles, control).run();
     case 4:
-      return Builder<4, std::uint16_t>(tiles, settings).run();
+      return Builder<4, std::uint16_t>(tiles, control).run();
     case 5:
-      return Builder<5, std::uint16_t>(tiles, settings).run();
+      return Builder<5, std::uint16_t>(tiles, control).run();
     case 6:
-      return Builder<6, std::uint16_t>(tiles, settings).run();
+      return Builder<6, std::uint16_t>(tiles, control).run();
     case 7:
-      return Builder<7, std::uint16_t>(tiles, settings).run();
+      return Builder<7, std::uint16_t>(tiles, control).run();
     default:
-      return Builder<8, std::uint8_t>(tiles, settings).run();
+      return Builder<8, std::uint8_t>(tiles, control).run();
   }
 }
 
@@ -564,7 +566,7 @@ PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage) {
   return set;
 }
 
-PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
+PatternSet build_pattern_set(Heuristic kind, const BuildControl& control) {
   const auto partition = pattern_partition(kind);
   const std::uint64_t total = pattern_set_entries(kind);
   // Reserved up front (address space only until written), in huge pages for the lookups.
@@ -572,12 +574,12 @@ PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
   common::reserve_huge(storage, total);
   std::uint64_t done = 0;
   for (const auto& tiles : partition) {
-    BuildSettings part = settings;
+    BuildControl part = control;
     const std::uint64_t n = placement_count(static_cast<unsigned>(tiles.size()));
-    if (settings.progress) {
-      part.progress = [&settings, done, n, total](double share) {
-        settings.progress((static_cast<double>(done) + share * static_cast<double>(n)) /
-                          static_cast<double>(total));
+    if (control.progress) {
+      part.progress = [&control, done, n, total](double share) {
+        control.progress((static_cast<double>(done) + share * static_cast<double>(n)) /
+                         static_cast<double>(total));
       };
     }
     const std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
@@ -585,6 +587,41 @@ PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings) {
     done += n;
   }
   return make_pattern_set(kind, std::move(storage));
+}
+
+const tables::SetSpec& table_spec(Heuristic kind) {
+  static const auto make = [](Heuristic h) {
+    tables::SetSpec spec;
+    spec.side = 4;
+    spec.heuristic = std::string(heuristic_name(h));
+    spec.entries = pattern_set_entries(h);
+    spec.report_at_first_use = false;
+    if (h == Heuristic::pdb_78) {
+      spec.first_use = tables::FirstUse::never;
+      spec.build_bytes = 2'300'000'000ULL;
+      spec.build_what = "the pdb_78 tables";
+      spec.build_size = "2.3 GB";
+    }
+    spec.from_payload = [h](std::vector<std::uint8_t> payload) {
+      return std::make_shared<const PatternSet>(make_pattern_set(h, std::move(payload)));
+    };
+    spec.build = [h](const BuildControl& control) {
+      return std::make_shared<const PatternSet>(build_pattern_set(h, control));
+    };
+    return spec;
+  };
+  static const tables::SetSpec specs[] = {make(Heuristic::pdb_555), make(Heuristic::pdb_663),
+                                          make(Heuristic::pdb_78)};
+  switch (kind) {
+    case Heuristic::pdb_555:
+      return specs[0];
+    case Heuristic::pdb_663:
+      return specs[1];
+    case Heuristic::pdb_78:
+      return specs[2];
+    default:
+      throw std::invalid_argument("not a 4x4 pattern set");
+  }
 }
 
 }  // namespace korvane::solver

@@ -28,6 +28,7 @@
 
 #include "src/solver/options.h"
 #include "src/solver/stop_control.h"
+#include "src/solver/tables/table_set.h"
 
 namespace korvane::solver {
 
@@ -65,16 +66,11 @@ inline std::uint64_t placement_index(const std::uint8_t* cells, unsigned k) {
 // The placement of an index: the inverse of placement_index.
 void placement_cells(std::uint64_t index, unsigned k, std::uint8_t* cells);
 
-struct BuildSettings {
-  unsigned threads = 1;
-  StopControl stop;
-  // Called now and then from the building thread with the share of entries done (0..1).
-  std::function<void(double)> progress;
-};
+using tables::BuildControl;
 
 // The table of the pattern tiles `tiles` (values 1..15, distinct, 1 to 8 of them).
 std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
-                                              const BuildSettings& settings);
+                                              const BuildControl& control);
 
 // The tiles of a set's tables, in table order.
 std::vector<std::vector<std::uint8_t>> pattern_partition(Heuristic kind);
@@ -84,7 +80,7 @@ struct PatternTable {
   std::span<const std::uint8_t> entries;  // placement_count(tiles.size()) bytes in `storage`
 };
 
-struct PatternSet {
+struct PatternSet : tables::TableSet {
   PatternSet() = default;
   PatternSet(const PatternSet&) = delete;  // the tables point into storage
   PatternSet& operator=(const PatternSet&) = delete;
@@ -95,6 +91,8 @@ struct PatternSet {
   std::vector<std::uint8_t> storage;  // the tables' entries one after another
   std::vector<PatternTable> tables;
   std::array<std::uint8_t, 16> table_of{};  // tile -> its table (tile 0 unused)
+
+  std::span<const std::uint8_t> payload() const override { return storage; }
 };
 
 // The total number of entries of a set's tables.
@@ -104,6 +102,10 @@ std::uint64_t pattern_set_entries(Heuristic kind);
 PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage);
 
 // Builds every table of a set.
-PatternSet build_pattern_set(Heuristic kind, const BuildSettings& settings);
+PatternSet build_pattern_set(Heuristic kind, const BuildControl& control);
+
+// The set as the table store knows it (tables/table_set.h): pdb_555 and pdb_663 are built at
+// first use, pdb_78 (about 2.3 GB of memory to build) only by prepare.
+const tables::SetSpec& table_spec(Heuristic kind);
 
 }  // namespace korvane::solver

@@ -1,6 +1,8 @@
+// The front door: requests checked once, heuristics resolved, tables fetched, the searches run.
 #include "src/solver/solve.h"
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,81 +12,122 @@
 #include "src/solver/constructive.h"
 #include "src/solver/distance_table.h"
 #include "src/solver/general_board.h"
+#include "src/solver/general_pdb.h"
 #include "src/solver/general_search.h"
 #include "src/solver/ida.h"
+#include "src/solver/pattern_db.h"
 #include "src/solver/stop_control.h"
-#include "src/solver/table_store.h"
+#include "src/solver/tables/store.h"
 
 namespace korvane::solver {
 namespace {
 
-// Boards come checked (board_check.h); this cheap pass keeps a bad one from reaching code that
-// indexes by its values.
-void check_shape(const Board& board) {
-  if (board.side == 0 || board.side > kMaxSide || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("a board needs side x side cells and a side of 1 to " +
-                                std::to_string(kMaxSide));
-  }
-  std::vector<bool> seen(board.cells.size(), false);
-  for (const std::uint32_t v : board.cells) {
-    if (v >= board.cells.size() || seen[v]) {
-      throw std::invalid_argument("a board holds every value 0 to side*side-1 once");
-    }
-    seen[v] = true;
+// Boards come checked (board_check.h); this pass, the only one below the bindings, keeps a bad
+// one from reaching code that indexes by its values.
+void guard(const Board& board) {
+  if (std::string why = board_error(board); !why.empty()) throw std::invalid_argument(why);
+}
+
+void require_solvable(const Board& board) {
+  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
+}
+
+// The sides the searches serve: 1 to 4 optimally packed, up to 8 by the large-side search.
+void check_search_side(std::size_t side) {
+  if (side > general::kMaxGeneralSide) {
+    throw Unsupported("search is available for sides 1 to " +
+                      std::to_string(general::kMaxGeneralSide));
   }
 }
 
-// The heuristic a request on a side of 1 to 4 resolves to; Unsupported when the side has none.
-Heuristic resolve(std::size_t side, Heuristic requested) {
+bool is_4x4_set(Heuristic h) {
+  return h == Heuristic::pdb_555 || h == Heuristic::pdb_663 || h == Heuristic::pdb_78;
+}
+
+// A 4x4 pattern set from the store: pdb_555 and pdb_663 are built at first use; pdb_78 comes
+// only from its file, else Unsupported says to prepare it.
+std::shared_ptr<const PatternSet> tables_4x4(Heuristic h, const std::string& directory,
+                                             const StopControl& stop) {
+  const tables::SetSpec& spec = table_spec(h);
+  std::string why;
+  std::shared_ptr<const tables::TableSet> set = tables::find(spec, directory, stop, why);
+  if (!set) {
+    throw Unsupported("heuristic " + std::string(heuristic_name(h)) + " needs its tables (" +
+                      tables::file_path(spec, directory) + ": " + why +
+                      "): call korvane_solver.prepare() first");
+  }
+  return std::static_pointer_cast<const PatternSet>(set);
+}
+
+// pdb_78 when in memory or its file is sound (loaded then), else pdb_663. While pdb_78 is being
+// loaded or prepared elsewhere pdb_663 serves: nobody waits minutes here.
+Heuristic strongest_4x4(const std::string& directory) {
+  return tables::find_without_waiting(table_spec(Heuristic::pdb_78), directory)
+             ? Heuristic::pdb_78
+             : Heuristic::pdb_663;
+}
+
+// The pattern set of a large side for a search: the large set when in memory or in the cache,
+// else the small one (from memory, its file, or built now and written).
+std::shared_ptr<const general::PatternSet> tables_large(std::size_t side,
+                                                        const std::string& directory,
+                                                        const StopControl& stop) {
+  std::string why;
+  auto set = tables::find(general::table_spec(side, general::SetSize::large), directory, stop, why);
+  if (!set) {
+    set = tables::find(general::table_spec(side, general::SetSize::small), directory, stop, why);
+  }
+  return std::static_pointer_cast<const general::PatternSet>(set);
+}
+
+// The heuristic a request resolves to on a side of 1 to 8; Unsupported when it serves another.
+Heuristic resolve(std::size_t side, Heuristic requested, const std::string& directory) {
   if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
   if (requested != Heuristic::automatic) return requested;
-  return side <= 3 ? Heuristic::distance_table : strongest_4x4();
-}
-
-// Tables are read from and written to the directory of the request (none named: the one set
-// last).
-void use_directory(const std::string& dir) {
-  if (!dir.empty() && cache_directory() != dir) set_cache_directory(dir);
+  if (side <= 3) return Heuristic::distance_table;
+  if (side == 4) return strongest_4x4(directory);
+  return has_pattern_tables(side) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
 }
 
 }  // namespace
 
 SearchResult search(const Board& board, const SearchOptions& options) {
-  check_shape(board);
-  options.check();
-  use_directory(options.cache_directory);
-  if (board.side >= 5) return search_general(board, options);
   const auto start = std::chrono::steady_clock::now();
-  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
-  const Heuristic used = resolve(board.side, options.heuristic);
+  guard(board);
+  options.check();
+  check_search_side(board.side);
+  require_solvable(board);
+  const std::string& directory = options.cache_directory;
+  const Heuristic used = resolve(board.side, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
   stop.check();
   SearchResult result;
-  result.heuristic = used;
-  if (board.side == 1) {
+  if (board.side >= 5) {
+    std::shared_ptr<const general::PatternSet> set;
+    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
+    result = search_general(board, used, options.weight, stop, set.get());
+  } else if (board.side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
     result.moves = table_solution(board);
     result.lower_bound = static_cast<unsigned>(result.moves.size());
   } else {
-    std::shared_ptr<const PatternSet> tables;
-    if (used != Heuristic::manhattan && used != Heuristic::linear_conflict) {
-      tables = pattern_tables(used, stop);
-    }
-    IdaResult r = tables ? ida_search(board, *tables, options.weight, stop)
-                         : ida_search(board, used, options.weight, stop);
+    IdaResult r = is_4x4_set(used)
+                      ? ida_search(board, *tables_4x4(used, directory, stop), options.weight, stop)
+                      : ida_search(board, used, options.weight, stop);
     result.moves = std::move(r.moves);
     result.nodes = r.nodes;
     result.lower_bound = r.lower_bound;
   }
+  result.heuristic = used;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
 unsigned lower_bound(const Board& board, const SearchOptions& options) {
-  check_shape(board);
-  use_directory(options.cache_directory);
+  guard(board);
   const Heuristic heuristic = options.heuristic;
+  const std::string& directory = options.cache_directory;
   if (board.side >= 5) {
     // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
     // search's (its pattern tables), past its sides linear conflicts.
@@ -93,9 +136,13 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
         (heuristic == Heuristic::automatic && board.side > general::kMaxGeneralSide)) {
       return linear_conflict(board);
     }
-    return general_lower_bound(board, heuristic);
+    check_search_side(board.side);
+    const Heuristic used = resolve(board.side, heuristic, directory);
+    std::shared_ptr<const general::PatternSet> set;
+    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, StopControl());
+    return general_lower_bound(board, used, set.get());
   }
-  const Heuristic used = resolve(board.side, heuristic);
+  const Heuristic used = resolve(board.side, heuristic, directory);
   switch (used) {
     case Heuristic::manhattan:
       return manhattan_distance(board);
@@ -106,19 +153,41 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return pattern_lower_bound(board, *pattern_tables(used, StopControl()));
+      return pattern_lower_bound(board, *tables_4x4(used, directory, StopControl()));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }
 }
 
 std::string prepare(const SearchOptions& options, bool progress) {
-  use_directory(options.cache_directory);
-  return prepare(options.heuristic, options.cancel, progress);
+  Heuristic h = options.heuristic;
+  if (h == Heuristic::automatic) h = Heuristic::pdb_78;
+  if (h == Heuristic::distance_table) {
+    distance_table(2);
+    distance_table(3);
+    return "";
+  }
+  const tables::SetSpec* spec = nullptr;
+  if (h == Heuristic::pdb_5x5) spec = &general::table_spec(5, general::SetSize::large);
+  if (is_4x4_set(h)) spec = &table_spec(h);
+  if (spec == nullptr) return "";
+  return tables::prepare(*spec, options.cache_directory, options.cancel, progress);
+}
+
+bool tables_ready(Heuristic heuristic) {
+  if (heuristic == Heuristic::automatic) heuristic = Heuristic::pdb_78;
+  if (heuristic == Heuristic::pdb_5x5) {
+    return tables::in_memory(general::table_spec(5, general::SetSize::small)) ||
+           tables::in_memory(general::table_spec(5, general::SetSize::large));
+  }
+  return !is_4x4_set(heuristic) || tables::in_memory(table_spec(heuristic));
 }
 
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel) {
+  if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
+  guard(board);
+  require_solvable(board);
   return fast::solve(board, chunk, sink, cancel);
 }
 

@@ -2,6 +2,7 @@
 // the optimal 4x4 search), solutions replayed by a mover of the test's own, pattern tables against
 // a plain search of their abstraction, and stopping.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,7 @@
 #include "src/solver/general_search.h"
 #include "src/solver/solve.h"
 #include "src/solver/stop_control.h"
-#include "src/solver/table_store.h"
+#include "src/solver/tables/store.h"
 
 namespace korvane::solver {
 namespace {
@@ -145,11 +146,11 @@ const general::PatternSet& set_3x3() {
 enum class Kind { manhattan, linear_conflict, patterns };
 
 SearchResult run(const Board& b, Kind kind, double weight) {
-  SearchOptions o;
-  o.weight = weight;
-  if (kind == Kind::patterns) return search_with_patterns(b, o, set_3x3());
-  o.heuristic = kind == Kind::manhattan ? Heuristic::manhattan : Heuristic::linear_conflict;
-  return search_general(b, o);
+  if (kind == Kind::patterns) {
+    return search_general(b, Heuristic::pdb_5x5, weight, StopControl(), &set_3x3());
+  }
+  const Heuristic h = kind == Kind::manhattan ? Heuristic::manhattan : Heuristic::linear_conflict;
+  return search_general(b, h, weight, StopControl(), nullptr);
 }
 
 // Every 3x3 board drawn: the solution is valid and within W of the exact distance, weight 1 is
@@ -267,16 +268,15 @@ TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
 TEST(GeneralBound4x4, WeightedAgainstOptimal) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const Board b = walk_from_goal(4, seed, 30 + 4 * static_cast<int>(seed));
-    SearchOptions o;
-    o.heuristic = Heuristic::linear_conflict;
-    const SearchResult optimal = search_general(b, o);
+    const SearchResult optimal =
+        search_general(b, Heuristic::linear_conflict, 1.0, StopControl(), nullptr);
     ASSERT_TRUE(solves(b, optimal.moves));
     SearchOptions core;
     core.heuristic = Heuristic::linear_conflict;
     EXPECT_EQ(optimal.moves.size(), search(b, core).moves.size()) << "seed " << seed;
     for (double w : {1.1, 1.5, 2.0, 3.0}) {
-      o.weight = w;
-      const SearchResult r = search_general(b, o);
+      const SearchResult r =
+          search_general(b, Heuristic::linear_conflict, w, StopControl(), nullptr);
       ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed << " W " << w;
       EXPECT_LE(double(r.moves.size()), w * double(optimal.moves.size()))
           << "seed " << seed << " W " << w;
@@ -298,12 +298,12 @@ TEST_P(GeneralLargeSides, ValidAndAboveLowerBound) {
     SearchOptions o;
     o.weight = weight;
     o.heuristic = Heuristic::linear_conflict;
-    const SearchResult r = search_general(b, o);
+    const SearchResult r = search(b, o);
     ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed;
     EXPECT_LE(r.lower_bound, r.moves.size());
     EXPECT_LE(double(r.moves.size()), weight * r.lower_bound) << "seed " << seed;
     EXPECT_EQ(r.heuristic, Heuristic::linear_conflict);
-    EXPECT_EQ(search_general(b, o).moves, r.moves) << "seed " << seed;
+    EXPECT_EQ(search(b, o).moves, r.moves) << "seed " << seed;
   }
 }
 
@@ -321,9 +321,7 @@ TEST(GeneralPatterns5x5, WeightedSearchOverSmallTables) {
   const general::PatternSet set = small_pattern_set(5, 3);
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     const Board b = random_solvable_board(5, seed);
-    SearchOptions o;
-    o.weight = 2.0;
-    const SearchResult r = search_with_patterns(b, o, set);
+    const SearchResult r = search_general(b, Heuristic::pdb_5x5, 2.0, StopControl(), &set);
     ASSERT_TRUE(solves(b, r.moves));
     EXPECT_LE(r.lower_bound, r.moves.size());
     EXPECT_EQ(r.heuristic, Heuristic::pdb_5x5);
@@ -456,7 +454,7 @@ TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
   o.time_limit = 0.2;
   auto t0 = std::chrono::steady_clock::now();
   try {
-    search_general(b, o);
+    search(b, o);
     FAIL() << "the search finished";
   } catch (const Stopped& e) {
     EXPECT_EQ(e.why, Stopped::Why::time_limit);
@@ -472,7 +470,7 @@ TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
   });
   t0 = std::chrono::steady_clock::now();
   try {
-    search_general(b, o);
+    search(b, o);
     FAIL() << "the search finished";
   } catch (const Stopped& e) {
     EXPECT_EQ(e.why, Stopped::Why::cancelled);
@@ -488,32 +486,34 @@ TEST(GeneralStopping, CancelledBuildThrows) {
   control.stop = StopControl(&cancel, 0);
   const std::vector<std::uint8_t> tiles{1, 2, 3};
   EXPECT_THROW(general::build_pattern_table(5, tiles, control), Stopped);
-  // No cache directory, so the set cannot come from a file.
-  const std::string directory = cache_directory();
-  set_cache_directory("");
-  EXPECT_THROW(general::pattern_set(5, control), Stopped);
-  EXPECT_FALSE(general::pattern_set_ready(5));
-  set_cache_directory(directory);
+  // Through the store, from a directory without its file: the build stops and leaves no set.
+  const std::string empty =
+      ::testing::TempDir() + "korvane-no-tables-" + std::to_string(::getpid());
+  std::string why;
+  EXPECT_THROW(
+      tables::find(general::table_spec(5, general::SetSize::small), empty, control.stop, why),
+      Stopped);
+  EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
 }
 
 TEST(GeneralRefusals, SidesHeuristicsWeightsAndBoards) {
   SearchOptions o;
-  EXPECT_THROW(search_general(goal_board(9), o), Unsupported);
+  EXPECT_THROW(search(goal_board(9), o), Unsupported);
   o.heuristic = Heuristic::pdb_663;
-  EXPECT_THROW(search_general(goal_board(5), o), Unsupported);
+  EXPECT_THROW(search(goal_board(5), o), Unsupported);
   o.heuristic = Heuristic::pdb_5x5;
-  EXPECT_THROW(search_general(goal_board(6), o), Unsupported);
+  EXPECT_THROW(search(goal_board(6), o), Unsupported);
   o.heuristic = Heuristic::linear_conflict;
   for (double w : {0.5, 0.0, -1.0, std::nan("")}) {
     o.weight = w;
-    EXPECT_THROW(search_general(goal_board(5), o), std::invalid_argument) << w;
+    EXPECT_THROW(search(goal_board(5), o), std::invalid_argument) << w;
   }
   o.weight = 1;
   Board swapped = goal_board(5);
   std::swap(swapped.cells[0], swapped.cells[1]);
-  EXPECT_THROW(search_general(swapped, o), std::invalid_argument);
-  EXPECT_EQ(search_general(goal_board(5), o).moves, "");
-  EXPECT_EQ(search_general(goal_board(1), o).moves, "");
+  EXPECT_THROW(search(swapped, o), std::invalid_argument);
+  EXPECT_EQ(search(goal_board(5), o).moves, "");
+  EXPECT_EQ(search(goal_board(1), o).moves, "");
 }
 
 // Several searches at once give what each gives alone.
@@ -525,12 +525,12 @@ TEST(GeneralThreads, ConcurrentSearchesAgree) {
   o.heuristic = Heuristic::linear_conflict;
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     boards.push_back(random_solvable_board(5, 100 + seed));
-    alone.push_back(search_general(boards.back(), o).moves);
+    alone.push_back(search(boards.back(), o).moves);
   }
   std::vector<std::string> together(boards.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < boards.size(); ++i) {
-    threads.emplace_back([&, i] { together[i] = search_general(boards[i], o).moves; });
+    threads.emplace_back([&, i] { together[i] = search(boards[i], o).moves; });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(together, alone);

@@ -74,9 +74,9 @@ class PatternTable : public ::testing::TestWithParam<Pattern> {};
 
 TEST_P(PatternTable, MatchesAPlainSearchOfItsAbstraction) {
   const Pattern& pattern = GetParam();
-  BuildSettings settings;
-  settings.threads = pattern.threads;
-  const auto built = build_pattern_table(pattern.tiles, settings);
+  BuildControl control;
+  control.threads = pattern.threads;
+  const auto built = build_pattern_table(pattern.tiles, control);
   const auto expected = plain_table(pattern.tiles);
   ASSERT_EQ(built.size(), expected.size());
   for (std::size_t i = 0; i < built.size(); ++i) {
@@ -110,11 +110,11 @@ TEST(PatternTable, PlacementsRoundTripThroughTheirIndex) {
 }
 
 TEST(PatternTable, RefusesBadPatterns) {
-  BuildSettings settings;
+  const BuildControl control;
   const std::vector<std::vector<std::uint8_t>> bad = {
       {}, {0}, {16}, {3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
   for (const auto& tiles : bad) {
-    EXPECT_THROW(build_pattern_table(tiles, settings), std::invalid_argument);
+    EXPECT_THROW(build_pattern_table(tiles, control), std::invalid_argument);
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "src/solver/board.h"
 #include "src/solver/options.h"
-#include "src/solver/table_store.h"
+#include "src/solver/solve.h"
 
 namespace korvane::solver::testing {
 
@@ -84,15 +84,18 @@ inline Board scrambled(std::size_t side, unsigned steps, std::uint64_t seed) {
   return b;
 }
 
-// Points the table store at a directory shared by the test processes of this user, so the
-// default 4x4 tables are built once and then read from their files.
+// Prepares the default 4x4 tables in a directory shared by the test processes of this user (the
+// store's directory from then on), so they are built once and then read from their files.
 inline void use_shared_tables() {
   static const bool prepared = [] {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("korvane-solver-test-tables-" + std::to_string(::getuid()));
-    set_cache_directory(dir.string());
-    prepare(Heuristic::pdb_555, nullptr, false);
-    prepare(Heuristic::pdb_663, nullptr, false);
+    SearchOptions o;
+    o.cache_directory = dir.string();
+    for (const Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
+      o.heuristic = h;
+      prepare(o, false);
+    }
     return true;
   }();
   (void)prepared;

@@ -9,33 +9,42 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
+#include "src/solver/pattern_db.h"
 #include "src/solver/solve.h"
-#include "src/solver/table_file.h"
-#include "src/solver/table_store.h"
+#include "src/solver/tables/file.h"
+#include "src/solver/tables/store.h"
 #include "tests/solver/search_test_support.h"
 
 namespace korvane::solver {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::with_heuristic;
+using tables::kTableHeaderBytes;
+using tables::read_table_file;
+using tables::table_checksum;
+using tables::TableHeader;
+using tables::write_table_file;
 
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = cache_directory();
     dir_ = fs::temp_directory_path() /
            ("korvane-table-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override {
-    forget_tables();
-    set_cache_directory(previous_);
+    tables::forget();
     fs::remove_all(dir_);
   }
+  // Default options but for the heuristic, with this test's directory as the cache.
+  SearchOptions in_dir(Heuristic h) const {
+    SearchOptions o;
+    o.heuristic = h;
+    o.cache_directory = dir_.string();
+    return o;
+  }
   fs::path dir_;
-  std::string previous_;
 };
 
 const TableHeader kHeader{"test kind", 4, 1000, 8};
@@ -148,46 +157,47 @@ TEST(TableChecksum, SeesEveryByteAndItsPlace) {
 using TableStore = TempDir;
 
 TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
-  set_cache_directory(dir_.string());
-  forget_tables();
-  const std::string path = prepare(Heuristic::pdb_555, nullptr, false);
-  EXPECT_EQ(path, table_path(Heuristic::pdb_555));
+  const SearchOptions o = in_dir(Heuristic::pdb_555);
+  tables::forget();
+  const std::string path = prepare(o, false);
+  EXPECT_EQ(path, tables::file_path(table_spec(Heuristic::pdb_555), dir_.string()));
   EXPECT_TRUE(tables_ready(Heuristic::pdb_555));
   ASSERT_TRUE(fs::exists(path));
   const auto good_size = fs::file_size(path);
   const Board b = random_solvable_board(4, 3);
-  const unsigned bound = lower_bound(b, with_heuristic(Heuristic::pdb_555));
+  const unsigned bound = lower_bound(b, o);
 
   // A damaged file is replaced by a good one; a dropped set loads again from the file.
   rewrite_byte(path, kTableHeaderBytes + 12345, 0x40);
-  forget_tables();
-  EXPECT_EQ(prepare(Heuristic::pdb_555, nullptr, false), path);
+  tables::forget();
+  EXPECT_EQ(prepare(o, false), path);
   std::vector<std::uint8_t> back;
   EXPECT_EQ(
       read_table_file(path, {"4x4 pdb_555", 4, pattern_set_entries(Heuristic::pdb_555), 8}, back),
       "");
   EXPECT_EQ(fs::file_size(path), good_size);
-  forget_tables();
-  EXPECT_EQ(lower_bound(b, with_heuristic(Heuristic::pdb_555)), bound);
+  tables::forget();
+  EXPECT_EQ(lower_bound(b, o), bound);
 
   // A truncated file is never used: the set is built again in memory.
   fs::resize_file(path, good_size / 2);
-  forget_tables();
-  EXPECT_EQ(lower_bound(b, with_heuristic(Heuristic::pdb_555)), bound);
+  tables::forget();
+  EXPECT_EQ(lower_bound(b, o), bound);
 }
 
 TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
-  set_cache_directory(dir_.string());
-  forget_tables();
+  tables::forget();
   const Board b = random_solvable_board(4, 5);
-  EXPECT_THROW(lower_bound(b, with_heuristic(Heuristic::pdb_78)), Unsupported);
+  const Board near = testing::scrambled(4, 12, 5);
+  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
   EXPECT_FALSE(tables_ready(Heuristic::automatic));
-  EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
   // A foreign file in its place is refused, not trusted.
-  std::ofstream(table_path(Heuristic::pdb_78)) << "not a table";
-  EXPECT_EQ(strongest_4x4(), Heuristic::pdb_663);
-  EXPECT_THROW(lower_bound(b, with_heuristic(Heuristic::pdb_78)), Unsupported);
+  fs::create_directories(dir_);
+  std::ofstream(tables::file_path(table_spec(Heuristic::pdb_78), dir_.string())) << "not a table";
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
+  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
   EXPECT_TRUE(tables_ready(Heuristic::manhattan));
 }
 

@@ -3,8 +3,11 @@ refusal of fast solutions too large for one str."""
 
 from __future__ import annotations
 
+import contextlib
 import gc
+import os
 import random
+import signal
 import subprocess
 import sys
 import textwrap
@@ -132,3 +135,70 @@ def test_close_from_two_threads_at_once() -> None:
             check=False,
         )
         assert (done.returncode, done.stdout) == (0, "closed []\n"), done.stderr
+
+
+FORKED = textwrap.dedent(
+    """
+    import gc
+    import os
+    import random
+    import sys
+    import time
+    import korvane_solver as ks
+    sys.path[:0] = sys.argv[1:-1]
+    from puzzle_model import random_solvable, solves
+    first = sys.argv[-1]
+    stream = ks.iter_solve(random_solvable(300, random.Random(300)), chunk=1000)
+    next(stream)
+    time.sleep(0.2)  # the producer fills the queue and waits: the child inherits a waiter
+    pid = os.fork()
+    if pid == 0:
+        # The child: the stream's producer stayed in the parent.
+        if first == "next":
+            try:
+                next(stream)
+            except RuntimeError as e:
+                print("child:", e, flush=True)
+        elif first == "close":
+            stream.close()
+        del stream
+        gc.collect()
+        board = random_solvable(40, random.Random(40))
+        print("child solves:", solves(board, "".join(ks.iter_solve(board, chunk=99))), flush=True)
+        os._exit(0)
+    # The parent's stream goes on.
+    print("parent reads:", len(next(stream)), flush=True)
+    stream.close()
+    print("child status:", os.waitpid(pid, 0)[1], flush=True)
+    """
+)
+
+
+@pytest.mark.parametrize("first", ["next", "close", "drop"])
+def test_forked_child_never_waits_for_the_parents_producer(first: str) -> None:
+    helpers = [str(Path(f).parent) for f in (__file__, puzzle_model.__file__)]
+    # A process group of its own: a child that hangs fails the test, and is killed with its
+    # parent, instead of blocking the run.
+    with subprocess.Popen(
+        [sys.executable, "-c", FORKED, *helpers, first],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        start_new_session=True,
+    ) as run:
+        try:
+            out, err = run.communicate(timeout=60)
+        finally:
+            with contextlib.suppress(ProcessLookupError):  # none left
+                os.killpg(run.pid, signal.SIGKILL)
+    error = (
+        "child: this stream was started before os.fork(): its producer stayed in the parent"
+        " process; start a new stream in the child\n"
+    )
+    expected = [
+        *([error] if first == "next" else []),
+        "child solves: True\n",
+        "child status: 0\n",
+        "parent reads: 1000\n",
+    ]
+    assert (run.returncode, sorted(out.splitlines(keepends=True))) == (0, sorted(expected)), err

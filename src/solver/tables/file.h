@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::solver {
+namespace korvane::solver::tables {
 
 struct TableHeader {
   std::string kind;  // at most 31 bytes
@@ -56,4 +56,4 @@ void write_table_file(const std::string& path, const TableHeader& header,
 std::string read_table_file(const std::string& path, const TableHeader& expected,
                             std::vector<std::uint8_t>& payload);
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::tables

@@ -1,4 +1,5 @@
-#include "src/solver/table_file.h"
+// Table files: the header encoded and checked, written atomically, read back checked in full.
+#include "src/solver/tables/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 #include "src/common/system.h"
 #include "src/solver/options.h"
 
-namespace korvane::solver {
+namespace korvane::solver::tables {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'T', 'A', 'B', 'L', 'E', '\0'};
@@ -234,4 +235,4 @@ std::string read_table_file(const std::string& path, const TableHeader& expected
   return "";
 }
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::tables

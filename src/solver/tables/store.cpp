@@ -1,0 +1,219 @@
+// The one store of table sets: one slot a set, one file naming, one memory check for builds.
+#include "src/solver/tables/store.h"
+
+#include <list>
+#include <mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "src/common/system.h"
+#include "src/solver/progress_bar.h"
+#include "src/solver/tables/file.h"
+
+namespace korvane::solver::tables {
+namespace {
+
+struct Slot {
+  std::string kind;  // the set's file kind, which names it uniquely
+  std::shared_ptr<const TableSet> set;
+  std::string failed;  // the path of a file that did not load, not read again
+  std::string failed_why;
+  std::mutex build;  // one load, build or prepare of the set at a time
+};
+
+struct Store {
+  std::mutex mutex;  // guards everything below but the slots' build mutexes
+  std::string directory;
+  std::list<Slot> slots;  // a list: slots stay where they are while others are added
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+std::string side_name(const SetSpec& spec) {
+  const std::string s = std::to_string(spec.side);
+  return s + "x" + s;
+}
+
+TableHeader header_of(const SetSpec& spec) {
+  return {side_name(spec) + " " + spec.name(), spec.side, spec.entries, 8};
+}
+
+// The request's directory made the store's, and the store's ("" when none was ever named).
+std::string use(const std::string& directory) {
+  Store& s = store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!directory.empty() && directory != s.directory) {
+    s.directory = directory;
+    for (Slot& slot : s.slots) slot.failed.clear();
+  }
+  return s.directory;
+}
+
+Slot& slot_of(const SetSpec& spec) {
+  const std::string kind = header_of(spec).kind;
+  Store& s = store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (Slot& slot : s.slots) {
+    if (slot.kind == kind) return slot;
+  }
+  s.slots.emplace_back();
+  s.slots.back().kind = kind;
+  return s.slots.back();
+}
+
+std::shared_ptr<const TableSet> held(Slot& slot) {
+  std::lock_guard<std::mutex> lock(store().mutex);
+  return slot.set;
+}
+
+std::shared_ptr<const TableSet> publish(Slot& slot, std::shared_ptr<const TableSet> set) {
+  std::lock_guard<std::mutex> lock(store().mutex);
+  slot.set = set;
+  return set;
+}
+
+std::string path_in(const SetSpec& spec, const std::string& directory) {
+  std::string path = directory.empty() ? "." : directory;
+  if (path.back() != '/') path += '/';
+  path += "korvane-" + side_name(spec) + "-" + spec.heuristic;
+  if (!spec.split.empty()) path += "-" + spec.split;
+  return path + ".tbl";
+}
+
+// The set from its file, or nullptr with `why` filled.
+std::shared_ptr<const TableSet> load(const SetSpec& spec, const std::string& path,
+                                     std::string& why) {
+  std::vector<std::uint8_t> payload;
+  why = read_table_file(path, header_of(spec), payload);
+  if (!why.empty()) return nullptr;
+  return spec.from_payload(std::move(payload));
+}
+
+void report_bad_file(const std::string& path, const std::string& why) {
+  if (why != "no such file") common::report(path + ": " + why + "; building it again");
+}
+
+std::shared_ptr<const TableSet> build(const SetSpec& spec, const StopControl& stop, bool progress) {
+  if (spec.build_bytes != 0) {
+    const std::uint64_t free = common::available_memory();
+    if (free != 0 && free < spec.build_bytes) {
+      throw std::runtime_error("building " + spec.build_what + " needs about " + spec.build_size +
+                               " of memory, " + std::to_string(free >> 20) + " MB are available");
+    }
+  }
+  ProgressBar bar("korvane_solver: building " + spec.name() + " tables", progress);
+  BuildControl control;
+  control.stop = stop;
+  control.progress = [&bar](double share) { bar.update(share); };
+  std::shared_ptr<const TableSet> set = spec.build(control);
+  bar.update(1.0);
+  bar.finish();
+  return set;
+}
+
+void write(const SetSpec& spec, const std::string& path, const TableSet& set) {
+  const std::span<const std::uint8_t> part = set.payload();
+  write_table_file(path, header_of(spec), std::span<const std::span<const std::uint8_t>>(&part, 1));
+}
+
+// find() with the slot's build mutex held; builds only when `may_build`.
+std::shared_ptr<const TableSet> find_held(const SetSpec& spec, Slot& slot,
+                                          const std::string& directory, const StopControl& stop,
+                                          bool may_build, std::string& why) {
+  if (auto set = held(slot)) return set;
+  const std::string path = path_in(spec, directory);
+  std::string failed;
+  {
+    std::lock_guard<std::mutex> lock(store().mutex);
+    failed = slot.failed;
+    why = slot.failed_why;
+  }
+  if (failed != path) {
+    if (auto set = load(spec, path, why)) return publish(slot, std::move(set));
+    if (why != "no such file") {
+      std::lock_guard<std::mutex> lock(store().mutex);
+      slot.failed = path;
+      slot.failed_why = why;
+    }
+    if (spec.report_at_first_use) report_bad_file(path, why);
+  }
+  if (!may_build || spec.first_use == FirstUse::never) return nullptr;
+  const bool write_it = spec.first_use == FirstUse::build_and_write;
+  std::shared_ptr<const TableSet> set = publish(slot, build(spec, stop, write_it));
+  if (write_it) {
+    try {
+      write(spec, path, *set);
+    } catch (const std::runtime_error& e) {
+      common::report(e.what());
+    }
+  }
+  return set;
+}
+
+}  // namespace
+
+std::string file_path(const SetSpec& spec, const std::string& directory) {
+  return path_in(spec, use(directory));
+}
+
+std::shared_ptr<const TableSet> find(const SetSpec& spec, const std::string& directory,
+                                     const StopControl& stop, std::string& why) {
+  const std::string dir = use(directory);
+  Slot& slot = slot_of(spec);
+  if (auto set = held(slot)) return set;
+  std::lock_guard<std::mutex> building(slot.build);
+  return find_held(spec, slot, dir, stop, true, why);
+}
+
+std::shared_ptr<const TableSet> find_without_waiting(const SetSpec& spec,
+                                                     const std::string& directory) {
+  const std::string dir = use(directory);
+  Slot& slot = slot_of(spec);
+  if (auto set = held(slot)) return set;
+  std::unique_lock<std::mutex> building(slot.build, std::try_to_lock);
+  if (!building.owns_lock()) return nullptr;
+  std::string why;
+  return find_held(spec, slot, dir, StopControl(), false, why);
+}
+
+std::string prepare(const SetSpec& spec, const std::string& directory,
+                    const std::atomic<bool>* cancel, bool progress) {
+  const std::string dir = use(directory);
+  Slot& slot = slot_of(spec);
+  std::lock_guard<std::mutex> building(slot.build);
+  const std::string path = path_in(spec, dir);
+  {
+    std::lock_guard<std::mutex> lock(store().mutex);
+    slot.failed.clear();
+  }
+  std::string why;
+  if (auto set = load(spec, path, why)) {
+    if (!held(slot)) publish(slot, std::move(set));
+    return path;
+  }
+  report_bad_file(path, why);
+  std::shared_ptr<const TableSet> set = held(slot);
+  if (!set) set = publish(slot, build(spec, StopControl(cancel, 0), progress));
+  write(spec, path, *set);
+  return path;
+}
+
+bool in_memory(const SetSpec& spec) {
+  return held(slot_of(spec)) != nullptr;
+}
+
+void forget() {
+  Store& s = store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (Slot& slot : s.slots) {
+    slot.set.reset();
+    slot.failed.clear();
+  }
+}
+
+}  // namespace korvane::solver::tables
