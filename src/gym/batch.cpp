@@ -105,10 +105,10 @@ Batch::Batch(const Config& config, std::size_t num_envs)
   for (std::size_t pos = 0; pos < n_; ++pos) {
     const std::size_t row = pos / side, col = pos % side;
     auto* next = &neighbour_[pos * 4];
-    if (row > 0) next[0] = static_cast<std::uint8_t>(pos - side);
-    if (row + 1 < side) next[1] = static_cast<std::uint8_t>(pos + side);
-    if (col > 0) next[2] = static_cast<std::uint8_t>(pos - 1);
-    if (col + 1 < side) next[3] = static_cast<std::uint8_t>(pos + 1);
+    if (row > 0) next[0] = static_cast<CellIndex>(pos - side);
+    if (row + 1 < side) next[1] = static_cast<CellIndex>(pos + side);
+    if (col > 0) next[2] = static_cast<CellIndex>(pos - 1);
+    if (col + 1 < side) next[3] = static_cast<CellIndex>(pos + 1);
     for (std::size_t tile = 1; tile < n_; ++tile) {
       const std::size_t goal_row = (tile - 1) / side, goal_col = (tile - 1) % side;
       const std::size_t d = (row > goal_row ? row - goal_row : goal_row - row) +
@@ -146,7 +146,7 @@ void Batch::write_outputs(std::size_t env) {
     std::memset(o, 0, obs_per_env_);
     for (std::size_t pos = 0; pos < n_; ++pos) o[pos * n_ + c[pos]] = 1;
   }
-  const std::uint8_t* next = &neighbour_[blank_[env] * 4];
+  const CellIndex* next = &neighbour_[blank_[env] * 4];
   bool* mask = &masks_[env * 4];
   for (std::size_t a = 0; a < 4; ++a) mask[a] = next[a] != kOffBoard;
 }
@@ -180,7 +180,7 @@ void Batch::step(const std::int64_t* actions) {
     std::uint8_t* c = &cells_[env * n_];
     const std::size_t blank = blank_[env];
     const std::size_t action = static_cast<std::size_t>(actions[env]) & 3;
-    const std::uint8_t target = neighbour_[blank * 4 + action];
+    const CellIndex target = neighbour_[blank * 4 + action];
     std::int64_t drop = 0;
     if (target != kOffBoard) {
       const std::uint8_t tile = c[target];
@@ -188,7 +188,7 @@ void Batch::step(const std::int64_t* actions) {
       drop = static_cast<std::int64_t>(md[target]) - md[blank];
       c[blank] = tile;
       c[target] = 0;
-      blank_[env] = target;
+      blank_[env] = static_cast<std::uint8_t>(target);  // a cell: below n <= 256
       h_[env] = static_cast<std::uint32_t>(h_[env] - drop);
     }
     if (steps_[env] < UINT32_MAX) ++steps_[env];  // saturates: stepping on past the end is allowed

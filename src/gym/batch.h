@@ -37,8 +37,11 @@ inline constexpr std::uint32_t kMaxEpisodeSteps = UINT32_MAX;
 inline constexpr std::uint64_t kMaxBufferBytes = std::uint64_t{1} << 30;
 inline constexpr const char* kMaxBufferText = "1 GiB";
 
-// The neighbour table's mark for a move that leaves the board.
-inline constexpr std::uint8_t kOffBoard = 0xFF;
+// The neighbour table's mark for a move that leaves the board: outside the cells' range (a
+// 16x16 board has a cell 255, so the table is wider than a cell).
+using CellIndex = std::uint16_t;
+inline constexpr CellIndex kOffBoard = 0xFFFF;
+static_assert(kMaxSide * kMaxSide <= kOffBoard, "kOffBoard must not name a cell");
 
 enum class RewardKind : std::uint8_t { step = 0, manhattan = 1 };
 enum class ObsKind : std::uint8_t { board = 0, onehot = 1 };
@@ -123,7 +126,7 @@ class Batch {
 
   Config config_;
   std::size_t num_envs_, n_, obs_per_env_;
-  std::vector<std::uint8_t> neighbour_;  // n x 4: the blank's next cell per action, or kOffBoard
+  std::vector<CellIndex> neighbour_;     // n x 4: the blank's next cell per action, or kOffBoard
   std::vector<std::uint8_t> manhattan_;  // n x n: a tile's distance from a cell to its goal
   std::vector<std::uint8_t> cells_;
   std::vector<std::uint8_t> blank_;

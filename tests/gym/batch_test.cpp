@@ -168,6 +168,24 @@ TEST_P(BatchStep, MasksFollowTheBlankOnEveryCell) {
   }
 }
 
+// The last cell is the goal's blank: on 16x16 it is cell 255, which a one-byte table cannot tell
+// from "off the board".
+TEST_P(BatchStep, TheBlankEntersItsGoalCorner) {
+  const std::size_t side = GetParam();
+  Batch batch(config_for(side), 1);
+  for (const char away : {'U', 'L'}) {
+    Cells cells = goal_cells<std::uint8_t>(side);
+    move_blank(cells, side, away);
+    batch.set_board(0, cells.data());
+    expect_outputs_follow(batch, 0, cells);
+    const std::int64_t back = away == 'U' ? 1 : 3;
+    batch.step(&back);
+    EXPECT_TRUE(goal(cells_of(batch, 0))) << "back from " << away;
+    EXPECT_TRUE(batch.terminations()[0]);
+    EXPECT_EQ(batch.rewards()[0], 0.0);
+  }
+}
+
 TEST_P(BatchStep, SavedStateLoadsBackToTheSameBatch) {
   const std::size_t side = GetParam();
   Config config = config_for(side);

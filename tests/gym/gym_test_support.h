@@ -15,7 +15,7 @@ namespace korvane::testing {
 
 using Cells = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t kSides[] = {2, 3, 4, 5, 8};
+inline constexpr std::size_t kSides[] = {2, 3, 4, 5, 8, 16};
 
 inline std::string side_name(const ::testing::TestParamInfo<std::size_t>& info) {
   return "Side" + std::to_string(info.param);

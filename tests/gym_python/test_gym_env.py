@@ -42,6 +42,10 @@ def test_ids_and_vector_entry_point() -> None:
     assert isinstance(gym.make(ENV_ID, side=3).unwrapped, korvane_gym.SlidingPuzzleEnv)
     vec = gym.make_vec(ENV_ID, num_envs=3, vectorization_mode="vector_entry_point", side=2)
     assert isinstance(vec, korvane_gym.SlidingPuzzleVectorEnv) and vec.num_envs == 3
+    long = gym.make_vec(
+        ENV_ID, num_envs=2, vectorization_mode="vector_entry_point", side=2, max_episode_steps=10**6
+    )
+    assert long.max_episode_steps == 10**6  # type: ignore[attr-defined]
     # "module:id" imports the module first: in a fresh interpreter, nothing imported before.
     code = (
         "import gymnasium as gym; e = gym.make('korvane_gym:SlidingPuzzle-v0', side=3);"
@@ -127,6 +131,29 @@ def test_truncation_counts_every_step() -> None:
         400,
         625,
     ]
+
+
+LIMITS = {
+    "make, a longer limit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=10**6), None),
+    "make, a shorter limit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=3), 3),
+    "make, no limit given": (lambda: gym.make(ENV_ID, side=2), 50),
+    "make, no TimeLimit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=-1), 50),
+    "class, a longer limit": (
+        lambda: korvane_gym.SlidingPuzzleEnv(2, max_episode_steps=10**6),
+        None,
+    ),
+    "class, a shorter limit": (lambda: korvane_gym.SlidingPuzzleEnv(2, max_episode_steps=3), 3),
+    "class, no limit given": (lambda: korvane_gym.SlidingPuzzleEnv(2), 50),
+}
+
+
+@pytest.mark.parametrize(("make", "truncated_at"), LIMITS.values(), ids=LIMITS.keys())
+def test_the_limit_asked_for_ends_episodes(make: Any, truncated_at: int | None) -> None:
+    env = make()
+    env.reset(seed=0, options={"board": [[1, 2], [0, 3]]})
+    truncated = [env.step(1)[3] for _ in range(120)]  # D off the bottom row: never solved
+    assert (truncated.index(True) + 1 if any(truncated) else None) == truncated_at
+    assert env.unwrapped.max_episode_steps == (truncated_at or 10**6)
 
 
 def boards_after_resets(env: korvane_gym.SlidingPuzzleEnv, seed: int, resets: int) -> list[Any]:

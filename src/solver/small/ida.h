@@ -18,27 +18,22 @@
 #include "src/solver/options.h"
 #include "src/solver/stop_control.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 
 struct PatternSet;  // pattern_db.h
 
-struct IdaResult {
-  std::string moves;
-  std::uint64_t nodes = 0;
-  unsigned lower_bound = 0;  // h of the start
-};
+// The largest weight searched by; larger ones are treated as this one.
+inline constexpr double kMaxWeight = 100.0;
 
-// The largest weight accepted; larger ones are treated as this one.
-inline constexpr double kMaxIdaWeight = 100.0;
-
-// manhattan or linear_conflict; pattern sets through the overload below.
-IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
-                     const StopControl& stop);
-IdaResult ida_search(const Board& board, const PatternSet& patterns, double weight,
-                     const StopControl& stop);
+// A solution: moves, nodes and the lower bound (h of the start); heuristic and seconds are left
+// to the caller. manhattan or linear_conflict; pattern sets through the overload below.
+SearchResult search(const Board& board, Heuristic heuristic, double weight,
+                    const StopControl& stop);
+SearchResult search(const Board& board, const PatternSet& patterns, double weight,
+                    const StopControl& stop);
 
 // The incremental heuristics' value of a packed 4x4 start (used by tests to check them against
 // the ones computed from scratch).
-unsigned pattern_lower_bound(const Board& board, const PatternSet& patterns);
+unsigned lower_bound(const Board& board, const PatternSet& patterns);
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small
