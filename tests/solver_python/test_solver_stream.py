@@ -22,7 +22,7 @@ from solver_boards import thread_count
 )
 def test_chunks_join_to_the_fast_solution(side: int, chunk: int, rng: random.Random) -> None:
     board = random_solvable(side, rng)
-    pieces = list(ks.iter_solve(board, chunk=chunk))
+    pieces = list(ks.iter_solve(board, optimal=False, chunk=chunk))
     assert all(len(p) == chunk for p in pieces[:-1])
     assert all(0 < len(p) <= chunk for p in pieces)
     moves = "".join(pieces)
@@ -36,7 +36,7 @@ def test_chunks_join_to_the_optimal_solution(chunk: int, rng: random.Random) -> 
     pieces = list(ks.iter_solve(board, optimal=True, chunk=chunk))
     assert all(0 < len(p) <= chunk for p in pieces)
     assert "".join(pieces) == ks.solve(board)
-    assert "".join(ks.iter_solve(board, optimal=True, weight=2)) == ks.solve(board, weight=2)
+    assert "".join(ks.iter_solve(board, weight=2)) == ks.solve(board, weight=2)
 
 
 def test_solved_board_streams_nothing() -> None:
