@@ -226,7 +226,7 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
         start = time.perf_counter()
         bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
         length = 0
-        for piece in ks.iter_solve(item.board):
+        for piece in ks.iter_solve(item.board, optimal=False):
             write(piece)
             length += len(piece)
         if options.stats:
