@@ -134,6 +134,8 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
   check_shape(board);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
+  // A table build started here answers the caller's cancel as a search's does.
+  const StopControl stop(options.cancel, options.time_limit);
   if (board.side >= 5) {
     // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
     // search's (its pattern tables), past its sides linear conflicts.
@@ -145,7 +147,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     check_search_side(board.side);
     const Heuristic used = resolve(board.side, heuristic, directory);
     std::shared_ptr<const general::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, StopControl());
+    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
     return general_lower_bound(board, used, set.get());
   }
   const Heuristic used = resolve(board.side, heuristic, directory);
@@ -159,7 +161,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return pattern_lower_bound(board, *tables_4x4(used, directory, StopControl()));
+      return pattern_lower_bound(board, *tables_4x4(used, directory, stop));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }

@@ -207,6 +207,20 @@ TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
   EXPECT_TRUE(tables_ready(Heuristic::manhattan));
 }
 
+// lower_bound builds the tables it needs under the caller's cancel flag, as a search does.
+TEST_F(TableStore, LowerBoundStopsItsBuildOnTheCancelFlag) {
+  std::atomic<bool> cancel{true};
+  tables::forget();
+  for (const Heuristic h : {Heuristic::pdb_663, Heuristic::pdb_5x5}) {
+    SearchOptions o = in_dir(h);
+    o.cancel = &cancel;
+    EXPECT_THROW(lower_bound(random_solvable_board(h == Heuristic::pdb_5x5 ? 5 : 4, 7), o),
+                 Stopped);
+    EXPECT_FALSE(tables_ready(h));
+  }
+  EXPECT_FALSE(fs::exists(dir_));  // no file was written
+}
+
 // A set of 8 bytes whose build, once begun, waits for `release`: a build in progress at a point
 // the test knows.
 std::atomic<bool> g_building{false};

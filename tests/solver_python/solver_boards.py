@@ -9,6 +9,7 @@ import signal
 import subprocess
 import time
 from collections.abc import Mapping, Sequence
+from pathlib import Path
 
 from puzzle_model import Grid
 
@@ -47,3 +48,13 @@ def run_in_session(
             with contextlib.suppress(ProcessLookupError):  # none left
                 os.killpg(child.pid, signal.SIGKILL)
     return child.returncode, out, err
+
+
+def wait_for_file(path: Path, child: subprocess.Popen[str], timeout: float = 60) -> None:
+    """Waits until the file exists (a build held by KORVANE_SOLVER_HOLD_BUILD has started);
+    fails if the child ends first or the timeout passes."""
+    deadline = time.monotonic() + timeout
+    while not path.exists():
+        assert child.poll() is None, child.communicate()
+        assert time.monotonic() < deadline, f"{path} never appeared"
+        time.sleep(0.005)
