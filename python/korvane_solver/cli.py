@@ -30,8 +30,9 @@ from typing import Any, TypeVar
 import korvane_solver as ks
 from korvane_solver import _native
 
-# Boards of this side or less are solved optimally by default, larger ones by the fast solver.
-OPTIMAL_MAX_SIDE = 4
+# Boards of this side or less are solved optimally by default, larger ones by the fast solver:
+# the library's default.
+OPTIMAL_MAX_SIDE = ks._OPTIMAL_MAX_SIDE
 # Stdin boards handed to solve_many at a time with --threads (one when a person types them).
 _BATCH = 256
 ERROR_LINE = "error"
@@ -166,23 +167,19 @@ def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
 
 @dataclass(frozen=True, slots=True)
 class Mode:
-    """How a board is solved: ``optimal`` False is the fast solver."""
+    """How a board is solved: ``optimal`` False is the fast solver, True a search (bounded by
+    ``weight`` when there is one)."""
 
     optimal: bool
     weight: float | None
 
-    def describe(self) -> str:
-        if not self.optimal:
-            return "fast"
-        return "optimal" if self.weight in (None, 1.0) else f"weight {self.weight:g}"
-
     def keywords(self, time_limit: float | None) -> dict[str, Any]:
         """The solver's options for this mode (the fast solver takes no time limit)."""
-        return {
-            "optimal": self.optimal,
-            "weight": self.weight,
-            "time_limit": time_limit if self.optimal else None,
-        }
+        if not self.optimal:
+            return {"optimal": False}
+        # A weight asks for the bounded search by itself; optimal=True asks for a proof.
+        optimal = True if self.weight is None else None
+        return {"optimal": optimal, "weight": self.weight, "time_limit": time_limit}
 
 
 def _mode(options: argparse.Namespace, side: int) -> Mode:
@@ -229,7 +226,7 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
         start = time.perf_counter()
         bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
         length = 0
-        for piece in ks.iter_solve(item.board):
+        for piece in ks.iter_solve(item.board, optimal=False):
             write(piece)
             length += len(piece)
         if options.stats:

@@ -1,10 +1,15 @@
 """What the korvane_solver tests share beside the puzzle's rules (in puzzle_model): a hard
-board, and the count of this process's threads."""
+board, the count of this process's threads, and children that cannot hang the run."""
 
 from __future__ import annotations
 
+import contextlib
 import os
+import signal
+import subprocess
 import time
+from collections.abc import Mapping, Sequence
+from pathlib import Path
 
 from puzzle_model import Grid
 
@@ -21,3 +26,35 @@ def thread_count(settle_to: int | None = None) -> int:
         if settle_to is None or count <= settle_to or time.monotonic() > deadline:
             return count
         time.sleep(0.01)
+
+
+def run_in_session(
+    args: Sequence[str], env: Mapping[str, str] | None = None, timeout: float = 60
+) -> tuple[int, str, str]:
+    """Runs the command in a session of its own; its return code, stdout and stderr. A child
+    that hangs (or a process it forked) fails the test at the timeout and is killed with every
+    process of its group, instead of blocking the run."""
+    with subprocess.Popen(
+        args,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        env=env,
+        start_new_session=True,
+    ) as child:
+        try:
+            out, err = child.communicate(timeout=timeout)
+        finally:
+            with contextlib.suppress(ProcessLookupError):  # none left
+                os.killpg(child.pid, signal.SIGKILL)
+    return child.returncode, out, err
+
+
+def wait_for_file(path: Path, child: subprocess.Popen[str], timeout: float = 60) -> None:
+    """Waits until the file exists (a build held by KORVANE_SOLVER_HOLD_BUILD has started);
+    fails if the child ends first or the timeout passes."""
+    deadline = time.monotonic() + timeout
+    while not path.exists():
+        assert child.poll() is None, child.communicate()
+        assert time.monotonic() < deadline, f"{path} never appeared"
+        time.sleep(0.005)

@@ -16,6 +16,7 @@ from collections.abc import Iterator
 from contextlib import contextmanager
 from pathlib import Path
 
+import korvane_solver as ks
 import pytest
 from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
 
@@ -155,18 +156,25 @@ def test_stats_columns(rng: random.Random) -> None:
     assert rows[2][:2] == ["", "0"]
 
 
-@pytest.mark.parametrize(
-    ("options", "side", "factor"),
-    [
-        ((), 4, 1.0),
-        ((), 5, None),
-        (("--fast",), 3, None),
-        (("--optimal",), 5, 1.0),
-        (("--weight", "1.5"), 4, 1.5),
-    ],
-)
+# The command line's modes, and the library's options that give the same moves.
+MODES: list[tuple[tuple[str, ...], int, float | None, dict[str, object]]] = [
+    ((), 4, 1.0, {}),
+    ((), 5, None, {}),
+    (("--fast",), 3, None, {"optimal": False}),
+    (("--fast",), 4, None, {"optimal": False}),
+    (("--optimal",), 5, 1.0, {"optimal": True}),
+    (("--weight", "1.5"), 4, 1.5, {"weight": 1.5}),
+    (("--optimal", "--weight", "1.5"), 4, 1.5, {"weight": 1.5}),  # the weight decides
+]
+
+
+@pytest.mark.parametrize(("options", "side", "factor", "library"), MODES)
 def test_modes(
-    options: tuple[str, ...], side: int, factor: float | None, rng: random.Random
+    options: tuple[str, ...],
+    side: int,
+    factor: float | None,
+    library: dict[str, object],
+    rng: random.Random,
 ) -> None:
     # A short walk from the goal: its optimal solution is at most the walk's length.
     steps = 8 if side == 5 else 24
@@ -180,6 +188,7 @@ def test_modes(
         assert len(moves) <= factor * steps
     # The fast solver expands no nodes; searches do (boards of side 3 and less may use a table).
     assert (int(nodes) == 0) == (factor is None)
+    assert moves == ks.solve(board, **library)  # type: ignore[arg-type]
 
 
 def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:

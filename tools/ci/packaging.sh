@@ -13,9 +13,8 @@ if ! "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.lo
   exit 1
 fi
 "$py" tools/ci/check_dist.py "$dist"
-wvenv=$root/build/venv-wheel
-[ -x "$wvenv/bin/python" ] || "$py" -m venv "$wvenv"
+ensure_venv wheel
+wvenv=$(venv_dir wheel)
 wpy=$wvenv/bin/python
-pip_install "$wpy" mypy pyright
 "$wpy" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$dist"/korvane-*.whl
 (cd "$wvenv" && "$wpy" "$root/tools/ci/check_dist.py" --installed)

@@ -45,9 +45,8 @@ fi
 
 if [ "$part" != native ]; then
   echo "== sanitize: module build ($SECONDS s into the stage)"
-  venv=$root/build/venv-asan
-  [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  pip_install "$venv/bin/python" -r tests/requirements.txt
+  ensure_venv asan
+  venv=$(venv_dir asan)
   # korvane and korvane_solver (the game's hints use it); the suite here does not import the gym.
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
     --force-reinstall --no-deps \
