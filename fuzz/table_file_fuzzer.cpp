@@ -1,7 +1,7 @@
 // Coverage-guided fuzzing of the table-file reader: any bytes written to a file are either
 // refused with the reason this harness predicts from the documented layout, or accepted when
 // they are a table of the expected kind, side, count and width, with both checksums right; the
-// payload read back is then the file's own. Files that write_table_file writes are checked
+// payload read back is then the file's own. Files that write_file writes are checked
 // against the layout encoded here, byte for byte.
 //
 // Input layout: byte 0 holds flags (see the k* constants below), bytes 1-5 the expected header
@@ -28,8 +28,8 @@
 
 namespace {
 
-using korvane::solver::tables::kTableHeaderBytes;
-using korvane::solver::tables::TableHeader;
+using korvane::solver::tables::Header;
+using korvane::solver::tables::kHeaderBytes;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
@@ -61,7 +61,7 @@ constexpr std::uint8_t kBuilt = 0x01;          // start from a valid file, then 
 constexpr std::uint8_t kFixHeaderSum = 0x02;   // recompute the header checksum after the edits
 constexpr std::uint8_t kFixPayloadSum = 0x04;  // recompute the payload checksum
 constexpr std::uint8_t kFixSizeField = 0x08;   // set the size field to the bytes after the header
-constexpr std::uint8_t kWriteThrough = 0x10;   // write the valid file with write_table_file
+constexpr std::uint8_t kWriteThrough = 0x10;   // write the valid file with write_file
 constexpr std::uint8_t kNoFile = 0x20 | 0x40;  // both bits: read a path that does not exist
 
 // Where the files go: a directory of this process's own, on tmpfs when there is one (the writer
@@ -94,15 +94,14 @@ std::uint64_t get(const std::vector<std::uint8_t>& in, std::size_t at, int bytes
 }
 
 std::uint64_t checksum(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t n) {
-  return korvane::solver::tables::table_checksum(
-      std::span<const std::uint8_t>(bytes.data() + from, n));
+  return korvane::solver::tables::checksum(std::span<const std::uint8_t>(bytes.data() + from, n));
 }
 
 // The documented layout, encoded here.
-std::vector<std::uint8_t> encode(const TableHeader& h, const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> out(kTableHeaderBytes, 0);
+std::vector<std::uint8_t> encode(const Header& h, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> out(kHeaderBytes, 0);
   std::memcpy(out.data(), "KVTABLE", 8);
-  put(out, 8, korvane::solver::tables::kTableFormatVersion, 4);
+  put(out, 8, korvane::solver::tables::kFormatVersion, 4);
   put(out, 12, h.entry_bits, 4);
   put(out, 16, h.side, 8);
   put(out, 24, h.entry_count, 8);
@@ -114,11 +113,11 @@ std::vector<std::uint8_t> encode(const TableHeader& h, const std::vector<std::ui
   return out;
 }
 
-TableHeader expected_header(Input& in) {
+Header expected_header(Input& in) {
   static const char* const kKinds[] = {"test kind", "4x4 pdb_78", "",
                                        "0123456789abcdefghijklmnopqrstu"};
   static constexpr std::uint32_t kBits[] = {1, 2, 3, 4, 5, 7, 8, 12, 16, 32, 64, 0};
-  TableHeader h;
+  Header h;
   h.kind = kKinds[in.byte() % 4];
   h.entry_bits = kBits[in.byte() % 12];
   h.entry_count = (std::uint64_t{in.byte()} << 8 | in.byte()) % 1024;
@@ -130,7 +129,7 @@ TableHeader expected_header(Input& in) {
 void apply_edits(Input& in, std::vector<std::uint8_t>& file) {
   for (std::uint8_t count = in.byte() % 5; count > 0; --count) {
     const std::uint8_t op = in.byte();
-    const std::size_t at = op & 0x80 ? in.byte() : in.byte() % kTableHeaderBytes;
+    const std::size_t at = op & 0x80 ? in.byte() : in.byte() % kHeaderBytes;
     switch (op % 6) {
       case 0:  // flip bits
         if (at < file.size()) file[at] ^= static_cast<std::uint8_t>(1 + in.byte());
@@ -159,10 +158,10 @@ void apply_edits(Input& in, std::vector<std::uint8_t>& file) {
   }
 }
 
-// What read_table_file must answer for this file, in the order of its checks.
-std::string predicted(const std::vector<std::uint8_t>& file, const TableHeader& expected) {
+// What read_file must answer for this file, in the order of its checks.
+std::string predicted(const std::vector<std::uint8_t>& file, const Header& expected) {
   const std::uint64_t size = file.size();
-  if (size < kTableHeaderBytes) {
+  if (size < kHeaderBytes) {
     return "truncated: " + std::to_string(size) + " bytes, shorter than a header";
   }
   if (std::memcmp(file.data(), "KVTABLE", 8) != 0) return "not a table file";
@@ -179,11 +178,11 @@ std::string predicted(const std::vector<std::uint8_t>& file, const TableHeader& 
   }
   const std::uint64_t bytes = get(file, 32, 8);
   if (bytes != expected.payload_bytes()) return "payload size field mismatch";
-  if (size != kTableHeaderBytes + bytes) {
-    return (size < kTableHeaderBytes + bytes ? "truncated: " : "oversized: ") +
-           std::to_string(size) + " bytes, expected " + std::to_string(kTableHeaderBytes + bytes);
+  if (size != kHeaderBytes + bytes) {
+    return (size < kHeaderBytes + bytes ? "truncated: " : "oversized: ") + std::to_string(size) +
+           " bytes, expected " + std::to_string(kHeaderBytes + bytes);
   }
-  if (get(file, 72, 8) != checksum(file, kTableHeaderBytes, bytes)) return "checksum mismatch";
+  if (get(file, 72, 8) != checksum(file, kHeaderBytes, bytes)) return "checksum mismatch";
   return "";
 }
 
@@ -212,9 +211,9 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return out;
 }
 
-// write_table_file with the payload in up to three parts: the file is the layout encoded here;
+// write_file with the payload in up to three parts: the file is the layout encoded here;
 // a wrong total is refused before anything is written.
-void check_writer(Input& in, const TableHeader& header, const std::vector<std::uint8_t>& payload,
+void check_writer(Input& in, const Header& header, const std::vector<std::uint8_t>& payload,
                   const std::vector<std::uint8_t>& file) {
   const std::string path = scratch() + "/w.tbl";
   const std::size_t a = payload.empty() ? 0 : in.byte() % (payload.size() + 1);
@@ -228,14 +227,14 @@ void check_writer(Input& in, const TableHeader& header, const std::vector<std::u
   for (const auto& part : given) total += part.size();
   ::unlink(path.c_str());
   try {
-    korvane::solver::tables::write_table_file(path, header, given);
+    korvane::solver::tables::write_file(path, header, given);
   } catch (const std::invalid_argument&) {
-    expect(total != payload.size(), "write_table_file refused a right payload");
+    expect(total != payload.size(), "write_file refused a right payload");
     expect(::access(path.c_str(), F_OK) != 0, "a refused write left a file");
     return;
   }
-  expect(total == payload.size(), "write_table_file took a payload of the wrong size");
-  expect(read_file(path) == file, "write_table_file's file differs from the layout");
+  expect(total == payload.size(), "write_file took a payload of the wrong size");
+  expect(read_file(path) == file, "write_file's file differs from the layout");
 }
 
 }  // namespace
@@ -245,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)registered;
   Input in(data, size);
   const std::uint8_t flags = in.byte();
-  const TableHeader expected = expected_header(in);
+  const Header expected = expected_header(in);
   const std::string path = scratch() + "/t.tbl";
 
   std::vector<std::uint8_t> file;
@@ -260,13 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input edits(seed.data(), seed.size());
     if (flags & kWriteThrough) check_writer(edits, expected, payload, file);
     apply_edits(edits, file);
-    if (flags & kFixSizeField && file.size() >= kTableHeaderBytes) {
-      put(file, 32, file.size() - kTableHeaderBytes, 8);
+    if (flags & kFixSizeField && file.size() >= kHeaderBytes) {
+      put(file, 32, file.size() - kHeaderBytes, 8);
     }
-    if (flags & kFixPayloadSum && file.size() >= kTableHeaderBytes) {
-      put(file, 72, checksum(file, kTableHeaderBytes, file.size() - kTableHeaderBytes), 8);
+    if (flags & kFixPayloadSum && file.size() >= kHeaderBytes) {
+      put(file, 72, checksum(file, kHeaderBytes, file.size() - kHeaderBytes), 8);
     }
-    if (flags & kFixHeaderSum && file.size() >= kTableHeaderBytes) {
+    if (flags & kFixHeaderSum && file.size() >= kHeaderBytes) {
       put(file, 80, checksum(file, 0, 80), 8);
     }
   } else {
@@ -276,16 +275,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> payload = {1, 2, 3};
   if ((flags & kNoFile) == kNoFile) {
     ::unlink(path.c_str());
-    expect(korvane::solver::tables::read_table_file(path, expected, payload) == "no such file",
+    expect(korvane::solver::tables::read_file(path, expected, payload) == "no such file",
            "a missing file not called missing");
     return 0;
   }
   write_file(path, file);
-  const std::string why = korvane::solver::tables::read_table_file(path, expected, payload);
-  expect(why == predicted(file, expected), "read_table_file's verdict or reason differs");
+  const std::string why = korvane::solver::tables::read_file(path, expected, payload);
+  expect(why == predicted(file, expected), "read_file's verdict or reason differs");
   if (why.empty()) {
     expect(payload.size() == expected.payload_bytes(), "accepted payload of the wrong size");
-    expect(std::equal(payload.begin(), payload.end(), file.begin() + kTableHeaderBytes),
+    expect(std::equal(payload.begin(), payload.end(), file.begin() + kHeaderBytes),
            "accepted payload differs from the file's");
   }
   return 0;

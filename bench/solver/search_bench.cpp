@@ -20,8 +20,8 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/distance_table.h"
-#include "src/solver/pattern_db.h"
+#include "src/solver/small/distance_table.h"
+#include "src/solver/small/pattern_db.h"
 #include "src/solver/solve.h"
 #include "src/solver/tables/store.h"
 
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
   // 3x3: the table, then every solve walks it.
   {
     auto t = Clock::now();
-    distance_table(3);
+    small::distance_table(3);
     std::printf("3x3 distance table: built in %.1f ms, %zu entries\n", since(t) * 1e3,
-                distance_table(3).size());
+                small::distance_table(3).size());
     std::vector<Board> boards;
     for (std::uint64_t s = 0; s < 10000; ++s) boards.push_back(random_solvable_board(3, s));
     SearchOptions o;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
       lower_bound(random_solvable_board(4, 0), o);
       have78 = true;
       std::printf("pdb_78: loaded and checked in %.2f s (%llu entries, 1 byte each)\n", since(t),
-                  static_cast<unsigned long long>(pattern_set_entries(Heuristic::pdb_78)));
+                  static_cast<unsigned long long>(small::pattern_set_entries(Heuristic::pdb_78)));
     } catch (const Unsupported& e) {
       std::printf("pdb_78: skipped (%s)\n", e.what());
     }
@@ -159,10 +159,10 @@ int main(int argc, char** argv) {
   // directory would be read instead).
   for (Heuristic h : {Heuristic::pdb_555, Heuristic::pdb_663}) {
     if (!wanted(h)) continue;
-    BuildControl one;
+    tables::BuildControl one;
     one.threads = 1;
     auto t = Clock::now();
-    build_pattern_set(h, one);
+    small::build_pattern_set(h, one);
     const double single = since(t);
     SearchOptions o;
     o.heuristic = h;
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         "%llu entries, 1 byte each\n",
         std::string(heuristic_name(h)).c_str(), single, since(t),
         std::thread::hardware_concurrency(),
-        static_cast<unsigned long long>(pattern_set_entries(h)));
+        static_cast<unsigned long long>(small::pattern_set_entries(h)));
   }
   std::vector<Board> random, moderate;
   for (std::uint64_t s = 0; s < count; ++s) random.push_back(random_solvable_board(4, s));

@@ -22,8 +22,8 @@
 #include <map>
 #include <memory>
 
-#include "src/solver/general_pdb.h"
-#include "src/solver/general_search.h"
+#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/search.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   // Pattern tables first, so their build time is not counted in a search. The small set is built
   // in memory, on every core (before any cache directory is set); so is the large one unless
   // --cache names a directory holding its file.
-  namespace g = korvane::solver::general;
+  namespace g = korvane::solver::large;
   std::vector<std::size_t> sides;
   for (const Row& r : rows) {
     if (std::find(sides.begin(), sides.end(), r.side) == sides.end()) sides.push_back(r.side);
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       const korvane::solver::StopControl stop(nullptr, time_limit);
       try {
         const auto t0 = Clock::now();
-        const korvane::solver::SearchResult r = korvane::solver::search_general(
+        const korvane::solver::SearchResult r = g::search(
             b,
             set ? korvane::solver::Heuristic::pdb_5x5 : korvane::solver::Heuristic::linear_conflict,
             row.weight, stop, set.get());

@@ -1,6 +1,8 @@
+// The checks of boards handed in from outside, and their texts.
 #include "src/solver/board_check.h"
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace korvane::solver {
@@ -34,11 +36,24 @@ std::string side_too_large_error(std::size_t side) {
               std::to_string(kMaxSide));
 }
 
-std::string make_board(std::size_t side, std::span<const std::int64_t> values, Board& out) {
+namespace {
+
+template <class Value>
+bool negative(Value v) {
+  if constexpr (std::is_signed_v<Value>) {
+    return v < 0;
+  } else {
+    return false;
+  }
+}
+
+// The first fault of side*side values in row order, or "".
+template <class Value>
+std::string values_error(std::size_t side, std::span<const Value> values) {
   const std::size_t n = side * side;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t v = values[i];
-    if (v < 0 || static_cast<std::uint64_t>(v) >= n) {
+    const Value v = values[i];
+    if (negative(v) || static_cast<std::uint64_t>(v) >= n) {
       return value_range_error(side, i, std::to_string(v));
     }
   }
@@ -59,10 +74,26 @@ std::string make_board(std::size_t side, std::span<const std::int64_t> values, B
     }
     first[v] = static_cast<std::uint32_t>(i);
   }
+  return {};
+}
+
+}  // namespace
+
+std::string make_board(std::size_t side, std::span<const std::int64_t> values, Board& out) {
+  std::string fault = values_error(side, values);
+  if (!fault.empty()) return fault;
+  const std::size_t n = side * side;
   out.side = side;
   out.cells.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) out.cells[i] = static_cast<std::uint32_t>(values[i]);
   return {};
+}
+
+std::string board_error(const Board& board) {
+  if (board.side == 0 || board.side > kMaxSide || board.cells.size() != board.side * board.side) {
+    return "a board needs side x side cells and a side of 1 to " + std::to_string(kMaxSide);
+  }
+  return values_error(board.side, std::span<const std::uint32_t>(board.cells));
 }
 
 std::string unsolvable_reason(const Board& board) {

@@ -3,7 +3,9 @@
 // ones users see, worded once here.
 //
 // Contract: positions are named "(row, column)" from 0, tiles "tile 5" and the blank "the blank".
-// Nothing here throws except std::bad_alloc.
+// Nothing here throws except std::bad_alloc. The rule on a board's values is written once here:
+// the bindings check what they are handed with make_board, the solver's front door (solve.h)
+// guards its boards with board_error.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,10 @@ std::string side_too_large_error(std::size_t side);
 // row order: a value outside 0..side*side-1, else a repeated value (with the smallest missing).
 // REQUIRES: 1 <= side <= kMaxSide and values.size() == side * side.
 std::string make_board(std::size_t side, std::span<const std::int64_t> values, Board& out);
+
+// "" for a board make_board would accept; otherwise its fault: the shape's ("a board needs side
+// x side cells and a side of 1 to 65535"), else make_board's text.
+std::string board_error(const Board& board);
 
 // "" for a solvable board; otherwise "the board cannot be solved: ..." with the parities that
 // forbid it. REQUIRES: a board accepted by make_board.

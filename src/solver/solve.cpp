@@ -8,41 +8,34 @@
 #include <vector>
 
 #include "src/solver/board_check.h"
-#include "src/solver/board_heuristic.h"
-#include "src/solver/constructive.h"
-#include "src/solver/distance_table.h"
-#include "src/solver/general_board.h"
-#include "src/solver/general_pdb.h"
-#include "src/solver/general_search.h"
-#include "src/solver/ida.h"
-#include "src/solver/pattern_db.h"
+#include "src/solver/fast/solver.h"
+#include "src/solver/heuristics.h"
+#include "src/solver/large/board.h"
+#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/search.h"
+#include "src/solver/small/distance_table.h"
+#include "src/solver/small/ida.h"
+#include "src/solver/small/pattern_db.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"
 
 namespace korvane::solver {
 namespace {
 
-// Boards come checked (board_check.h); this cheap pass keeps a bad one from reaching code that
-// indexes by its values.
-void check_shape(const Board& board) {
-  if (board.side == 0 || board.side > kMaxSide || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("a board needs side x side cells and a side of 1 to " +
-                                std::to_string(kMaxSide));
-  }
-  std::vector<bool> seen(board.cells.size(), false);
-  for (const std::uint32_t v : board.cells) {
-    if (v >= board.cells.size() || seen[v]) {
-      throw std::invalid_argument("a board holds every value 0 to side*side-1 once");
-    }
-    seen[v] = true;
-  }
+// Boards come checked (board_check.h); this pass, the only one below the bindings, keeps a bad
+// one from reaching code that indexes by its values.
+void guard(const Board& board) {
+  if (std::string why = board_error(board); !why.empty()) throw std::invalid_argument(why);
+}
+
+void require_solvable(const Board& board) {
+  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
 }
 
 // The sides the searches serve: 1 to 4 optimally packed, up to 8 by the large-side search.
 void check_search_side(std::size_t side) {
-  if (side > general::kMaxGeneralSide) {
-    throw Unsupported("search is available for sides 1 to " +
-                      std::to_string(general::kMaxGeneralSide));
+  if (side > large::kLargestSide) {
+    throw Unsupported("search is available for sides 1 to " + std::to_string(large::kLargestSide));
   }
 }
 
@@ -52,9 +45,9 @@ bool is_4x4_set(Heuristic h) {
 
 // A 4x4 pattern set from the store: pdb_555 and pdb_663 are built at first use; pdb_78 comes
 // only from its file, else Unsupported says to prepare it.
-std::shared_ptr<const PatternSet> tables_4x4(Heuristic h, const std::string& directory,
-                                             const StopControl& stop) {
-  const tables::SetSpec& spec = table_spec(h);
+std::shared_ptr<const small::PatternSet> tables_4x4(Heuristic h, const std::string& directory,
+                                                    const StopControl& stop) {
+  const tables::SetSpec& spec = small::table_spec(h);
   std::string why;
   std::shared_ptr<const tables::TableSet> set = tables::find(spec, directory, stop, why);
   if (!set) {
@@ -62,28 +55,28 @@ std::shared_ptr<const PatternSet> tables_4x4(Heuristic h, const std::string& dir
                       tables::file_path(spec, directory) + ": " + why +
                       "): call korvane_solver.prepare() first");
   }
-  return std::static_pointer_cast<const PatternSet>(set);
+  return std::static_pointer_cast<const small::PatternSet>(set);
 }
 
 // pdb_78 when in memory or its file is sound (loaded then), else pdb_663. While pdb_78 is being
 // loaded or prepared elsewhere pdb_663 serves: nobody waits minutes here.
 Heuristic strongest_4x4(const std::string& directory) {
-  return tables::find_without_waiting(table_spec(Heuristic::pdb_78), directory)
+  return tables::find_without_waiting(small::table_spec(Heuristic::pdb_78), directory)
              ? Heuristic::pdb_78
              : Heuristic::pdb_663;
 }
 
 // The pattern set of a large side for a search: the large set when in memory or in the cache,
 // else the small one (from memory, its file, or built now and written).
-std::shared_ptr<const general::PatternSet> tables_large(std::size_t side,
-                                                        const std::string& directory,
-                                                        const StopControl& stop) {
+std::shared_ptr<const large::PatternSet> tables_large(std::size_t side,
+                                                      const std::string& directory,
+                                                      const StopControl& stop) {
   std::string why;
-  auto set = tables::find(general::table_spec(side, general::SetSize::large), directory, stop, why);
+  auto set = tables::find(large::table_spec(side, large::SetSize::large), directory, stop, why);
   if (!set) {
-    set = tables::find(general::table_spec(side, general::SetSize::small), directory, stop, why);
+    set = tables::find(large::table_spec(side, large::SetSize::small), directory, stop, why);
   }
-  return std::static_pointer_cast<const general::PatternSet>(set);
+  return std::static_pointer_cast<const large::PatternSet>(set);
 }
 
 // The heuristic a request resolves to on a side of 1 to 8; Unsupported when it serves another.
@@ -92,38 +85,35 @@ Heuristic resolve(std::size_t side, Heuristic requested, const std::string& dire
   if (requested != Heuristic::automatic) return requested;
   if (side <= 3) return Heuristic::distance_table;
   if (side == 4) return strongest_4x4(directory);
-  return has_pattern_tables(side) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
+  return large::has_pattern_set(side) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
 }
 
 }  // namespace
 
 SearchResult search(const Board& board, const SearchOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  check_shape(board);
+  guard(board);
   options.check();
   check_search_side(board.side);
-  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
+  require_solvable(board);
   const std::string& directory = options.cache_directory;
   const Heuristic used = resolve(board.side, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
   stop.check();
   SearchResult result;
   if (board.side >= 5) {
-    std::shared_ptr<const general::PatternSet> set;
+    std::shared_ptr<const large::PatternSet> set;
     if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
-    result = search_general(board, used, options.weight, stop, set.get());
+    result = large::search(board, used, options.weight, stop, set.get());
   } else if (board.side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
-    result.moves = table_solution(board);
+    result.moves = small::table_solution(board);
     result.lower_bound = static_cast<unsigned>(result.moves.size());
   } else {
-    IdaResult r = is_4x4_set(used)
-                      ? ida_search(board, *tables_4x4(used, directory, stop), options.weight, stop)
-                      : ida_search(board, used, options.weight, stop);
-    result.moves = std::move(r.moves);
-    result.nodes = r.nodes;
-    result.lower_bound = r.lower_bound;
+    result = is_4x4_set(used)
+                 ? small::search(board, *tables_4x4(used, directory, stop), options.weight, stop)
+                 : small::search(board, used, options.weight, stop);
   }
   result.heuristic = used;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,7 +121,7 @@ SearchResult search(const Board& board, const SearchOptions& options) {
 }
 
 unsigned lower_bound(const Board& board, const SearchOptions& options) {
-  check_shape(board);
+  guard(board);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
   // A table build started here answers the caller's cancel as a search's does.
@@ -141,14 +131,14 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     // search's (its pattern tables), past its sides linear conflicts.
     if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
     if (heuristic == Heuristic::linear_conflict ||
-        (heuristic == Heuristic::automatic && board.side > general::kMaxGeneralSide)) {
+        (heuristic == Heuristic::automatic && board.side > large::kLargestSide)) {
       return linear_conflict(board);
     }
     check_search_side(board.side);
     const Heuristic used = resolve(board.side, heuristic, directory);
-    std::shared_ptr<const general::PatternSet> set;
+    std::shared_ptr<const large::PatternSet> set;
     if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
-    return general_lower_bound(board, used, set.get());
+    return large::lower_bound(board, used, set.get());
   }
   const Heuristic used = resolve(board.side, heuristic, directory);
   switch (used) {
@@ -157,11 +147,11 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     case Heuristic::linear_conflict:
       return linear_conflict(board);
     case Heuristic::distance_table:
-      return table_distance(board);
+      return small::table_distance(board);
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return pattern_lower_bound(board, *tables_4x4(used, directory, stop));
+      return small::lower_bound(board, *tables_4x4(used, directory, stop));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }
@@ -171,13 +161,13 @@ std::string prepare(const SearchOptions& options, bool progress) {
   Heuristic h = options.heuristic;
   if (h == Heuristic::automatic) h = Heuristic::pdb_78;
   if (h == Heuristic::distance_table) {
-    distance_table(2);
-    distance_table(3);
+    small::distance_table(2);
+    small::distance_table(3);
     return "";
   }
   const tables::SetSpec* spec = nullptr;
-  if (h == Heuristic::pdb_5x5) spec = &general::table_spec(5, general::SetSize::large);
-  if (is_4x4_set(h)) spec = &table_spec(h);
+  if (h == Heuristic::pdb_5x5) spec = &large::table_spec(5, large::SetSize::large);
+  if (is_4x4_set(h)) spec = &small::table_spec(h);
   if (spec == nullptr) return "";
   return tables::prepare(*spec, options.cache_directory, options.cancel, progress);
 }
@@ -185,15 +175,18 @@ std::string prepare(const SearchOptions& options, bool progress) {
 bool tables_ready(Heuristic heuristic) {
   if (heuristic == Heuristic::automatic) heuristic = Heuristic::pdb_78;
   if (heuristic == Heuristic::pdb_5x5) {
-    return tables::in_memory(general::table_spec(5, general::SetSize::small)) ||
-           tables::in_memory(general::table_spec(5, general::SetSize::large));
+    return tables::in_memory(large::table_spec(5, large::SetSize::small)) ||
+           tables::in_memory(large::table_spec(5, large::SetSize::large));
   }
-  return !is_4x4_set(heuristic) || tables::in_memory(table_spec(heuristic));
+  return !is_4x4_set(heuristic) || tables::in_memory(small::table_spec(heuristic));
 }
 
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel) {
-  return fast::solve(board, chunk, sink, cancel);
+  if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
+  guard(board);
+  require_solvable(board);
+  return fast::solve(board, chunk, sink, cancel, small::table_solution);
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {

@@ -3,9 +3,12 @@
 // searches, and the fast solver for boards of any side. The words it speaks are options.h's.
 //
 // Contract:
-// - Boards are checked (board_check.h) and, for search() and solve_fast(), solvable; a request
-//   the solver cannot serve throws Unsupported with a text for the user; option values out of
-//   range throw std::invalid_argument (SearchOptions::check).
+// - Every request is checked here, once, and nowhere below: a board that board_check.h refuses
+//   (board_error), or an unsolvable one for search() and solve_fast(), throws
+//   std::invalid_argument with its text; option values out of range throw std::invalid_argument
+//   (SearchOptions::check, count_error for the chunk); a request the solver cannot serve (a side
+//   above 8 for search(), a heuristic for another side) throws Unsupported with a text for the
+//   user. The bindings check what users hand them with the same rules and texts first.
 // - search() allocates nothing per node and polls `cancel` and the deadline often enough to
 //   stop within a few milliseconds; it throws Stopped when either fires. Table builds started on
 //   the way (lower_bound and prepare too) answer the same flag.
@@ -35,8 +38,9 @@ unsigned lower_bound(const Board& board, const SearchOptions& options);
 
 // Loads or builds options.heuristic's tables ahead of searches (progress on standard error when
 // `progress`), writes their file into options.cache_directory and returns its path; "" for a
-// heuristic without table files. Throws Stopped when options.cancel is set, FileError when the
-// file cannot be written, std::runtime_error when memory is short.
+// heuristic without table files (automatic: pdb_78; pdb_5x5: the large 5x5 set). Throws Stopped
+// when options.cancel is set, FileError when the file cannot be written, std::runtime_error when
+// memory is short.
 std::string prepare(const SearchOptions& options, bool progress);
 
 // Whether the heuristic's tables are in memory (automatic: the strongest of the 4x4 sets;

@@ -7,15 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/solver/distance_table.h"
-#include "src/solver/packed_board.h"
+#include "src/solver/small/distance_table.h"
+#include "src/solver/small/packed_board.h"
 #include "tests/solver/search_test_support.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 namespace {
 
 std::uint64_t key_of(const Board& b) {
-  return packed::pack(b);
+  return pack(b);
 }
 
 // Every position's distance from the goal, by plain BFS over boards.
@@ -41,7 +41,7 @@ std::unordered_map<std::uint64_t, unsigned> all_distances(std::size_t side) {
 Board unpack(std::size_t side, std::uint64_t key) {
   Board b;
   b.side = side;
-  for (std::size_t i = 0; i < side * side; ++i) b.cells.push_back(packed::cell_value(key, i));
+  for (std::size_t i = 0; i < side * side; ++i) b.cells.push_back(cell_value(key, i));
   return b;
 }
 
@@ -85,4 +85,4 @@ TEST_P(DistanceTable, WalksDownhillToTheGoalInTheTablesLength) {
 INSTANTIATE_TEST_SUITE_P(Sides, DistanceTable, ::testing::Values(2, 3));
 
 }  // namespace
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -19,11 +19,11 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/general_beam.h"
-#include "src/solver/general_board.h"
-#include "src/solver/general_heuristic.h"
-#include "src/solver/general_pdb.h"
-#include "src/solver/general_search.h"
+#include "src/solver/large/beam.h"
+#include "src/solver/large/board.h"
+#include "src/solver/large/heuristics.h"
+#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/search.h"
 #include "src/solver/solve.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"
@@ -121,8 +121,8 @@ const std::unordered_map<std::uint64_t, unsigned>& distances_3x3() {
 }
 
 // Pattern tables of small patterns covering every tile of a side.
-general::PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
-  general::PatternSet set;
+large::PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
+  large::PatternSet set;
   set.side = side;
   std::vector<std::uint8_t> tiles;
   for (std::size_t t = 1; t < side * side; ++t) tiles.push_back(static_cast<std::uint8_t>(t));
@@ -133,13 +133,13 @@ general::PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern)
   }
   for (std::size_t p = 0; p < set.tiles.size(); ++p) {
     for (std::uint8_t t : set.tiles[p]) set.pattern_of[t] = static_cast<std::uint8_t>(p);
-    set.add_table(general::build_pattern_table(side, set.tiles[p], {}));
+    set.add_table(large::build_pattern_table(side, set.tiles[p], {}));
   }
   return set;
 }
 
-const general::PatternSet& set_3x3() {
-  static const general::PatternSet set = small_pattern_set(3, 3);
+const large::PatternSet& set_3x3() {
+  static const large::PatternSet set = small_pattern_set(3, 3);
   return set;
 }
 
@@ -147,10 +147,10 @@ enum class Kind { manhattan, linear_conflict, patterns };
 
 SearchResult run(const Board& b, Kind kind, double weight) {
   if (kind == Kind::patterns) {
-    return search_general(b, Heuristic::pdb_5x5, weight, StopControl(), &set_3x3());
+    return large::search(b, Heuristic::pdb_5x5, weight, StopControl(), &set_3x3());
   }
   const Heuristic h = kind == Kind::manhattan ? Heuristic::manhattan : Heuristic::linear_conflict;
-  return search_general(b, h, weight, StopControl(), nullptr);
+  return large::search(b, h, weight, StopControl(), nullptr);
 }
 
 // Every 3x3 board drawn: the solution is valid and within W of the exact distance, weight 1 is
@@ -184,11 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The beam under a cost bound: what it returns solves the board within the bound, and it returns
 // nothing when the bound is below the exact distance, whatever the width.
 TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
-  const general::Geometry& geo = general::geometry(3);
+  const large::Geometry& geo = large::geometry(3);
   const auto& dist = distances_3x3();
-  general::LinearConflictHeuristic h(geo);
+  large::LinearConflictHeuristic h(geo);
   const StopControl stop(nullptr, 0);
-  general::BeamSearch<general::LinearConflictHeuristic, 2> beam(geo, h, stop);
+  large::BeamSearch<large::LinearConflictHeuristic, 2> beam(geo, h, stop);
   std::size_t found_at_exact = 0;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     const Board b = random_solvable_board(3, seed);
@@ -196,7 +196,7 @@ TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
     for (std::size_t width : {1, 8, 256}) {
       for (unsigned cost : {exact - 2, exact, exact + 6}) {
         std::string moves = "unchanged";
-        const bool found = beam.run(general::make_grid(b), width, cost, moves);
+        const bool found = beam.run(large::make_grid(b), width, cost, moves);
         if (cost < exact) {
           EXPECT_FALSE(found) << "seed " << seed << " width " << width;
         } else if (found) {
@@ -214,7 +214,7 @@ TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
 // The heuristics never exceed the exact distance, over every 3x3 board, and linear conflicts
 // never fall below Manhattan distance.
 TEST(GeneralHeuristics, AdmissibleOnEvery3x3Board) {
-  const general::Geometry& geo = general::geometry(3);
+  const large::Geometry& geo = large::geometry(3);
   for (const auto& [key, exact] : distances_3x3()) {
     Board b{3, std::vector<std::uint32_t>(9)};
     std::uint64_t k = key;
@@ -222,10 +222,10 @@ TEST(GeneralHeuristics, AdmissibleOnEvery3x3Board) {
       b.cells[i] = static_cast<std::uint32_t>(k % 16);
       k /= 16;
     }
-    const general::Grid grid = general::make_grid(b);
-    const unsigned md = general::ManhattanHeuristic(geo).init(grid);
-    const unsigned lc = general::LinearConflictHeuristic(geo).init(grid);
-    const unsigned pdb = general::PatternHeuristic(geo, set_3x3()).init(grid);
+    const large::Grid grid = large::make_grid(b);
+    const unsigned md = large::ManhattanHeuristic(geo).init(grid);
+    const unsigned lc = large::LinearConflictHeuristic(geo).init(grid);
+    const unsigned pdb = large::PatternHeuristic(geo, set_3x3()).init(grid);
     ASSERT_LE(md, lc);
     ASSERT_LE(lc, exact);
     ASSERT_LE(pdb, exact);
@@ -236,18 +236,18 @@ TEST(GeneralHeuristics, AdmissibleOnEvery3x3Board) {
 // The incremental updates along a long walk agree with the values of the whole board.
 TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
   for (std::size_t side : {3, 5, 8}) {
-    const general::Geometry& geo = general::geometry(side);
-    const general::PatternSet set = small_pattern_set(side, side == 8 ? 2 : 3);
-    general::Grid grid = general::make_grid(random_solvable_board(side, side));
-    general::LinearConflictHeuristic lc(geo);
-    general::PatternHeuristic pdb(geo, set);
+    const large::Geometry& geo = large::geometry(side);
+    const large::PatternSet set = small_pattern_set(side, side == 8 ? 2 : 3);
+    large::Grid grid = large::make_grid(random_solvable_board(side, side));
+    large::LinearConflictHeuristic lc(geo);
+    large::PatternHeuristic pdb(geo, set);
     lc.init(grid);
     pdb.init(grid);
     common::Rng rng(side);
     for (int step = 0; step < 2000; ++step) {
       const std::uint8_t at = grid.blank();
       const std::uint8_t to = geo.neighbor[at][rng.below(4)];
-      if (to == general::kNoCell) continue;
+      if (to == large::kNoCell) continue;
       const std::uint8_t tile = grid.slide(to);
       auto e1 = lc.eval(grid, tile, to, at);
       auto e2 = pdb.eval(grid, tile, to, at);
@@ -255,8 +255,8 @@ TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
       pdb.finish(e2);
       lc.commit(e1);
       pdb.commit(e2);
-      general::LinearConflictHeuristic lc_whole(geo);
-      general::PatternHeuristic pdb_whole(geo, set);
+      large::LinearConflictHeuristic lc_whole(geo);
+      large::PatternHeuristic pdb_whole(geo, set);
       ASSERT_EQ(lc.h(), lc_whole.init(grid)) << "side " << side << " step " << step;
       ASSERT_EQ(pdb.h(), pdb_whole.init(grid)) << "side " << side << " step " << step;
     }
@@ -269,14 +269,14 @@ TEST(GeneralBound4x4, WeightedAgainstOptimal) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const Board b = walk_from_goal(4, seed, 30 + 4 * static_cast<int>(seed));
     const SearchResult optimal =
-        search_general(b, Heuristic::linear_conflict, 1.0, StopControl(), nullptr);
+        large::search(b, Heuristic::linear_conflict, 1.0, StopControl(), nullptr);
     ASSERT_TRUE(solves(b, optimal.moves));
     SearchOptions core;
     core.heuristic = Heuristic::linear_conflict;
     EXPECT_EQ(optimal.moves.size(), search(b, core).moves.size()) << "seed " << seed;
     for (double w : {1.1, 1.5, 2.0, 3.0}) {
       const SearchResult r =
-          search_general(b, Heuristic::linear_conflict, w, StopControl(), nullptr);
+          large::search(b, Heuristic::linear_conflict, w, StopControl(), nullptr);
       ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed << " W " << w;
       EXPECT_LE(double(r.moves.size()), w * double(optimal.moves.size()))
           << "seed " << seed << " W " << w;
@@ -318,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(Sides, GeneralLargeSides,
 
 // A 5x5 search over small pattern tables (the code path of the 5x5 set, tables cheap to build).
 TEST(GeneralPatterns5x5, WeightedSearchOverSmallTables) {
-  const general::PatternSet set = small_pattern_set(5, 3);
+  const large::PatternSet set = small_pattern_set(5, 3);
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     const Board b = random_solvable_board(5, seed);
-    const SearchResult r = search_general(b, Heuristic::pdb_5x5, 2.0, StopControl(), &set);
+    const SearchResult r = large::search(b, Heuristic::pdb_5x5, 2.0, StopControl(), &set);
     ASSERT_TRUE(solves(b, r.moves));
     EXPECT_LE(r.lower_bound, r.moves.size());
     EXPECT_EQ(r.heuristic, Heuristic::pdb_5x5);
@@ -330,11 +330,11 @@ TEST(GeneralPatterns5x5, WeightedSearchOverSmallTables) {
 
 // The 5x5 splits: every tile in exactly one pattern, and the transposed board splits differently
 // (else the transposed lookup would repeat the plain one).
-class GeneralPartition5x5 : public ::testing::TestWithParam<general::SetSize> {};
+class GeneralPartition5x5 : public ::testing::TestWithParam<large::SetSize> {};
 
 TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
-  const auto parts = general::pattern_partition(5, GetParam());
-  const general::Geometry& geo = general::geometry(5);
+  const auto parts = large::pattern_partition(5, GetParam());
+  const large::Geometry& geo = large::geometry(5);
   std::map<int, int> seen;
   for (const auto& p : parts) {
     for (std::uint8_t t : p) ++seen[t];
@@ -355,23 +355,23 @@ TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
-                         ::testing::Values(general::SetSize::small, general::SetSize::large));
+                         ::testing::Values(large::SetSize::small, large::SetSize::large));
 
 // Placement ranks: a bijection onto 0 .. n!/(n-k)! - 1.
 TEST(GeneralPlacements, RankAndUnrankAreInverse) {
   for (auto [cells, k] : {std::pair<unsigned, unsigned>{9, 3}, {25, 2}, {64, 1}, {16, 4}}) {
-    const std::uint64_t count = general::placement_count(cells, k);
+    const std::uint64_t count = large::placement_count(cells, k);
     std::vector<bool> hit(count, false);
-    std::uint8_t p[general::kMaxPatternTiles];
+    std::uint8_t p[large::kMaxPatternTiles];
     for (std::uint64_t r = 0; r < count; ++r) {
-      general::placement_unrank(r, k, cells, p);
+      large::placement_unrank(r, k, cells, p);
       std::uint64_t used = 0;
       for (unsigned i = 0; i < k; ++i) {
         ASSERT_LT(p[i], cells);
         ASSERT_FALSE(used & (std::uint64_t{1} << p[i]));
         used |= std::uint64_t{1} << p[i];
       }
-      ASSERT_EQ(general::placement_rank(p, k, cells), r);
+      ASSERT_EQ(large::placement_rank(p, k, cells), r);
     }
   }
 }
@@ -387,8 +387,8 @@ TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
   const unsigned cells = static_cast<unsigned>(side * side);
   const unsigned k = static_cast<unsigned>(tile_list.size());
   std::vector<std::uint8_t> tiles(tile_list.begin(), tile_list.end());
-  const std::vector<std::uint8_t> table = general::build_pattern_table(side, tiles, {});
-  ASSERT_EQ(table.size(), general::placement_count(cells, k));
+  const std::vector<std::uint8_t> table = large::build_pattern_table(side, tiles, {});
+  ASSERT_EQ(table.size(), large::placement_count(cells, k));
 
   // State: the cells of the pattern tiles, then the blank's, 6 bits each.
   auto cell_of = [](std::uint64_t s, unsigned i) { return unsigned(s >> (6 * i)) & 63u; };
@@ -431,9 +431,9 @@ TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
   }
   std::vector<unsigned> best(table.size(), ~0u);
   for (const auto& [s, c] : cost) {
-    std::uint8_t p[general::kMaxPatternTiles];
+    std::uint8_t p[large::kMaxPatternTiles];
     for (unsigned i = 0; i < k; ++i) p[i] = static_cast<std::uint8_t>(cell_of(s, i));
-    const std::uint64_t r = general::placement_rank(p, k, cells);
+    const std::uint64_t r = large::placement_rank(p, k, cells);
     best[r] = std::min(best[r], c);
   }
   for (std::uint64_t r = 0; r < table.size(); ++r) ASSERT_EQ(table[r], best[r]) << "rank " << r;
@@ -482,17 +482,16 @@ TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
 // A table build stops on the cancel flag and leaves no set behind.
 TEST(GeneralStopping, CancelledBuildThrows) {
   std::atomic<bool> cancel{true};
-  general::BuildControl control;
+  large::BuildControl control;
   control.stop = StopControl(&cancel, 0);
   const std::vector<std::uint8_t> tiles{1, 2, 3};
-  EXPECT_THROW(general::build_pattern_table(5, tiles, control), Stopped);
+  EXPECT_THROW(large::build_pattern_table(5, tiles, control), Stopped);
   // Through the store, from a directory without its file: the build stops and leaves no set.
   const std::string empty =
       ::testing::TempDir() + "korvane-no-tables-" + std::to_string(::getpid());
   std::string why;
-  EXPECT_THROW(
-      tables::find(general::table_spec(5, general::SetSize::small), empty, control.stop, why),
-      Stopped);
+  EXPECT_THROW(tables::find(large::table_spec(5, large::SetSize::small), empty, control.stop, why),
+               Stopped);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
 }
 

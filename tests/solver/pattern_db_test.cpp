@@ -7,9 +7,9 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/pattern_db.h"
+#include "src/solver/small/pattern_db.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 namespace {
 
 // States: the cells of the pattern tiles and the blank's cell. The blank swapping with a
@@ -119,4 +119,4 @@ TEST(PatternTable, RefusesBadPatterns) {
 }
 
 }  // namespace
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -7,7 +7,7 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/board_heuristic.h"
+#include "src/solver/heuristics.h"
 
 namespace korvane::solver {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/pattern_db.h"
+#include "src/solver/small/pattern_db.h"
 #include "src/solver/solve.h"
 #include "src/solver/tables/file.h"
 #include "src/solver/tables/store.h"
@@ -25,11 +25,11 @@ namespace korvane::solver {
 namespace {
 
 namespace fs = std::filesystem;
-using tables::kTableHeaderBytes;
-using tables::read_table_file;
-using tables::table_checksum;
-using tables::TableHeader;
-using tables::write_table_file;
+using tables::checksum;
+using tables::Header;
+using tables::kHeaderBytes;
+using tables::read_file;
+using tables::write_file;
 
 class TempDir : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class TempDir : public ::testing::Test {
   fs::path dir_;
 };
 
-const TableHeader kHeader{"test kind", 4, 1000, 8};
+const Header kHeader{"test kind", 4, 1000, 8};
 
 std::vector<std::uint8_t> payload() {
   std::vector<std::uint8_t> p(kHeader.payload_bytes());
@@ -61,9 +61,9 @@ std::vector<std::uint8_t> payload() {
   return p;
 }
 
-void write(const std::string& path, const TableHeader& header, const std::vector<std::uint8_t>& p) {
+void write(const std::string& path, const Header& header, const std::vector<std::uint8_t>& p) {
   const std::span<const std::uint8_t> part(p);
-  write_table_file(path, header, std::span<const std::span<const std::uint8_t>>(&part, 1));
+  write_file(path, header, std::span<const std::span<const std::uint8_t>>(&part, 1));
 }
 
 void rewrite_byte(const std::string& path, std::size_t at, std::uint8_t flip) {
@@ -81,7 +81,7 @@ TEST_F(TableFile, RoundTripsInTheNestedDirectoryItCreates) {
   const std::string path = (dir_ / "a" / "b" / "t.tbl").string();
   write(path, kHeader, payload());
   std::vector<std::uint8_t> back;
-  EXPECT_EQ(read_table_file(path, kHeader, back), "");
+  EXPECT_EQ(read_file(path, kHeader, back), "");
   EXPECT_EQ(back, payload());
   for (const auto& entry : fs::directory_iterator(dir_ / "a" / "b")) {
     EXPECT_EQ(entry.path().filename(), "t.tbl") << "temporary file left behind";
@@ -92,9 +92,9 @@ TEST_F(TableFile, SeveralPartsReadBackAsOnePayload) {
   const std::string path = (dir_ / "parts.tbl").string();
   const auto whole = payload();
   const std::span<const std::uint8_t> parts[] = {{whole.data(), 300}, {whole.data() + 300, 700}};
-  write_table_file(path, kHeader, parts);
+  write_file(path, kHeader, parts);
   std::vector<std::uint8_t> back;
-  EXPECT_EQ(read_table_file(path, kHeader, back), "");
+  EXPECT_EQ(read_file(path, kHeader, back), "");
   EXPECT_EQ(back, whole);
 }
 
@@ -110,8 +110,7 @@ const Damage kDamages[] = {
      "truncated"},
     {"truncated header", [](const std::string& p) { fs::resize_file(p, 40); }, "truncated"},
     {"grown", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) + 8); }, "oversized"},
-    {"flipped payload byte",
-     [](const std::string& p) { rewrite_byte(p, kTableHeaderBytes + 500, 4); },
+    {"flipped payload byte", [](const std::string& p) { rewrite_byte(p, kHeaderBytes + 500, 4); },
      "checksum mismatch"},
     {"flipped header byte", [](const std::string& p) { rewrite_byte(p, 20, 1); },
      "header checksum mismatch"},
@@ -124,7 +123,7 @@ TEST_F(TableFile, DamagedFilesAreRefusedWithTheirReason) {
     write(path, kHeader, payload());
     damage.apply(path);
     std::vector<std::uint8_t> back;
-    const std::string why = read_table_file(path, kHeader, back);
+    const std::string why = read_file(path, kHeader, back);
     EXPECT_EQ(why.rfind(damage.expected, 0), 0u) << damage.name << ": " << why;
   }
 }
@@ -133,31 +132,31 @@ TEST_F(TableFile, AFileOfAnotherTableIsRefused) {
   const std::string path = (dir_ / "t.tbl").string();
   write(path, kHeader, payload());
   std::vector<std::uint8_t> back;
-  TableHeader other = kHeader;
+  Header other = kHeader;
   other.kind = "other kind";
-  EXPECT_NE(read_table_file(path, other, back), "");
+  EXPECT_NE(read_file(path, other, back), "");
   other = kHeader;
   other.side = 5;
-  EXPECT_NE(read_table_file(path, other, back), "");
+  EXPECT_NE(read_file(path, other, back), "");
   other = kHeader;
   other.entry_count = 999;
-  EXPECT_NE(read_table_file(path, other, back), "");
+  EXPECT_NE(read_file(path, other, back), "");
 }
 
 TEST(TableChecksum, SeesEveryByteAndItsPlace) {
   std::vector<std::uint8_t> bytes(200, 0);
-  const std::uint64_t base = table_checksum(bytes);
+  const std::uint64_t base = checksum(bytes);
   for (const std::size_t at : {0u, 7u, 31u, 32u, 100u, 191u, 192u, 199u}) {
     bytes[at] = 1;
-    EXPECT_NE(table_checksum(bytes), base) << at;
+    EXPECT_NE(checksum(bytes), base) << at;
     bytes[at] = 0;
   }
   std::vector<std::uint8_t> swapped(200, 0);
   swapped[3] = 1;
   std::vector<std::uint8_t> other(200, 0);
   other[35] = 1;
-  EXPECT_NE(table_checksum(swapped), table_checksum(other));
-  EXPECT_NE(table_checksum(std::span<const std::uint8_t>(bytes.data(), 199)), base);
+  EXPECT_NE(checksum(swapped), checksum(other));
+  EXPECT_NE(checksum(std::span<const std::uint8_t>(bytes.data(), 199)), base);
 }
 
 using TableStore = TempDir;
@@ -166,7 +165,7 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
   const SearchOptions o = in_dir(Heuristic::pdb_555);
   tables::forget();
   const std::string path = prepare(o, false);
-  EXPECT_EQ(path, tables::file_path(table_spec(Heuristic::pdb_555), dir_.string()));
+  EXPECT_EQ(path, tables::file_path(small::table_spec(Heuristic::pdb_555), dir_.string()));
   EXPECT_TRUE(tables_ready(Heuristic::pdb_555));
   ASSERT_TRUE(fs::exists(path));
   const auto good_size = fs::file_size(path);
@@ -174,12 +173,12 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
   const unsigned bound = lower_bound(b, o);
 
   // A damaged file is replaced by a good one; a dropped set loads again from the file.
-  rewrite_byte(path, kTableHeaderBytes + 12345, 0x40);
+  rewrite_byte(path, kHeaderBytes + 12345, 0x40);
   tables::forget();
   EXPECT_EQ(prepare(o, false), path);
   std::vector<std::uint8_t> back;
   EXPECT_EQ(
-      read_table_file(path, {"4x4 pdb_555", 4, pattern_set_entries(Heuristic::pdb_555), 8}, back),
+      read_file(path, {"4x4 pdb_555", 4, small::pattern_set_entries(Heuristic::pdb_555), 8}, back),
       "");
   EXPECT_EQ(fs::file_size(path), good_size);
   tables::forget();
@@ -201,7 +200,8 @@ TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
   EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
   // A foreign file in its place is refused, not trusted.
   fs::create_directories(dir_);
-  std::ofstream(tables::file_path(table_spec(Heuristic::pdb_78), dir_.string())) << "not a table";
+  std::ofstream(tables::file_path(small::table_spec(Heuristic::pdb_78), dir_.string()))
+      << "not a table";
   EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
   EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
   EXPECT_TRUE(tables_ready(Heuristic::manhattan));

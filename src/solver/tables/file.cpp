@@ -63,17 +63,17 @@ void make_directories(const std::string& dir) {
   }
 }
 
-void encode_header(const TableHeader& h, std::uint64_t payload_sum, std::uint8_t* out) {
-  std::memset(out, 0, kTableHeaderBytes);
+void encode_header(const Header& h, std::uint64_t payload_sum, std::uint8_t* out) {
+  std::memset(out, 0, kHeaderBytes);
   std::memcpy(out, kMagic, 8);
-  put32(out + 8, kTableFormatVersion);
+  put32(out + 8, kFormatVersion);
   put32(out + 12, h.entry_bits);
   put64(out + 16, h.side);
   put64(out + 24, h.entry_count);
   put64(out + 32, h.payload_bytes());
   std::memcpy(out + 40, h.kind.data(), std::min(h.kind.size(), kKindBytes - 1));
   put64(out + 72, payload_sum);
-  put64(out + 80, table_checksum({out, 80}));
+  put64(out + 80, checksum({out, 80}));
 }
 
 // Reads exactly n bytes or reports how many arrived.
@@ -107,7 +107,7 @@ struct Fd {
 
 }  // namespace
 
-std::uint64_t table_checksum(std::span<const std::uint8_t> bytes) {
+std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
   std::uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
@@ -135,8 +135,8 @@ std::uint64_t table_checksum(std::span<const std::uint8_t> bytes) {
   return h ^ (h >> 32);
 }
 
-void write_table_file(const std::string& path, const TableHeader& header,
-                      std::span<const std::span<const std::uint8_t>> parts) {
+void write_file(const std::string& path, const Header& header,
+                std::span<const std::span<const std::uint8_t>> parts) {
   std::uint64_t total = 0;
   for (const auto& part : parts) total += part.size();
   if (total != header.payload_bytes()) throw std::invalid_argument("table payload size mismatch");
@@ -146,13 +146,13 @@ void write_table_file(const std::string& path, const TableHeader& header,
   std::vector<std::uint8_t> joined;
   std::uint64_t sum;
   if (parts.size() == 1) {
-    sum = table_checksum(parts[0]);
+    sum = checksum(parts[0]);
   } else {
     joined.reserve(total);
     for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-    sum = table_checksum(joined);
+    sum = checksum(joined);
   }
-  std::uint8_t head[kTableHeaderBytes];
+  std::uint8_t head[kHeaderBytes];
   encode_header(header, sum, head);
 
   const std::size_t slash = path.rfind('/');
@@ -190,28 +190,28 @@ void write_table_file(const std::string& path, const TableHeader& header,
   if (d.fd >= 0) ::fsync(d.fd);  // best effort: some file systems refuse a directory sync
 }
 
-std::string read_table_file(const std::string& path, const TableHeader& expected,
-                            std::vector<std::uint8_t>& payload) {
+std::string read_file(const std::string& path, const Header& expected,
+                      std::vector<std::uint8_t>& payload) {
   Fd in;
   in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in.fd < 0) return errno == ENOENT ? "no such file" : std::string(std::strerror(errno));
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return std::strerror(errno);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  std::uint8_t head[kTableHeaderBytes];
-  if (size < kTableHeaderBytes || !read_all(in.fd, head, sizeof head)) {
+  std::uint8_t head[kHeaderBytes];
+  if (size < kHeaderBytes || !read_all(in.fd, head, sizeof head)) {
     return "truncated: " + std::to_string(size) + " bytes, shorter than a header";
   }
   if (std::memcmp(head, kMagic, 8) != 0) return "not a table file";
-  if (load64(head + 80) != table_checksum({head, 80})) return "header checksum mismatch";
+  if (load64(head + 80) != checksum({head, 80})) return "header checksum mismatch";
   const std::uint32_t version = load32(head + 8);
-  if (version != kTableFormatVersion) {
+  if (version != kFormatVersion) {
     return "format version " + std::to_string(version) + ", expected " +
-           std::to_string(kTableFormatVersion);
+           std::to_string(kFormatVersion);
   }
   char kind[kKindBytes + 1] = {};
   std::memcpy(kind, head + 40, kKindBytes);
-  const TableHeader found{kind, load64(head + 16), load64(head + 24), load32(head + 12)};
+  const Header found{kind, load64(head + 16), load64(head + 24), load32(head + 12)};
   if (found.kind != expected.kind || found.side != expected.side ||
       found.entry_count != expected.entry_count || found.entry_bits != expected.entry_bits) {
     return "holds '" + found.kind + "' (side " + std::to_string(found.side) + ", " +
@@ -220,15 +220,15 @@ std::string read_table_file(const std::string& path, const TableHeader& expected
   }
   const std::uint64_t bytes = load64(head + 32);
   if (bytes != expected.payload_bytes()) return "payload size field mismatch";
-  if (size != kTableHeaderBytes + bytes) {
-    return (size < kTableHeaderBytes + bytes ? "truncated: " : "oversized: ") +
-           std::to_string(size) + " bytes, expected " + std::to_string(kTableHeaderBytes + bytes);
+  if (size != kHeaderBytes + bytes) {
+    return (size < kHeaderBytes + bytes ? "truncated: " : "oversized: ") + std::to_string(size) +
+           " bytes, expected " + std::to_string(kHeaderBytes + bytes);
   }
   payload.clear();
   common::reserve_huge(payload, bytes);
   payload.resize(bytes);
   if (!read_all(in.fd, payload.data(), payload.size())) return "truncated while reading";
-  if (table_checksum(payload) != load64(head + 72)) {
+  if (checksum(payload) != load64(head + 72)) {
     payload.clear();
     return "checksum mismatch";
   }

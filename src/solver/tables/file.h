@@ -10,16 +10,16 @@
 //  24  entry count              u64
 //  32  payload size in bytes    u64   = ceil(entry count x width / 8)
 //  40  kind                     32 bytes, the table's name, zero-padded ("4x4 pdb_78", ...)
-//  72  payload checksum         u64   table_checksum() of the payload
-//  80  header checksum          u64   table_checksum() of bytes 0..79
+//  72  payload checksum         u64   checksum() of the payload
+//  80  header checksum          u64   checksum() of bytes 0..79
 //  88  reserved, zero           8 bytes
 //  96  payload
 //
 // Contract:
-// - write_table_file() creates the directory if needed, writes a temporary file next to the
+// - write_file() creates the directory if needed, writes a temporary file next to the
 //   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
 //   removes the temporary file and throws FileError (options.h) naming the path and the cause.
-// - read_table_file() returns "" and fills `payload` when the file matches `expected` (kind,
+// - read_file() returns "" and fills `payload` when the file matches `expected` (kind,
 //   side, count, width) and both checksums; otherwise it returns why not ("no such file",
 //   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...").
 //   std::bad_alloc propagates. Both are safe to call from several threads for different paths.
@@ -33,7 +33,7 @@
 
 namespace korvane::solver::tables {
 
-struct TableHeader {
+struct Header {
   std::string kind;  // at most 31 bytes
   std::uint64_t side = 0;
   std::uint64_t entry_count = 0;
@@ -42,18 +42,18 @@ struct TableHeader {
   std::uint64_t payload_bytes() const { return (entry_count * entry_bits + 7) / 8; }
 };
 
-inline constexpr std::uint32_t kTableFormatVersion = 1;
-inline constexpr std::size_t kTableHeaderBytes = 96;
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::size_t kHeaderBytes = 96;
 
 // A 64-bit checksum of our own: four interleaved multiply-rotate lanes over 8-byte words,
 // folded with the length; fast enough for a checked read of a few hundred megabytes.
-std::uint64_t table_checksum(std::span<const std::uint8_t> bytes);
+std::uint64_t checksum(std::span<const std::uint8_t> bytes);
 
 // The payload is the concatenation of `parts` (their total size must be payload_bytes()).
-void write_table_file(const std::string& path, const TableHeader& header,
-                      std::span<const std::span<const std::uint8_t>> parts);
+void write_file(const std::string& path, const Header& header,
+                std::span<const std::span<const std::uint8_t>> parts);
 
-std::string read_table_file(const std::string& path, const TableHeader& expected,
-                            std::vector<std::uint8_t>& payload);
+std::string read_file(const std::string& path, const Header& expected,
+                      std::vector<std::uint8_t>& payload);
 
 }  // namespace korvane::solver::tables

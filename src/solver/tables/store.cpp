@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "src/common/system.h"
-#include "src/solver/progress_bar.h"
+#include "src/solver/progress.h"
 #include "src/solver/tables/file.h"
 
 namespace korvane::solver::tables {
@@ -73,7 +73,7 @@ std::string side_name(const SetSpec& spec) {
   return s + "x" + s;
 }
 
-TableHeader header_of(const SetSpec& spec) {
+Header header_of(const SetSpec& spec) {
   return {side_name(spec) + " " + spec.name(), spec.side, spec.entries, 8};
 }
 
@@ -123,7 +123,7 @@ std::string path_in(const SetSpec& spec, const std::string& directory) {
 std::shared_ptr<const TableSet> load(const SetSpec& spec, const std::string& path,
                                      std::string& why) {
   std::vector<std::uint8_t> payload;
-  why = read_table_file(path, header_of(spec), payload);
+  why = read_file(path, header_of(spec), payload);
   if (!why.empty()) return nullptr;
   return spec.from_payload(std::move(payload));
 }
@@ -167,7 +167,7 @@ std::shared_ptr<const TableSet> build(const SetSpec& spec, const StopControl& st
 
 void write(const SetSpec& spec, const std::string& path, const TableSet& set) {
   const std::span<const std::uint8_t> part = set.payload();
-  write_table_file(path, header_of(spec), std::span<const std::span<const std::uint8_t>>(&part, 1));
+  write_file(path, header_of(spec), std::span<const std::span<const std::uint8_t>>(&part, 1));
 }
 
 // find() with the slot's build mutex held; builds only when `may_build`.

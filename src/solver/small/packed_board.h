@@ -10,7 +10,7 @@
 
 #include "src/solver/board.h"
 
-namespace korvane::solver::packed {
+namespace korvane::solver::small {
 
 inline constexpr char kLetters[4] = {'U', 'D', 'L', 'R'};
 inline constexpr std::uint8_t kNoCell = 0xFF;
@@ -82,4 +82,4 @@ inline std::uint64_t slide(std::uint64_t word, unsigned blank, unsigned to) {
   return word ^ (tile << (4 * to)) ^ (tile << (4 * blank));
 }
 
-}  // namespace korvane::solver::packed
+}  // namespace korvane::solver::small

@@ -1,5 +1,5 @@
 // Pattern tables of the large-side search: placement ranks, the builder, the 5x5 sets.
-#include "src/solver/general_pdb.h"
+#include "src/solver/large/pattern_db.h"
 
 #include <bit>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "src/common/system.h"
 #include "src/solver/options.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 std::uint64_t placement_count(unsigned cells, unsigned k) {
   std::uint64_t n = 1;
@@ -96,7 +96,7 @@ std::vector<std::uint8_t> build_table(std::size_t side, std::span<const std::uin
 template <class Mask>
 std::vector<std::uint8_t> build_with(std::size_t side, std::span<const std::uint8_t> tiles,
                                      const BuildControl& control, const Progress& progress) {
-  if (side < 2 || side > kMaxGeneralSide) {
+  if (side < 2 || side > kLargestSide) {
     throw std::invalid_argument("pattern tables need a side of 2 to 8");
   }
   const Geometry& geo = geometry(side);
@@ -303,9 +303,13 @@ std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSi
   return {};
 }
 
+bool has_pattern_set(std::size_t side) {
+  return !pattern_partition(side, SetSize::small).empty();
+}
+
 std::uint64_t pattern_set_entries(std::size_t side, SetSize size) {
   std::uint64_t sum = 0;
-  if (side > kMaxGeneralSide) return 0;
+  if (side > kLargestSide) return 0;
   for (const auto& p : pattern_partition(side, size)) {
     sum += placement_count(static_cast<unsigned>(side * side), static_cast<unsigned>(p.size()));
   }
@@ -338,4 +342,4 @@ const tables::SetSpec& table_spec(std::size_t side, SetSize size) {
   return specs[size == SetSize::large];
 }
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

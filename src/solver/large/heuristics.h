@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "src/solver/general_board.h"
+#include "src/solver/large/board.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 inline unsigned tile_distance(const Geometry& geo, std::uint8_t tile, std::uint8_t cell) {
   const std::uint8_t goal = geo.goal[tile];
@@ -126,7 +126,7 @@ class LinearConflictHeuristic {
   const Geometry* geo_;
   unsigned h_ = 0;
   unsigned md_ = 0;
-  std::uint8_t removed_[2 * kMaxGeneralSide] = {};
+  std::uint8_t removed_[2 * kLargestSide] = {};
 };
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

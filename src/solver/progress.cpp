@@ -1,4 +1,4 @@
-#include "src/solver/progress_bar.h"
+#include "src/solver/progress.h"
 
 #include "src/common/system.h"
 

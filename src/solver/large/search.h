@@ -8,7 +8,7 @@
 // the blank to its goal cell, so all have the parity of its distance there); each unweighted
 // iteration of iterative deepening under B that fails proves the optimal length is at least the
 // smallest g + h it cut off, and B rises to that (by 2 at least). Between them, a weighted
-// iteration (f = g + W x h under W x B, 32768 nodes at most) and beams (general_beam.h, each
+// iteration (f = g + W x h under W x B, 32768 nodes at most) and beams (beam.h, each
 // twice as wide, while they have cost less than four times the proving) look for a solution
 // within W x B; any found is returned with B as lower_bound, so length <= W x lower_bound and
 // lower_bound <= optimal hold by construction. W = 1 runs the unweighted iterations alone
@@ -19,7 +19,7 @@
 // optimal core there).
 //
 // Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
-// of side 1 to 8 (kMaxGeneralSide); the heuristic is manhattan, linear_conflict or, with pattern
+// of side 1 to 8 (kLargestSide); the heuristic is manhattan, linear_conflict or, with pattern
 // tables of the board's side, pdb_5x5; the weight is finite and >= 1. Polls `stop` every 4096
 // nodes and throws Stopped. No allocation per node; deterministic; safe from many threads at
 // once.
@@ -31,22 +31,16 @@
 #include "src/solver/options.h"
 #include "src/solver/stop_control.h"
 
-namespace korvane::solver {
+namespace korvane::solver::large {
 
-namespace general {
-struct PatternSet;
-}
+struct PatternSet;  // pattern_db.h
 
 // A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
 // given; seconds left 0).
-SearchResult search_general(const Board& board, Heuristic heuristic, double weight,
-                            const StopControl& stop, const general::PatternSet* set);
+SearchResult search(const Board& board, Heuristic heuristic, double weight, const StopControl& stop,
+                    const PatternSet* set);
 
 // The heuristic's value on the board (a search's lower_bound is at least this).
-unsigned general_lower_bound(const Board& board, Heuristic heuristic,
-                             const general::PatternSet* set);
+unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set);
 
-// Whether the side has pattern tables (pdb_5x5 serves it).
-bool has_pattern_tables(std::size_t side);
-
-}  // namespace korvane::solver
+}  // namespace korvane::solver::large

@@ -3,7 +3,7 @@
 // Geometry holds what depends on the side only: neighbours, rows and columns, and the
 // transposition that maps the goal onto itself (cell (r, c) to (c, r), tile labels relabelled).
 //
-// Contract: geometry(side) for 1 <= side <= kMaxGeneralSide (a static table, no allocation).
+// Contract: geometry(side) for 1 <= side <= kLargestSide (a static table, no allocation).
 // make_grid expects a checked board of such a side. Grid::slide expects a target cell that is a
 // neighbour of the blank; it moves the tile there into the blank's cell and returns the tile.
 #pragma once
@@ -14,10 +14,10 @@
 
 #include "src/solver/board.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
-inline constexpr std::size_t kMaxGeneralSide = 8;
-inline constexpr std::size_t kMaxCells = kMaxGeneralSide * kMaxGeneralSide;
+inline constexpr std::size_t kLargestSide = 8;
+inline constexpr std::size_t kMaxCells = kLargestSide * kLargestSide;
 inline constexpr std::uint8_t kNoCell = 0xFF;
 
 // Where the blank goes. The reverse of d is 3 - d.
@@ -63,12 +63,12 @@ constexpr Geometry make_geometry(std::size_t side) {
   }
   return g;
 }
-constexpr std::array<Geometry, kMaxGeneralSide + 1> make_geometries() {
-  std::array<Geometry, kMaxGeneralSide + 1> all{};
-  for (std::size_t s = 0; s <= kMaxGeneralSide; ++s) all[s] = make_geometry(s);
+constexpr std::array<Geometry, kLargestSide + 1> make_geometries() {
+  std::array<Geometry, kLargestSide + 1> all{};
+  for (std::size_t s = 0; s <= kLargestSide; ++s) all[s] = make_geometry(s);
   return all;
 }
-inline constexpr std::array<Geometry, kMaxGeneralSide + 1> kGeometries = make_geometries();
+inline constexpr std::array<Geometry, kLargestSide + 1> kGeometries = make_geometries();
 }  // namespace detail
 
 inline const Geometry& geometry(std::size_t side) {
@@ -96,4 +96,4 @@ Grid make_grid(const Board& board);
 // Whether every tile is at its goal.
 bool is_goal(const Geometry& geo, const Grid& grid);
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

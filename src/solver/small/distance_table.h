@@ -14,7 +14,7 @@
 
 #include "src/solver/board.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 
 // The table of side 2 or 3 (built on first call): entry i is the distance of position i.
 std::span<const std::uint8_t> distance_table(std::size_t side);
@@ -28,4 +28,4 @@ unsigned table_distance(const Board& board);
 // that order, so the same board always gives the same moves).
 std::string table_solution(const Board& board);
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -1,4 +1,4 @@
-#include "src/solver/pattern_db.h"
+#include "src/solver/small/pattern_db.h"
 
 #include <sys/mman.h>
 
@@ -14,7 +14,7 @@
 
 #include "src/common/system.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 namespace {
 
 constexpr std::uint32_t kAllCells = 0xFFFF;
@@ -624,4 +624,4 @@ const tables::SetSpec& table_spec(Heuristic kind) {
   }
 }
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -1,4 +1,4 @@
-#include "src/solver/ida.h"
+#include "src/solver/small/ida.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "src/solver/board_heuristic.h"
-#include "src/solver/packed_board.h"
-#include "src/solver/pattern_db.h"
+#include "src/solver/heuristics.h"
+#include "src/solver/small/packed_board.h"
+#include "src/solver/small/pattern_db.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 namespace {
-
-using packed::kGeometry;
-using packed::kNoCell;
 
 // md[tile][cell]: the Manhattan distance of a tile at a cell from its goal cell.
 template <int S>
@@ -38,7 +35,7 @@ inline constexpr ManhattanTable<S> kManhattan{};
 template <int S>
 unsigned manhattan_of(std::uint64_t word) {
   unsigned h = 0;
-  for (int c = 0; c < S * S; ++c) h += kManhattan<S>.md[packed::cell_value(word, c)][c];
+  for (int c = 0; c < S * S; ++c) h += kManhattan<S>.md[cell_value(word, c)][c];
   return h;
 }
 
@@ -49,7 +46,7 @@ std::uint64_t transpose(std::uint64_t word) {
   std::uint64_t t = 0;
   for (int r = 0; r < S; ++r) {
     for (int c = 0; c < S; ++c) {
-      t |= static_cast<std::uint64_t>(packed::cell_value(word, r * S + c)) << (4 * (c * S + r));
+      t |= static_cast<std::uint64_t>(cell_value(word, r * S + c)) << (4 * (c * S + r));
     }
   }
   return t;
@@ -204,7 +201,7 @@ class PatternPolicy {
     State s{};
     std::uint8_t cell_of[16] = {}, rcell_of[16] = {};
     for (unsigned c = 0; c < 16; ++c) {
-      const unsigned t = packed::cell_value(word, c);
+      const unsigned t = cell_value(word, c);
       if (t == 0) continue;
       cell_of[t] = static_cast<std::uint8_t>(c);
       rcell_of[reflected_tile(t)] = static_cast<std::uint8_t>(transposed(c));
@@ -265,7 +262,7 @@ class PatternPolicy {
     const unsigned low = from < to ? from : to, table = table_of_[tile], order = order_[tile];
     std::uint32_t steps = 4 * w;
     for (unsigned c = low + 1; c < low + 4; ++c) {
-      const unsigned u = packed::cell_value(word, c);
+      const unsigned u = cell_value(word, c);
       if (table_of_[u] != table) continue;
       steps += order_[u] < order ? 0u - w : weight_[u];
     }
@@ -290,10 +287,10 @@ class Ida {
       const StopControl& stop)
       : policy_(policy), wn_(weight_num), wd_(weight_den), stop_(stop) {}
 
-  IdaResult run(std::uint64_t word) {
-    const unsigned blank = packed::blank_cell(word, S * S);
+  SearchResult run(std::uint64_t word) {
+    const unsigned blank = blank_cell(word, S * S);
     const typename Policy::State start = policy_.init(word);
-    IdaResult result;
+    SearchResult result;
     result.lower_bound = Policy::value(start);
     if (word == kGeometry<S>.goal) return result;
     std::int64_t bound = f_of(0, Policy::value(start));
@@ -311,7 +308,7 @@ class Ida {
       bound = next_bound_;
     }
     result.moves.reserve(length_);
-    for (unsigned i = 0; i < length_; ++i) result.moves.push_back(packed::kLetters[path_[i]]);
+    for (unsigned i = 0; i < length_; ++i) result.moves.push_back(kLetters[path_[i]]);
     result.nodes = nodes_;
     return result;
   }
@@ -328,7 +325,7 @@ class Ida {
       return true;
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
-    const packed::MoveList& moves = kGeometry<S>.moves[blank][previous];
+    const MoveList& moves = kGeometry<S>.moves[blank][previous];
     const unsigned n = moves.count;
     // First every child's heuristic work is started (pattern tables prefetch their entries),
     // then the children are finished and searched in order.
@@ -337,8 +334,8 @@ class Ida {
     const std::uint8_t* dirs = moves.direction;
     for (unsigned i = 0; i < n; ++i) {
       const unsigned to = moves.to[i];
-      const unsigned tile = packed::cell_value(word, to);
-      nexts[i] = packed::slide(word, blank, to);
+      const unsigned tile = cell_value(word, to);
+      nexts[i] = slide(word, blank, to);
       pending[i] = policy_.begin(state, word, nexts[i], tile, to, blank, dirs[i]);
     }
     if constexpr (Policy::kOrderChildren) {
@@ -391,24 +388,24 @@ class Ida {
   unsigned length_ = 0;
 };
 
-// The weight as a fraction wn / wd no larger than it (so the length bound still holds).
+// The weight (finite, >= 1) as a fraction wn / wd no larger than it (so the length bound still
+// holds).
 void weight_fraction(double weight, std::int64_t& wn, std::int64_t& wd) {
-  if (std::string why = weight_error(weight); !why.empty()) throw std::invalid_argument(why);
   if (weight == 1.0) {
     wn = wd = 1;
     return;
   }
-  weight = std::min(weight, kMaxIdaWeight);
+  weight = std::min(weight, kMaxWeight);
   wd = 1024;
   wn = static_cast<std::int64_t>(std::floor(weight * 1024.0));
 }
 
 template <int S>
-IdaResult search_side(const Board& board, Heuristic heuristic, double weight,
-                      const StopControl& stop) {
+SearchResult search_side(const Board& board, Heuristic heuristic, double weight,
+                         const StopControl& stop) {
   std::int64_t wn, wd;
   weight_fraction(weight, wn, wd);
-  const std::uint64_t word = packed::pack(board);
+  const std::uint64_t word = pack(board);
   if (heuristic == Heuristic::manhattan) {
     const ManhattanPolicy<S> policy;
     return Ida<S, ManhattanPolicy<S>>(policy, wn, wd, stop).run(word);
@@ -417,28 +414,28 @@ IdaResult search_side(const Board& board, Heuristic heuristic, double weight,
     const ConflictPolicy<S> policy;
     return Ida<S, ConflictPolicy<S>>(policy, wn, wd, stop).run(word);
   }
-  throw Unsupported("this heuristic has no packed search");
+  throw std::logic_error("this heuristic has no packed search");
 }
 
 }  // namespace
 
-IdaResult ida_search(const Board& board, const PatternSet& patterns, double weight,
-                     const StopControl& stop) {
-  if (board.side != 4) throw Unsupported("pattern tables are for 4x4 boards");
+SearchResult search(const Board& board, const PatternSet& patterns, double weight,
+                    const StopControl& stop) {
+  if (board.side != 4) throw std::logic_error("pattern tables are for 4x4 boards");
   std::int64_t wn, wd;
   weight_fraction(weight, wn, wd);
   const PatternPolicy policy(patterns);
-  return Ida<4, PatternPolicy>(policy, wn, wd, stop).run(packed::pack(board));
+  return Ida<4, PatternPolicy>(policy, wn, wd, stop).run(pack(board));
 }
 
-unsigned pattern_lower_bound(const Board& board, const PatternSet& patterns) {
-  if (board.side != 4) throw Unsupported("pattern tables are for 4x4 boards");
+unsigned lower_bound(const Board& board, const PatternSet& patterns) {
+  if (board.side != 4) throw std::logic_error("pattern tables are for 4x4 boards");
   const PatternPolicy policy(patterns);
-  return PatternPolicy::value(policy.init(packed::pack(board)));
+  return PatternPolicy::value(policy.init(pack(board)));
 }
 
-IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
-                     const StopControl& stop) {
+SearchResult search(const Board& board, Heuristic heuristic, double weight,
+                    const StopControl& stop) {
   switch (board.side) {
     case 2:
       return search_side<2>(board, heuristic, weight, stop);
@@ -447,8 +444,8 @@ IdaResult ida_search(const Board& board, Heuristic heuristic, double weight,
     case 4:
       return search_side<4>(board, heuristic, weight, stop);
     default:
-      throw Unsupported("the packed search serves sides 2 to 4");
+      throw std::logic_error("the packed search serves sides 2 to 4");
   }
 }
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

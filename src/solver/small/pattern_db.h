@@ -30,7 +30,7 @@
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/table_set.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 
 inline constexpr unsigned kPatternCells = 16;
 inline constexpr std::uint8_t kPatternUnset = 0xFF;
@@ -108,4 +108,4 @@ PatternSet build_pattern_set(Heuristic kind, const BuildControl& control);
 // first use, pdb_78 (about 2.3 GB of memory to build) only by prepare.
 const tables::SetSpec& table_spec(Heuristic kind);
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "src/solver/general_board.h"
-#include "src/solver/general_transposition.h"
+#include "src/solver/large/board.h"
+#include "src/solver/large/transposition.h"
 #include "src/solver/stop_control.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 template <class H, unsigned KW>
 class BeamSearch {
@@ -158,4 +158,4 @@ class BeamSearch {
   std::uint64_t nodes_ = 0;
 };
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

@@ -24,11 +24,11 @@
 #include <span>
 #include <vector>
 
-#include "src/solver/general_board.h"
+#include "src/solver/large/board.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/table_set.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 inline constexpr unsigned kMaxPatternTiles = 6;
 
@@ -76,6 +76,8 @@ struct PatternSet : tables::TableSet {
 
 // The patterns of a side's set ({} when the side has none).
 std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSize size);
+// Whether the side has pattern sets (pdb_5x5 serves it).
+bool has_pattern_set(std::size_t side);
 // Entries in all tables of the set (0 when none).
 std::uint64_t pattern_set_entries(std::size_t side, SetSize size);
 
@@ -86,7 +88,7 @@ std::shared_ptr<const PatternSet> build_pattern_set(std::size_t side, SetSize si
 // The side's set as the table store knows it (tables/table_set.h); REQUIRES: the side has it.
 const tables::SetSpec& table_spec(std::size_t side, SetSize size);
 
-// Heuristic over a pattern set (see general_heuristic.h for the shape of a heuristic).
+// Heuristic over a pattern set (see heuristics.h for the shape of a heuristic).
 class PatternHeuristic {
  public:
   struct Eval {
@@ -175,4 +177,4 @@ class PatternHeuristic {
   std::uint8_t value_[2][kMaxCells] = {};
 };
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

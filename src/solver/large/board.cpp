@@ -1,6 +1,6 @@
-#include "src/solver/general_board.h"
+#include "src/solver/large/board.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 Grid make_grid(const Board& board) {
   Grid grid;
@@ -21,4 +21,4 @@ bool is_goal(const Geometry& geo, const Grid& grid) {
   return true;
 }
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

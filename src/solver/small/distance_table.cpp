@@ -1,13 +1,13 @@
-#include "src/solver/distance_table.h"
+#include "src/solver/small/distance_table.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "src/solver/packed_board.h"
+#include "src/solver/small/packed_board.h"
 
-namespace korvane::solver {
+namespace korvane::solver::small {
 namespace {
 
 constexpr std::uint8_t kUnset = 0xFF;
@@ -58,7 +58,7 @@ void build(std::size_t side, std::vector<std::uint8_t>& dist) {
     for (unsigned d = 0; d < 4; ++d) {
       const unsigned to = neighbours(blank, d);
       if (to == cells) continue;
-      const std::uint64_t child = packed::slide(word, blank, to);
+      const std::uint64_t child = slide(word, blank, to);
       std::uint8_t& slot = dist[distance_index(side, child)];
       if (slot != kUnset) continue;
       slot = next;
@@ -74,7 +74,7 @@ std::uint32_t distance_index(std::size_t side, std::uint64_t word) {
   unsigned tiles[8];
   unsigned m = 0, blank = 0;
   for (unsigned i = 0; i < cells; ++i) {
-    const unsigned v = packed::cell_value(word, i);
+    const unsigned v = cell_value(word, i);
     if (v == 0) {
       blank = i;
     } else {
@@ -99,7 +99,7 @@ std::span<const std::uint8_t> distance_table(std::size_t side) {
 
 unsigned table_distance(const Board& board) {
   if (board.side == 1) return 0;
-  return distance_table(board.side)[distance_index(board.side, packed::pack(board))];
+  return distance_table(board.side)[distance_index(board.side, pack(board))];
 }
 
 std::string table_solution(const Board& board) {
@@ -107,8 +107,8 @@ std::string table_solution(const Board& board) {
   const std::size_t side = board.side;
   const unsigned cells = static_cast<unsigned>(side * side), s = static_cast<unsigned>(side);
   const std::span<const std::uint8_t> dist = distance_table(side);
-  std::uint64_t word = packed::pack(board);
-  unsigned blank = packed::blank_cell(word, cells);
+  std::uint64_t word = pack(board);
+  unsigned blank = blank_cell(word, cells);
   unsigned d = dist[distance_index(side, word)];
   std::string moves;
   moves.reserve(d);
@@ -119,11 +119,11 @@ std::string table_solution(const Board& board) {
     bool stepped = false;
     for (unsigned k = 0; k < 4 && !stepped; ++k) {
       if (targets[k] == cells) continue;
-      const std::uint64_t child = packed::slide(word, blank, targets[k]);
+      const std::uint64_t child = slide(word, blank, targets[k]);
       if (dist[distance_index(side, child)] + 1u != d) continue;
       word = child;
       blank = targets[k];
-      moves.push_back(packed::kLetters[k]);
+      moves.push_back(kLetters[k]);
       --d;
       stepped = true;
     }
@@ -132,4 +132,4 @@ std::string table_solution(const Board& board) {
   return moves;
 }
 
-}  // namespace korvane::solver
+}  // namespace korvane::solver::small

@@ -1,6 +1,6 @@
-#include "src/solver/general_heuristic.h"
+#include "src/solver/large/heuristics.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 unsigned manhattan_distance(const Geometry& geo, const Grid& grid) {
   unsigned sum = 0;
@@ -13,7 +13,7 @@ unsigned line_removals(const Geometry& geo, const Grid& grid, unsigned line) {
   const bool is_row = line < n;
   const unsigned index = is_row ? line : line - n;
   // Goal places along the line of the tiles whose goal is in it, in the order they stand.
-  std::uint8_t tails[kMaxGeneralSide];
+  std::uint8_t tails[kLargestSide];
   unsigned kept = 0, count = 0;
   for (unsigned k = 0; k < n; ++k) {
     const unsigned cell = is_row ? index * n + k : k * n + index;
@@ -39,4 +39,4 @@ unsigned line_removals(const Geometry& geo, const Grid& grid, unsigned line) {
   return count - kept;
 }
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large

@@ -1,5 +1,5 @@
 // The large-side search: proving iterations, weighted iterations and beams, interleaved.
-#include "src/solver/general_search.h"
+#include "src/solver/large/search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +10,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "src/solver/general_beam.h"
-#include "src/solver/general_board.h"
-#include "src/solver/general_heuristic.h"
-#include "src/solver/general_pdb.h"
-#include "src/solver/general_transposition.h"
+#include "src/solver/large/beam.h"
+#include "src/solver/large/board.h"
+#include "src/solver/large/heuristics.h"
+#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/transposition.h"
 #include "src/solver/stop_control.h"
 
-namespace korvane::solver {
-
+namespace korvane::solver::large {
 namespace {
-
-using namespace general;
 
 // f is kept in integers: g x kScale + floor(W x kScale) x h. Rounding W down keeps the bound.
 constexpr std::int64_t kScale = 256;
@@ -303,8 +300,8 @@ std::int64_t scaled_weight(double weight) {
 
 }  // namespace
 
-SearchResult search_general(const Board& board, Heuristic heuristic, double weight,
-                            const StopControl& stop, const general::PatternSet* set) {
+SearchResult search(const Board& board, Heuristic heuristic, double weight, const StopControl& stop,
+                    const PatternSet* set) {
   SearchResult result;
   result.heuristic = heuristic;
   if (board.side == 1) return result;
@@ -327,8 +324,7 @@ SearchResult search_general(const Board& board, Heuristic heuristic, double weig
   return result;
 }
 
-unsigned general_lower_bound(const Board& board, Heuristic heuristic,
-                             const general::PatternSet* set) {
+unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set) {
   if (board.side == 1) return 0;
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
@@ -342,8 +338,4 @@ unsigned general_lower_bound(const Board& board, Heuristic heuristic,
   return LinearConflictHeuristic(geo).init(grid);
 }
 
-bool has_pattern_tables(std::size_t side) {
-  return side <= kMaxGeneralSide && !pattern_partition(side, SetSize::small).empty();
-}
-
-}  // namespace korvane::solver
+}  // namespace korvane::solver::large

@@ -1,4 +1,4 @@
-#include "src/solver/constructive.h"
+#include "src/solver/fast/solver.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "src/common/system.h"
-#include "src/solver/distance_table.h"
 
 namespace korvane::solver::fast {
 namespace {
@@ -174,8 +173,11 @@ int manhattan(Pt a, Pt b) {
 // (T = true), which swaps the coordinates and maps the letters.
 class Solver {
  public:
-  Solver(const Board& board, Emitter& out)
-      : n_(static_cast<int>(board.side)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
+  Solver(const Board& board, Emitter& out, const LastBoardSolver& last)
+      : n_(static_cast<int>(board.side)),
+        tracked_(board.cells.size() / 64 + 1, 0),
+        out_(out),
+        last_(last) {
     // A tile going up or down a large board reads a new row, another page, at every step.
     reserve_in_huge_pages(cell_, board.cells.size());
     cell_.assign(board.cells.begin(), board.cells.end());
@@ -908,7 +910,7 @@ class Solver {
       }
     }
     // Optimal on the small board; its letters are the same moves on the whole board.
-    for (char ch : table_solution(small)) {
+    for (char ch : last_(small)) {
       move_phys(ch == 'U' ? kUp : ch == 'D' ? kDown : ch == 'L' ? kLeft : kRight);
     }
   }
@@ -931,6 +933,7 @@ class Solver {
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;
   Emitter& out_;
+  const LastBoardSolver& last_;
   // The letters of a step round the tile, [transposed][direction][last direction]: a turn round
   // its corner; [transposed][direction][side]: straight on, round its side.
   Macro turn_[2][4][4], straight_[2][4][4];
@@ -945,21 +948,17 @@ class Solver {
   std::uint64_t searches_ = 0;
 };
 
+// Sides and cell indices fit the int coordinates and 32-bit cells used here.
+static_assert(kMaxSide <= static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) &&
+              kMaxSide * kMaxSide <= std::numeric_limits<std::uint32_t>::max());
+
 }  // namespace
 
 std::uint64_t solve(const Board& board, std::size_t chunk, const LetterSink& sink,
-                    const std::atomic<bool>* cancel) {
-  if (chunk == 0) throw std::invalid_argument("chunk must be at least 1");
-  if (board.side == 0 || board.cells.size() != board.side * board.side) {
-    throw std::invalid_argument("the board's cells do not match its side");
-  }
-  if (board.side > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2) ||
-      board.cells.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw Unsupported("the board is too large for the fast solver");
-  }
+                    const std::atomic<bool>* cancel, const LastBoardSolver& last) {
   Emitter out(chunk, sink, cancel);
   try {
-    Solver solver(board, out);
+    Solver solver(board, out, last);
     solver.run();
     out.flush(0);
   } catch (const SinkDone&) {

@@ -1,4 +1,4 @@
-#include "src/solver/board_heuristic.h"
+#include "src/solver/heuristics.h"
 
 #include <algorithm>
 #include <climits>

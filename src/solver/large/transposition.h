@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "src/solver/general_board.h"
+#include "src/solver/large/board.h"
 
-namespace korvane::solver::general {
+namespace korvane::solver::large {
 
 struct KeyLayout {
   unsigned bits = 0;      // per tile
@@ -132,4 +132,4 @@ class TranspositionTable {
   Entry* entries_ = nullptr;
 };
 
-}  // namespace korvane::solver::general
+}  // namespace korvane::solver::large
