@@ -32,6 +32,9 @@ OPTIMAL_MAX_SIDE = 4
 # Stdin boards handed to solve_many at a time with --threads.
 _BATCH = 256
 ERROR_LINE = "error"
+# The progress line waits until the work has taken this long, in seconds;
+# $KORVANE_PROGRESS_AFTER sets another wait (the tests set 0: they do not wait on the clock).
+PROGRESS_AFTER = 0.5
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
 
@@ -230,13 +233,14 @@ class Progress:
         self.shown = False
         self.drawn = 0.0
         self.enabled = sys.stderr.isatty() and (total is None or total > 1)
+        self.after = _progress_after()
 
     def step(self, count: int = 1) -> None:
         self.done += count
         if not self.enabled:
             return
         now = time.monotonic()
-        if now - self.start < 0.5 or (now - self.drawn < 0.1 and self.done != self.total):
+        if now - self.start < self.after or (now - self.drawn < 0.1 and self.done != self.total):
             return
         self.drawn = now
         if self.total:
@@ -254,6 +258,15 @@ class Progress:
             sys.stderr.write("\r\x1b[K")
             sys.stderr.flush()
             self.shown = False
+
+
+def _progress_after() -> float:
+    """$KORVANE_PROGRESS_AFTER when it is a number of seconds, else PROGRESS_AFTER."""
+    try:
+        seconds = float(os.environ.get("KORVANE_PROGRESS_AFTER", ""))
+    except ValueError:
+        return PROGRESS_AFTER
+    return seconds if 0 <= seconds < float("inf") else PROGRESS_AFTER
 
 
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the

@@ -10,7 +10,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 from pathlib import Path
 
 import pytest
@@ -158,9 +157,9 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
 
 def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
     hard = random_solvable(5, rng)
-    start = time.monotonic()
+    # How soon a search stops is the library's to test (test_solver_interrupt.py, in CPU time);
+    # a limit ignored here would run for hours, into run_cli's timeout.
     out = run_cli("--optimal", "--time-limit", "0.3", slash(hard), "1 2/3 0")
-    assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
     # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
@@ -236,13 +235,17 @@ def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
 
 
 def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
+    # A board answered at once, then one that takes hours: once the first answer is out, the
+    # second search is under way, however long the interpreter took to start.
+    easy, hard = "1 2 3/4 5 6/7 0 8", slash(random_solvable(5, rng))
     child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_solvable(5, rng))],
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", easy, hard],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
     try:
-        time.sleep(1.0)
+        assert child.stdout is not None
+        assert child.stdout.readline() == b"R\n"
         child.send_signal(signal.SIGINT)
         _, err = child.communicate(timeout=20)
     finally:
@@ -253,18 +256,15 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
     assert b"Traceback" not in err
 
 
-def test_progress_only_on_a_terminal(rng: random.Random) -> None:
-    text = "".join(slash(random_solvable(60, rng)) + "\n" for _ in range(60))
-    # Standard error a pipe: nothing but the answers.
-    quiet = run_cli(stdin=text)
-    assert quiet.returncode == 0 and quiet.stderr == ""
-    # Standard error a terminal: a progress line that is cleared at the end.
+def on_terminal(text: str, env: dict[str, str]) -> tuple[bytes, bytes]:
+    """The command line's standard output, and what it showed on standard error, a terminal."""
     leader, follower = pty.openpty()
     child = subprocess.Popen(
         [sys.executable, "-P", "-m", "korvane_solver"],
         stdin=subprocess.PIPE,
         stdout=subprocess.PIPE,
         stderr=follower,
+        env=env,
     )
     os.close(follower)
     shown = bytearray()
@@ -285,6 +285,29 @@ def test_progress_only_on_a_terminal(rng: random.Random) -> None:
     reader.join(timeout=10)
     os.close(leader)
     assert child.returncode == 0
+    return out, bytes(shown)
+
+
+def test_progress_only_on_a_terminal(rng: random.Random) -> None:
+    lines = [slash(random_solvable(60, rng)) + "\n" for _ in range(60)]
+    text = "".join(lines)
+    # The line shows from the first board on: the test does not wait on the clock.
+    at_once = dict(os.environ, KORVANE_PROGRESS_AFTER="0")
+    # Standard error a pipe: nothing but the answers.
+    quiet = subprocess.run(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        input=text,
+        capture_output=True,
+        text=True,
+        timeout=120,
+        env=at_once,
+    )
+    assert quiet.returncode == 0 and quiet.stderr == ""
+    # Standard error a terminal: a progress line that is cleared at the end.
+    out, shown = on_terminal(text, at_once)
     assert len(out.decode().splitlines()) == 60
     assert b"boards" in shown
     assert shown.endswith(b"\r\x1b[K")
+    # Work that ends before the wait is over shows nothing.
+    out, shown = on_terminal("".join(lines[:5]), dict(os.environ, KORVANE_PROGRESS_AFTER="3600"))
+    assert (len(out.decode().splitlines()), shown) == (5, b"")

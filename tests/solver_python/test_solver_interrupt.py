@@ -28,11 +28,13 @@ from solver_boards import HARD_4X4, thread_count
 )
 def test_time_limit_raises_timeout(call: object) -> None:
     before = thread_count()
-    started = time.monotonic()
+    # CPU time, which a loaded machine does not stretch: the searches (two threads at most)
+    # stop at their first look at the clock past the limit.
+    started = time.process_time()
     with pytest.raises(TimeoutError) as raised:
         call()  # type: ignore[operator]
     # Generous: the limit is honoured, not timed.
-    assert time.monotonic() - started < 10
+    assert time.process_time() - started < 10
     assert str(raised.value) == "no solution within the time limit of 0.2 s"
     assert thread_count(settle_to=before) == before
 
@@ -56,8 +58,9 @@ CHILD = textwrap.dedent(
         "first_use": lambda: ks.solve(HARD_4X4, heuristic="pdb_663"),  # builds its tables
         "stream": lambda: [None for _ in ks.iter_solve(BIG, chunk=1000)],
     }
-    print("ready", flush=True)
     try:
+        # Inside the try: an interrupt however soon after this line lands in it.
+        print("ready", flush=True)
         calls[sys.argv[2]]()
     except KeyboardInterrupt:
         # Every worker is joined before the exception reaches Python.
@@ -86,7 +89,8 @@ def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
     try:
         assert child.stdout is not None
         assert child.stdout.readline() == "ready\n"
-        time.sleep(0.5)  # well into the search
+        # Most often well into the search; on a slow machine sooner, into the same try.
+        time.sleep(0.5)
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=20)
     finally:
