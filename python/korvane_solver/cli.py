@@ -45,8 +45,9 @@ EXIT_TIMEOUT = 1
 EXIT_BAD = 2
 EXIT_UNSUPPORTED = 3
 EXIT_INTERRUPTED = 130
-# Seconds of work before the progress line shows (tests set it through the environment).
-_PROGRESS_DELAY = float(os.environ.get("KORVANE_SOLVER_PROGRESS_DELAY", "0.5"))
+# The progress line waits until the work has taken this long, in seconds;
+# $KORVANE_PROGRESS_AFTER sets another wait (the tests set 0: they do not wait on the clock).
+PROGRESS_AFTER = 0.5
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
 # A cell of the slash form: digits with an optional sign (int() takes "1_0" too; this does not).
@@ -305,15 +306,14 @@ class Progress:
         self.shown = False
         self.drawn = 0.0
         self.enabled = sys.stderr.isatty() and not typed and (total is None or total > 1)
+        self.after = _progress_after()
 
     def step(self, count: int = 1) -> None:
         self.done += count
         if not self.enabled:
             return
         now = time.monotonic()
-        if now - self.start < _PROGRESS_DELAY or (
-            now - self.drawn < 0.1 and self.done != self.total
-        ):
+        if now - self.start < self.after or (now - self.drawn < 0.1 and self.done != self.total):
             return
         self.drawn = now
         if self.total:
@@ -331,6 +331,15 @@ class Progress:
             sys.stderr.write("\r\x1b[K")
             sys.stderr.flush()
             self.shown = False
+
+
+def _progress_after() -> float:
+    """$KORVANE_PROGRESS_AFTER when it is a number of seconds, else PROGRESS_AFTER."""
+    try:
+        seconds = float(os.environ.get("KORVANE_PROGRESS_AFTER", ""))
+    except ValueError:
+        return PROGRESS_AFTER
+    return seconds if 0 <= seconds < float("inf") else PROGRESS_AFTER
 
 
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the

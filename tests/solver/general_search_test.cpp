@@ -27,6 +27,7 @@
 #include "src/solver/solve.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"
+#include "tests/common/cpu_time.h"
 
 namespace korvane::solver {
 namespace {
@@ -446,20 +447,21 @@ INSTANTIATE_TEST_SUITE_P(Patterns, GeneralPatternTable,
                                            std::tuple<std::size_t, std::vector<int>>{5, {7, 19}},
                                            std::tuple<std::size_t, std::vector<int>>{5, {24, 13}}));
 
-// A hard 5x5 board searched optimally: the time limit and the cancel flag end it promptly.
+// A hard 5x5 board searched optimally: the time limit and the cancel flag end it promptly (in
+// CPU time, which a loaded machine does not stretch).
 TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
   const Board b = random_solvable_board(5, 7);
   SearchOptions o;
   o.heuristic = Heuristic::linear_conflict;
   o.time_limit = 0.2;
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = korvane::testing::cpu_seconds();
   try {
     search(b, o);
     FAIL() << "the search finished";
   } catch (const Stopped& e) {
     EXPECT_EQ(e.why, Stopped::Why::time_limit);
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+  EXPECT_LT(korvane::testing::cpu_seconds() - t0, 2.0);
 
   std::atomic<bool> cancel{false};
   o.time_limit = 0;
@@ -468,7 +470,7 @@ TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel = true;
   });
-  t0 = std::chrono::steady_clock::now();
+  t0 = korvane::testing::cpu_seconds();
   try {
     search(b, o);
     FAIL() << "the search finished";
@@ -476,7 +478,7 @@ TEST(GeneralStopping, TimeLimitAndCancelEndAnOptimalSearch) {
     EXPECT_EQ(e.why, Stopped::Why::cancelled);
   }
   setter.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+  EXPECT_LT(korvane::testing::cpu_seconds() - t0, 2.0);
 }
 
 // A table build stops on the cancel flag and leaves no set behind.

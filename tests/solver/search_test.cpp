@@ -11,6 +11,7 @@
 #include "src/common/random.h"
 #include "src/solver/board.h"
 #include "src/solver/solve.h"
+#include "tests/common/cpu_time.h"
 #include "tests/solver/search_test_support.h"
 
 namespace korvane::solver {
@@ -131,20 +132,21 @@ TEST_F(Search, WeightKeepsTheLengthWithinItsFactor) {
   }
 }
 
-// A hard board under Manhattan takes minutes; both ways of stopping it end it at once.
+// A hard board under Manhattan takes minutes; both ways of stopping it end it at once (in CPU
+// time, which a loaded machine does not stretch).
 TEST_F(Search, TimeLimitAndCancelStopALongSearch) {
   const Board hard = random_solvable_board(4, 11);
   SearchOptions o;
   o.heuristic = Heuristic::manhattan;
   o.time_limit = 0.2;
-  auto t = std::chrono::steady_clock::now();
+  double t = korvane::testing::cpu_seconds();
   try {
     search(hard, o);
     FAIL() << "not stopped";
   } catch (const Stopped& e) {
     EXPECT_EQ(e.why, Stopped::Why::time_limit);
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 2.0);
+  EXPECT_LT(korvane::testing::cpu_seconds() - t, 2.0);
 
   std::atomic<bool> cancel{false};
   o.time_limit = 0;
@@ -153,7 +155,7 @@ TEST_F(Search, TimeLimitAndCancelStopALongSearch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel.store(true);
   });
-  t = std::chrono::steady_clock::now();
+  t = korvane::testing::cpu_seconds();
   try {
     search(hard, o);
     FAIL() << "not stopped";
@@ -161,7 +163,7 @@ TEST_F(Search, TimeLimitAndCancelStopALongSearch) {
     EXPECT_EQ(e.why, Stopped::Why::cancelled);
   }
   stopper.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 2.0);
+  EXPECT_LT(korvane::testing::cpu_seconds() - t, 2.0);
   // A flag already set stops the search before it starts.
   EXPECT_THROW(search(testing::goal_board(4), o), Stopped);
 }

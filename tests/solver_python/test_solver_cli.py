@@ -207,9 +207,9 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
 @pytest.mark.parametrize("threads", [(), ("--threads", "2")])
 def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random.Random) -> None:
     hard = random_solvable(5, rng)
-    start = time.monotonic()
+    # How soon a search stops is the library's to test (test_solver_interrupt.py, in CPU time);
+    # a limit ignored here would run for hours, into run_cli's timeout.
     out = run_cli("--optimal", "--time-limit", "0.3", *threads, slash(hard), "1 2/3 0")
-    assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
     # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
@@ -300,13 +300,17 @@ def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
 
 
 def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
+    # A board answered at once, then one that takes hours: once the first answer is out, the
+    # second search is under way, however long the interpreter took to start.
+    easy, hard = "1 2 3/4 5 6/7 0 8", slash(random_solvable(5, rng))
     child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_solvable(5, rng))],
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", easy, hard],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
     try:
-        time.sleep(1.0)
+        assert child.stdout is not None
+        assert child.stdout.readline() == b"R\n"
         child.send_signal(signal.SIGINT)
         _, err = child.communicate(timeout=20)
     finally:
@@ -345,7 +349,7 @@ def terminal() -> Iterator[tuple[int, int, bytearray]]:
 
 
 # The progress line shows at once: no test waits on the machine's speed for it.
-NO_DELAY = {**os.environ, "KORVANE_SOLVER_PROGRESS_DELAY": "0"}
+NO_DELAY = {**os.environ, "KORVANE_PROGRESS_AFTER": "0"}
 
 
 def test_progress_only_on_a_terminal(rng: random.Random) -> None:

@@ -29,11 +29,13 @@ from solver_boards import HARD_4X4, thread_count, wait_for_file
 )
 def test_time_limit_raises_timeout(call: object) -> None:
     before = thread_count()
-    started = time.monotonic()
+    # CPU time, which a loaded machine does not stretch: the searches (two threads at most)
+    # stop at their first look at the clock past the limit.
+    started = time.process_time()
     with pytest.raises(TimeoutError) as raised:
         call()  # type: ignore[operator]
     # Generous: the limit is honoured, not timed.
-    assert time.monotonic() - started < 10
+    assert time.process_time() - started < 10
     # solve_many names the board whose limit passed first (any of the three).
     assert re.fullmatch(
         r"(boards\[[0-2]\]: )?no solution within the time limit of 0\.2 s", str(raised.value)
@@ -66,8 +68,9 @@ CHILD = textwrap.dedent(
         "lower_bound": lambda: ks.lower_bound(HARD_4X4, BUILT["lower_bound"]),
         "lower_bound_5x5": lambda: ks.lower_bound(BOARD_5X5, BUILT["lower_bound_5x5"]),
     }
-    print("ready", flush=True)
     try:
+        # Inside the try: an interrupt however soon after this line lands in it.
+        print("ready", flush=True)
         calls[sys.argv[2]]()
     except KeyboardInterrupt:
         # Every worker is joined before the exception reaches Python.
@@ -120,7 +123,8 @@ def test_ctrl_c_interrupts_a_search(call: str, tmp_path: Path) -> None:
         if call in HELD:
             wait_for_file(hold, child)
         else:
-            time.sleep(0.5)  # well into the search
+            # Most often well into the search; on a slow machine sooner, into the same try.
+            time.sleep(0.5)
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=20)  # a hang guard only
     finally:
