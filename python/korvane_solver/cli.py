@@ -397,21 +397,23 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
             "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
             f"distance). Exit status: 0 all answered, {EXIT_TIMEOUT} a search ran out of its time "
             f"limit, {EXIT_BAD} a bad board or bad options, {EXIT_UNSUPPORTED} a request the "
-            "solver does not support (a search on a side above 8), the largest when several "
-            f"apply; {EXIT_INTERRUPTED} interrupted."
+            "solver does not support (such as a search on a side it does not search: the message "
+            f"says), the largest when several apply; {EXIT_INTERRUPTED} interrupted."
         ),
     )
     parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
     how = parser.add_mutually_exclusive_group()
     how.add_argument(
-        "--optimal", action="store_true", help="optimal solutions for every side (slow above 4)"
+        "--optimal",
+        action="store_true",
+        help=f"optimal solutions for every side the search serves (slow above {OPTIMAL_MAX_SIDE})",
     )
     how.add_argument("--fast", action="store_true", help="the fast solver for every side")
     parser.add_argument(
         "--weight",
         type=_weight,
         metavar="W",
-        help="bounded search: solutions at most W times the optimal length, any side",
+        help="bounded search: solutions at most W times the optimal length, any side it serves",
     )
     parser.add_argument(
         "--threads",
