@@ -11,7 +11,6 @@ import subprocess
 import sys
 import sysconfig
 import threading
-import time
 from collections.abc import Iterator
 from contextlib import contextmanager
 from pathlib import Path
@@ -378,6 +377,17 @@ def test_progress_only_on_a_terminal(rng: random.Random) -> None:
     assert len(out.decode().splitlines()) == 5
     assert shown.startswith(b"\r1 board\x1b[K")  # one board, not "1 boards"
     assert shown.endswith(b"\r\x1b[K")
+    # Work that ends before the wait is over shows nothing.
+    with terminal() as (_, follower, shown):
+        child = subprocess.Popen(
+            [sys.executable, "-P", "-m", "korvane_solver"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=follower,
+            env={**os.environ, "KORVANE_PROGRESS_AFTER": "3600"},
+        )
+        out, _ = child.communicate(text.encode(), timeout=60)
+    assert (len(out.decode().splitlines()), bytes(shown)) == (5, b"")
 
 
 def test_typed_boards_are_answered_one_by_one_without_progress() -> None:
