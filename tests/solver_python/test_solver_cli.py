@@ -351,6 +351,21 @@ def terminal() -> Iterator[tuple[int, int, bytearray]]:
 NO_DELAY = {**os.environ, "KORVANE_PROGRESS_AFTER": "0"}
 
 
+def on_terminal(text: str, env: dict[str, str]) -> tuple[bytes, bytes]:
+    """The command line's standard output, and what it showed on standard error, a terminal."""
+    with terminal() as (_, follower, shown):
+        child = subprocess.Popen(
+            [sys.executable, "-P", "-m", "korvane_solver"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=follower,
+            env=env,
+        )
+        out, _ = child.communicate(text.encode(), timeout=60)
+    assert child.returncode == 0
+    return out, bytes(shown)
+
+
 def test_progress_only_on_a_terminal(rng: random.Random) -> None:
     text = "".join(slash(random_solvable(6, rng)) + "\n" for _ in range(5))
     # Standard error a pipe: nothing but the answers.
@@ -364,30 +379,13 @@ def test_progress_only_on_a_terminal(rng: random.Random) -> None:
     )
     assert quiet.returncode == 0 and quiet.stderr == ""
     # Standard error a terminal: a progress line that is cleared at the end.
-    with terminal() as (_, follower, shown):
-        child = subprocess.Popen(
-            [sys.executable, "-P", "-m", "korvane_solver"],
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=follower,
-            env=NO_DELAY,
-        )
-        out, _ = child.communicate(text.encode(), timeout=60)
-    assert child.returncode == 0
+    out, shown = on_terminal(text, NO_DELAY)
     assert len(out.decode().splitlines()) == 5
     assert shown.startswith(b"\r1 board\x1b[K")  # one board, not "1 boards"
     assert shown.endswith(b"\r\x1b[K")
     # Work that ends before the wait is over shows nothing.
-    with terminal() as (_, follower, shown):
-        child = subprocess.Popen(
-            [sys.executable, "-P", "-m", "korvane_solver"],
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=follower,
-            env={**os.environ, "KORVANE_PROGRESS_AFTER": "3600"},
-        )
-        out, _ = child.communicate(text.encode(), timeout=60)
-    assert (len(out.decode().splitlines()), bytes(shown)) == (5, b"")
+    out, shown = on_terminal(text, {**os.environ, "KORVANE_PROGRESS_AFTER": "3600"})
+    assert (len(out.decode().splitlines()), shown) == (5, b"")
 
 
 def test_typed_boards_are_answered_one_by_one_without_progress() -> None:
