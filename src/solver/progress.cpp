@@ -1,3 +1,4 @@
+// The progress bar on standard error.
 #include "src/solver/progress.h"
 
 #include "src/common/system.h"

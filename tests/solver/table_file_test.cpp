@@ -15,7 +15,7 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/small/pattern_db.h"
+#include "src/solver/small/pattern_set.h"
 #include "src/solver/solve.h"
 #include "src/solver/tables/file.h"
 #include "src/solver/tables/store.h"
