@@ -8,7 +8,7 @@ py=${1:-$root/build/venv/bin/python}
 dist=$root/build/dist
 rm -rf "$dist"
 # Without flags, build makes the sdist and then the wheel from the unpacked sdist alone.
-if ! "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.log" 2>&1; then
+if ! CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.log" 2>&1; then
   cat "$root/build/packaging.log"
   exit 1
 fi
