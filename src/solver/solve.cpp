@@ -109,8 +109,7 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   } else if (board.side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
-    result.moves = small::table_solution(board);
-    result.lower_bound = static_cast<unsigned>(result.moves.size());
+    result = small::table_search(board);
   } else {
     result = is_4x4_set(used)
                  ? small::search(board, *tables_4x4(used, directory, stop), options.weight, stop)

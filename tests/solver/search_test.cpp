@@ -45,12 +45,14 @@ TEST_F(Search, SolvedBoardsAndSideOneNeedNoMoves) {
     const SearchResult r = solve_with(testing::goal_board(side), Heuristic::automatic);
     EXPECT_EQ(r.moves, "") << side;
     EXPECT_EQ(r.lower_bound, 0u) << side;
+    EXPECT_EQ(r.nodes, 0u) << side;
     EXPECT_NE(r.heuristic, Heuristic::automatic) << side;
   }
 }
 
 // On 2x2 and 3x3 the distance table and IDA* with each heuristic are independent ways to the
-// optimum: their lengths must agree, and the bounds must not exceed it.
+// optimum: their lengths must agree, and the bounds must not exceed it. The table's walk expands
+// one position a move, the fewest any search can, so IDA*'s counts are at least as large.
 TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
   for (std::size_t side : {2u, 3u}) {
     for (std::uint64_t seed = 0; seed < 40; ++seed) {
@@ -59,12 +61,14 @@ TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
       EXPECT_EQ(exact.heuristic, Heuristic::distance_table);
       expect_solves(b, exact.moves);
       EXPECT_EQ(exact.lower_bound, exact.moves.size());
+      EXPECT_EQ(exact.nodes, exact.moves.size()) << side << " seed " << seed;
       for (Heuristic h : {Heuristic::manhattan, Heuristic::linear_conflict}) {
         const SearchResult r = solve_with(b, h);
         expect_solves(b, r.moves);
         EXPECT_EQ(r.moves.size(), exact.moves.size()) << side << " seed " << seed;
         EXPECT_EQ(r.lower_bound, lower_bound(b, with_heuristic(h)));
         EXPECT_LE(r.lower_bound, exact.moves.size());
+        EXPECT_GE(r.nodes, exact.nodes) << side << " seed " << seed;
       }
     }
   }

@@ -185,7 +185,7 @@ def test_modes(
     assert int(bound) <= len(moves)
     if factor is not None:
         assert len(moves) <= factor * steps
-    # The fast solver expands no nodes; searches do (boards of side 3 and less may use a table).
+    # The fast solver expands no nodes; searches do.
     assert (int(nodes) == 0) == (factor is None)
     assert moves == ks.solve(board, **library)  # type: ignore[arg-type]
 

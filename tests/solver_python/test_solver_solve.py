@@ -36,11 +36,20 @@ def test_3x3_solutions_are_optimal(bfs_3x3: dict[tuple[int, ...], int], rng: ran
         assert len(moves) == bfs_3x3[tuple(v for row in board for v in row)]
 
 
+def test_distance_table_counts_the_positions_it_walks(rng: random.Random) -> None:
+    # One position expanded a move, the fewest any search can: counts compare with IDA*'s.
+    for _ in range(5):
+        board = random_solvable(3, rng)
+        r = ks.search(board)
+        assert (r.heuristic, r.nodes) == ("distance_table", r.length)
+        assert ks.search(board, heuristic="manhattan").nodes >= r.nodes
+
+
 @pytest.mark.parametrize("side", [1, 2, 3, 4])
 def test_solved_board_needs_no_moves(side: int) -> None:
     assert ks.solve(goal(side)) == ""
     r = ks.search(goal(side))
-    assert (r.moves, r.length, r.lower_bound, r.optimal) == ("", 0, 0, True)
+    assert (r.moves, r.length, r.nodes, r.lower_bound, r.optimal) == ("", 0, 0, 0, True)
 
 
 def test_search_result(rng: random.Random) -> None:
