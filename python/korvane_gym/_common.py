@@ -55,7 +55,7 @@ class Settings:
         max_episode_steps: object,
         scramble: object,
     ) -> None:
-        self.side = check_int(side, "side", 2, 16)
+        self.side = check_int(side, "side", _native.MIN_SIDE, _native.MAX_SIDE)
         self.reward_kind = check_choice(reward, "reward", REWARDS)
         self.reward: str = reward  # type: ignore[assignment]
         self.obs_kind = check_choice(observation, "observation", OBSERVATIONS)
@@ -63,9 +63,11 @@ class Settings:
         self.max_episode_steps = (
             int(_native.default_max_steps(self.side))
             if max_episode_steps is None
-            else check_int(max_episode_steps, "max_episode_steps", 1, 2**32 - 1)
+            else check_int(max_episode_steps, "max_episode_steps", 1, _native.MAX_EPISODE_STEPS)
         )
-        self.scramble = 0 if scramble is None else check_int(scramble, "scramble", 1, 100_000)
+        self.scramble = (
+            0 if scramble is None else check_int(scramble, "scramble", 1, _native.MAX_SCRAMBLE)
+        )
         n = self.side * self.side
         self.cells = n
         if self.obs_kind == 0:

@@ -2,12 +2,14 @@
 
 from __future__ import annotations
 
-from collections.abc import Callable
+import sys
 from typing import Any, Literal, SupportsFloat, cast
 
 import gymnasium as gym
 import numpy as np
 from gymnasium import spaces
+from gymnasium.envs import registration
+from gymnasium.envs.registration import EnvSpec
 from numpy.typing import NDArray
 
 from korvane_gym import _native, _render
@@ -20,18 +22,27 @@ from korvane_gym._common import (
 )
 
 _step = _native.step
-_POOL_ROWS = 256  # observations and masks made at a time for the native step to hand out
+_MAKE = registration.make.__code__
 
 
-def _pools(shape: tuple[int, ...]) -> Callable[[], tuple[Any, list[Any], Any, list[Any]]]:
-    """Makes the stepper's pools: new arrays in bulk, each step handing out one row of each."""
-
-    def make() -> tuple[Any, list[Any], Any, list[Any]]:
-        obs = np.empty((_POOL_ROWS, *shape), dtype=np.uint8)
-        mask = np.empty((_POOL_ROWS, 4), dtype=np.bool_)
-        return obs, list(obs), mask, list(mask)
-
-    return make
+def _limit_given_to_make() -> int | None:
+    """The step limit of the TimeLimit wrapper that gymnasium.make is about to put over the
+    environment, when make is what is setting its spec now; None otherwise, and when make adds
+    no limit. (make keeps its max_episode_steps for that wrapper and never passes it to the
+    environment, so this is the one place the environment can learn it.)"""
+    frame = sys._getframe(2)  # the caller of the spec setter that calls this
+    for _ in range(3):
+        if frame is None:
+            return None
+        if frame.f_code is _MAKE:
+            break
+        frame = frame.f_back
+    else:
+        return None
+    given = frame.f_locals.get("max_episode_steps")
+    if given is None:  # the registered limit, if the id has one
+        given = getattr(frame.f_locals.get("env_spec"), "max_episode_steps", None)
+    return given if isinstance(given, int) and given > 0 else None  # -1: no wrapper
 
 
 class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
@@ -68,22 +79,43 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
         scramble: int | None = None,
         render_mode: str | None = None,
     ) -> None:
-        self._settings = Settings(side, reward, observation, max_episode_steps, scramble)
-        self.side = self._settings.side
-        self.max_episode_steps = self._settings.max_episode_steps
+        self._build(Settings(side, reward, observation, max_episode_steps, scramble))
         self.render_mode = check_render_mode(render_mode)
-        self.observation_space = cast("spaces.Space[NDArray[np.uint8]]", self._settings.space)
         self.action_space: spaces.Discrete = spaces.Discrete(4)
-        self._batch = self._settings.batch(1, autoreset=False)
+
+    def _build(self, settings: Settings) -> None:
+        self._settings = settings
+        self.side = settings.side
+        self.max_episode_steps = settings.max_episode_steps
+        self.observation_space = cast("spaces.Space[NDArray[np.uint8]]", settings.space)
+        self._batch = settings.batch(1, autoreset=False)
         self._seeded = False
         self._bind()
+
+    _spec: EnvSpec | None = None
+
+    @property  # type: ignore[override]
+    def spec(self) -> EnvSpec | None:
+        """The environment's spec, set by gymnasium.make. The limit given to make (as
+        ``max_episode_steps=n``) becomes the environment's own as make sets it, so that it, not
+        the default, ends episodes."""
+        return self._spec
+
+    @spec.setter
+    def spec(self, value: EnvSpec | None) -> None:
+        self._spec = value
+        limit = _limit_given_to_make()
+        if limit is not None and limit != self.max_episode_steps:
+            s = self._settings
+            scramble = s.scramble or None
+            self._build(Settings(s.side, s.reward, s.observation, limit, scramble))
 
     def _bind(self) -> None:
         # Views of the native buffers; step and reset hand out copies of them.
         self._obs = self._batch.observations()[0].reshape(self._settings.obs_shape)
         self._mask = self._batch.masks()[0]
         self._cells: NDArray[np.uint8] = self._batch.cells()[0]
-        self._stepper = _native.Stepper(self._batch, _pools(self._settings.obs_shape))
+        self._stepper = _native.Stepper(self._batch)
 
     def reset(
         self, *, seed: int | None = None, options: dict[str, Any] | None = None

@@ -41,7 +41,7 @@ class Batch(metaclass=ABCMeta):
     def set_board(self, env: int, values: NDArray[np.int64]) -> None:
         """One environment starts from a given board (checked)."""
 
-    def step(self, actions: NDArray[np.int64]) -> None:
+    def step(self, actions: NDArray[np.int64] | NDArray[np.uint64]) -> None:
         """One step of every environment (GIL released)."""
 
     def distance(self, env: int) -> int:
@@ -54,7 +54,7 @@ class Batch(metaclass=ABCMeta):
         """The observation buffer, num_envs x values per observation."""
 
     def cells(self) -> NDArray[np.uint8]:
-        """The boards, num_envs x side*side (the live state: read, never write)."""
+        """The boards, num_envs x side*side: the live state, so read-only."""
 
     def rewards(self) -> NDArray[np.float64]:
         """The reward buffer."""
@@ -75,15 +75,20 @@ class Batch(metaclass=ABCMeta):
 class Stepper(metaclass=ABCMeta):
     """The single environment's step, with its array pools."""
 
-    def __init__(
-        self,
-        batch: Batch,
-        make_pools: Callable[[], tuple[Any, list[Any], Any, list[Any]]],
-    ) -> None: ...
+    def __init__(self, batch: Batch) -> None: ...
 
 def step(
     stepper: Stepper, action: Any, /
 ) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
+
+MIN_SIDE: int
+"""The smallest side of a board."""
+MAX_SIDE: int
+"""The largest side of a board (one byte a cell)."""
+MAX_SCRAMBLE: int
+"""The most random moves of the blank a scrambled start board may take."""
+MAX_EPISODE_STEPS: int
+"""The largest step limit of an episode."""
 
 # (side) -> the default step limit of an episode on this side.
 default_max_steps: Callable[[int], int]

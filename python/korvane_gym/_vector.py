@@ -58,11 +58,13 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
         self.max_episode_steps = self._settings.max_episode_steps
         self.render_mode = check_render_mode(render_mode)
         self.copy = bool(copy)
+        # The native batch first: it refuses a batch too large up front, before the spaces (which
+        # take several times its buffers) are made.
+        self._batch = self._settings.batch(self.num_envs, autoreset=True)
         self.single_observation_space = self._settings.space
         self.single_action_space: spaces.Discrete = spaces.Discrete(4)
         self.observation_space = batch_space(self.single_observation_space, self.num_envs)
         self.action_space = batch_space(self.single_action_space, self.num_envs)
-        self._batch = self._settings.batch(self.num_envs, autoreset=True)
         self._seeded = False
         self._bind()
 
@@ -119,8 +121,10 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
             raise TypeError(f"actions must be ints, not {a.dtype}")
         if a.shape != (self.num_envs,):
             raise ValueError(f"actions must have shape ({self.num_envs},), got {a.shape}")
-        if a.dtype != np.int64 or not a.flags.c_contiguous:
-            a = np.ascontiguousarray(a, dtype=np.int64)
+        # Unsigned actions stay unsigned, so that a value past 2**63 is reported as it is.
+        dtype = np.uint64 if a.dtype.kind == "u" else np.int64
+        if a.dtype != dtype or not a.flags.c_contiguous:
+            a = np.ascontiguousarray(a, dtype=dtype)
         self._batch.step(a)
         if self.copy:
             return (

@@ -27,7 +27,7 @@ _ACTION_OF = {letter: i for i, letter in enumerate(ACTIONS)}
 def random_boards(n: int, side: int = 3, seed: int | None = None) -> NDArray[np.uint8]:
     """n boards ``(n, side, side)`` uniform over the solvable non-goal boards, from ``seed``."""
     count = check_int(n, "n", 0)
-    s = check_int(side, "side", 2, 16)
+    s = check_int(side, "side", _native.MIN_SIDE, _native.MAX_SIDE)
     native_seed = int(np.random.default_rng(seed).integers(0, 2**63))
     return _native.random_boards(s, count, native_seed).reshape(count, s, s)
 

@@ -9,6 +9,9 @@ from collections.abc import Callable, Iterator
 
 from typing_extensions import disjoint_base
 
+class UnsupportedError(ValueError):
+    """A request the solver cannot serve (korvane_solver.UnsupportedError)."""
+
 # The heuristics one names (all but automatic): the side-independent ones, then by side.
 heuristics: Callable[[], list[HeuristicInfo]]
 # The rules on option values: (value, shown, subject) -> the value, or ValueError with the
@@ -28,11 +31,12 @@ is_solvable: Callable[[object], bool]
 search: Callable[[object, str | None, float, float, bytes], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
-# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory) -> the moves of
-# each board.
-search_many: Callable[[object, str | None, float, float, int, bytes], list[str]]
-# (boards, time_limit, threads) -> the fast solution of each board.
-solve_fast_many: Callable[[object, float, int], list[str]]
+# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory, search_max_side,
+# return_errors) -> each board's moves: searched when its side is at most search_max_side, else
+# the fast solver's; with return_errors a board's exception in its place, else the first raised.
+solve_many: Callable[
+    [object, str | None, float, float, int, bytes, int, bool], list[str | Exception]
+]
 # (board, heuristic, cache_directory) -> the heuristic's value.
 lower_bound: Callable[[object, str | None, bytes], int]
 # (side) -> the most moves the fast solver makes on a board of this side.

@@ -1,18 +1,21 @@
-"""The command line: ``python3.12 -m korvane_solver [options] [board ...]``.
+"""The command line: ``korvane-solve [options] [board ...]`` (or ``python3.12 -m korvane_solver``).
 
 Boards come as arguments or, with none, one a line on standard input: rows separated by ``/``
 and cells by spaces or commas (``"1 2 3/4 5 6/7 0 8"``), or a JSON list of rows
-(``[[1,2],[3,0]]``). Each board gets one line on standard output, in input order: its solution
-(letters U/D/L/R naming where the blank goes; an empty line for a solved board), or ``error``
-for a board that could not be answered, with a one-line message on standard error naming it.
+(``[[1,2],[3,0]]``); blank lines and lines starting with ``#`` are skipped. Each board gets one
+line on standard output, in input order: its solution (letters U/D/L/R naming where the blank
+goes; an empty line for a solved board), or ``error`` for a board that could not be answered,
+with a one-line message on standard error naming it. Rows and cells are counted from 0 in the
+messages, as the library counts them; arguments and lines from 1.
 
 Exit status: 0 when every board was answered, 1 when a search ran out of its time limit, 2 for
-a bad board (or bad options), 130 on Ctrl-C.
+a bad board (or bad options), 3 for a request the solver does not support, 130 on Ctrl-C.
 """
 
 from __future__ import annotations
 
 import argparse
+import io
 import json
 import os
 import re
@@ -27,13 +30,30 @@ from typing import Any, TypeVar
 import korvane_solver as ks
 from korvane_solver import _native
 
-# Boards of this side or less are solved optimally by default, larger ones by the fast solver.
-OPTIMAL_MAX_SIDE = 4
-# Stdin boards handed to solve_many at a time with --threads.
+# Boards of this side or less are solved optimally by default, larger ones by the fast solver:
+# the library's default.
+OPTIMAL_MAX_SIDE = ks._OPTIMAL_MAX_SIDE
+# Stdin boards handed to solve_many at a time with --threads (one when a person types them).
 _BATCH = 256
 ERROR_LINE = "error"
+# How the command is started: as a module, and as the console script; their names in messages.
+MODULE_PROG = "python3.12 -m korvane_solver"
+SCRIPT_PROG = "korvane-solve"
+# Exit statuses: every board answered, a time limit passed, a bad board or option, a request
+# the solver does not support, Ctrl-C. With several, the largest of the first four.
+EXIT_TIMEOUT = 1
+EXIT_BAD = 2
+EXIT_UNSUPPORTED = 3
+EXIT_INTERRUPTED = 130
+# The progress line waits until the work has taken this long, in seconds;
+# $KORVANE_PROGRESS_AFTER sets another wait (the tests set 0: they do not wait on the clock).
+PROGRESS_AFTER = 0.5
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
+# A cell of the slash form: digits with an optional sign (int() takes "1_0" too; this does not).
+_WHOLE = re.compile(r"[+-]?\d+")
+# What every JSON board's value is: a list of rows, each a list of ints.
+_JSON_SHAPE = "a JSON board must be a list of rows (lists of ints)"
 
 _T = TypeVar("_T")
 
@@ -52,17 +72,15 @@ class Item:
 
 
 def parse_board(text: str) -> list[list[int]]:
-    """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON."""
+    """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON, checked by
+    the library's rules (square, every tile once), whose texts name rows and cells from 0."""
     text = text.strip()
     if not text:
         raise BoardError("empty board")
     if text.startswith("["):
-        try:
-            value = json.loads(text)
-        except json.JSONDecodeError as e:
-            raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+        value = _json(text)
         if not isinstance(value, list) or not all(isinstance(r, list) for r in value):
-            raise BoardError("a JSON board must be a list of rows (lists of ints)")
+            raise BoardError(_JSON_SHAPE)
         rows: list[list[int]] = []
         for r in value:
             if not all(isinstance(v, int) and not isinstance(v, bool) for v in r):
@@ -70,27 +88,77 @@ def parse_board(text: str) -> list[list[int]]:
             rows.append(list(r))
     else:
         rows = []
-        for i, row_text in enumerate(text.split("/"), 1):
+        for i, row_text in enumerate(text.split("/")):
             cells = [c for c in _CELL_SPLIT.split(row_text.strip()) if c]
             if not cells:
                 raise BoardError(f"row {i} is empty")
             try:
+                if "_" in row_text:
+                    raise ValueError("int() reads 1_0 as 10; no board is written so")
                 rows.append([int(c, 10) for c in cells])
             except ValueError:
-                bad = next(c for c in cells if not re.fullmatch(r"[+-]?\d+", c))
-                raise BoardError(f"row {i}: {bad!r} is not a whole number") from None
-    side = len(rows)
-    for i, r in enumerate(rows, 1):
-        if len(r) != side:
-            raise BoardError(f"not square: {side} rows, but row {i} has {len(r)} cells")
+                raise BoardError(f"row {i}: {_bad_cell(cells)}") from None
+    try:
+        ks.is_solvable(rows)  # the shape and the values, in the library's words
+    except (TypeError, ValueError, MemoryError) as e:
+        raise BoardError(str(e)) from None
     return rows
+
+
+def _too_long(digits: str) -> str:
+    """The text of a number that int() refuses for its length (past sys.get_int_max_str_digits)."""
+    return f"a number of {len(digits.lstrip('+-'))} digits is too large"
+
+
+def _bad_cell(cells: list[str]) -> str:
+    """What is wrong with the first cell of a row that int() does not read."""
+    for cell in cells:
+        if not _WHOLE.fullmatch(cell):
+            return f"{cell!r} is not a whole number"
+        try:
+            int(cell, 10)
+        except ValueError:
+            return _too_long(cell)
+    return "a cell is not a whole number"
+
+
+def _json_int(digits: str) -> int:
+    try:
+        return int(digits)
+    except ValueError:
+        raise BoardError(_too_long(digits)) from None
+
+
+def _json(text: str) -> object:
+    """The JSON value of the text; BoardError for text that is not JSON, that nests deeper than
+    the interpreter recurses (no board does), or that holds an int too long for int()."""
+    try:
+        return json.loads(text)
+    except json.JSONDecodeError as e:
+        raise BoardError(f"not valid JSON: {e.msg} at character {e.pos + 1}") from None
+    except RecursionError:
+        raise BoardError(_JSON_SHAPE) from None
+    except ValueError:
+        pass  # an int past int()'s digit limit: read again to say which one
+    try:
+        return json.loads(text, parse_int=_json_int)
+    except BoardError:
+        raise
+    except (RecursionError, ValueError):
+        raise BoardError(_JSON_SHAPE) from None
+
+
+def _skipped(line: str) -> bool:
+    """A blank line or a comment (``#`` first): no board, no answer line."""
+    text = line.strip()
+    return not text or text.startswith("#")
 
 
 def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
     if args:
         sources: Iterable[tuple[str, str]] = ((f"argument {i}", a) for i, a in enumerate(args, 1))
     else:
-        sources = ((f"line {i}", line) for i, line in enumerate(stdin, 1))
+        sources = ((f"line {i}", line) for i, line in enumerate(stdin, 1) if not _skipped(line))
     for where, text in sources:
         try:
             yield Item(where, parse_board(text))
@@ -100,23 +168,19 @@ def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
 
 @dataclass(frozen=True, slots=True)
 class Mode:
-    """How a board is solved: ``optimal`` False is the fast solver."""
+    """How a board is solved: ``optimal`` False is the fast solver, True a search (bounded by
+    ``weight`` when there is one)."""
 
     optimal: bool
     weight: float | None
 
-    def describe(self) -> str:
-        if not self.optimal:
-            return "fast"
-        return "optimal" if self.weight in (None, 1.0) else f"weight {self.weight:g}"
-
     def keywords(self, time_limit: float | None) -> dict[str, Any]:
         """The solver's options for this mode (the fast solver takes no time limit)."""
-        return {
-            "optimal": self.optimal,
-            "weight": self.weight,
-            "time_limit": time_limit if self.optimal else None,
-        }
+        if not self.optimal:
+            return {"optimal": False}
+        # A weight asks for the bounded search by itself; optimal=True asks for a proof.
+        optimal = True if self.weight is None else None
+        return {"optimal": optimal, "weight": self.weight, "time_limit": time_limit}
 
 
 def _mode(options: argparse.Namespace, side: int) -> Mode:
@@ -140,10 +204,13 @@ class Answer:
 
 def _failure(where: str, error: BaseException) -> Answer:
     if isinstance(error, TimeoutError):
-        return Answer(ERROR_LINE, f"{where}: {error or 'no solution within the time limit'}", 1)
+        text = error or "no solution within the time limit"
+        return Answer(ERROR_LINE, f"{where}: {text}", EXIT_TIMEOUT)
     if isinstance(error, MemoryError):
-        return Answer(ERROR_LINE, f"{where}: out of memory: {error}", 1)
-    return Answer(ERROR_LINE, f"{where}: {error}", 2)
+        return Answer(ERROR_LINE, f"{where}: out of memory: {error}", EXIT_TIMEOUT)
+    if isinstance(error, ks.UnsupportedError):
+        return Answer(ERROR_LINE, f"{where}: not supported: {error}", EXIT_UNSUPPORTED)
+    return Answer(ERROR_LINE, f"{where}: {error}", EXIT_BAD)
 
 
 def _stats_line(moves: str, nodes: int, seconds: float, bound: int) -> str:
@@ -160,7 +227,7 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
         start = time.perf_counter()
         bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
         length = 0
-        for piece in ks.iter_solve(item.board):
+        for piece in ks.iter_solve(item.board, optimal=False):
             write(piece)
             length += len(piece)
         if options.stats:
@@ -171,12 +238,13 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
 
 
 def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]:
-    """Answers a batch with solve_many (or search() on worker threads for --stats)."""
+    """Answers a batch with solve_many, each failure in its place (or search() on worker threads
+    for --stats)."""
     answers: list[Answer | None] = [None] * len(items)
     groups: dict[Mode, list[int]] = {}
     for i, item in enumerate(items):
         if item.board is None:
-            answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2)
+            answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD)
         else:
             groups.setdefault(_mode(options, len(item.board)), []).append(i)
     for mode, indices in groups.items():
@@ -191,18 +259,21 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
                     answers[i] = answer
             continue
         try:
-            lines = ks.solve_many(
+            solved = ks.solve_many(
                 boards,  # type: ignore[arg-type]
                 threads=options.threads,
+                return_exceptions=True,
                 **mode.keywords(options.time_limit),
             )
-        except (ValueError, TypeError, TimeoutError, MemoryError):
-            # Some board of the group failed: answer each alone to say which.
+        except MemoryError:
+            # Their fast solutions together would not fit in memory: one board at a time.
             for i in indices:
                 answers[i] = _search_or_solve(items[i], mode, options)
             continue
-        for i, line in zip(indices, lines, strict=True):
-            answers[i] = Answer(line)
+        for i, line in zip(indices, solved, strict=True):
+            answers[i] = (
+                _failure(items[i].where, line) if isinstance(line, Exception) else Answer(line)
+            )
     return [a if a is not None else Answer(ERROR_LINE) for a in answers]
 
 
@@ -219,24 +290,30 @@ def _search_or_solve(item: Item, mode: Mode, options: argparse.Namespace) -> Ans
         return _failure(item.where, e)
 
 
+def _boards(count: int) -> str:
+    return f"{count} board" if count == 1 else f"{count} boards"
+
+
 class Progress:
     """A one-line progress display on stderr, only when stderr is a terminal and the work has
-    taken a moment; cleared at the end."""
+    taken a moment; cleared at the end. Never while a person types the boards (standard input
+    a terminal): the line would sit in the middle of what they type next."""
 
-    def __init__(self, total: int | None) -> None:
+    def __init__(self, total: int | None, typed: bool) -> None:
         self.total = total
         self.done = 0
         self.start = time.monotonic()
         self.shown = False
         self.drawn = 0.0
-        self.enabled = sys.stderr.isatty() and (total is None or total > 1)
+        self.enabled = sys.stderr.isatty() and not typed and (total is None or total > 1)
+        self.after = _progress_after()
 
     def step(self, count: int = 1) -> None:
         self.done += count
         if not self.enabled:
             return
         now = time.monotonic()
-        if now - self.start < 0.5 or (now - self.drawn < 0.1 and self.done != self.total):
+        if now - self.start < self.after or (now - self.drawn < 0.1 and self.done != self.total):
             return
         self.drawn = now
         if self.total:
@@ -244,7 +321,7 @@ class Progress:
             filled = width * self.done // self.total
             text = f"[{'#' * filled}{'.' * (width - filled)}] {self.done}/{self.total} boards"
         else:
-            text = f"{self.done} boards"
+            text = _boards(self.done)
         sys.stderr.write(f"\r{text}\x1b[K")
         sys.stderr.flush()
         self.shown = True
@@ -254,6 +331,15 @@ class Progress:
             sys.stderr.write("\r\x1b[K")
             sys.stderr.flush()
             self.shown = False
+
+
+def _progress_after() -> float:
+    """$KORVANE_PROGRESS_AFTER when it is a number of seconds, else PROGRESS_AFTER."""
+    try:
+        seconds = float(os.environ.get("KORVANE_PROGRESS_AFTER", ""))
+    except ValueError:
+        return PROGRESS_AFTER
+    return seconds if 0 <= seconds < float("inf") else PROGRESS_AFTER
 
 
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the
@@ -292,37 +378,42 @@ def _seconds(text: str) -> float:
     return _ruled(lambda: _native.check_seconds(value, text))
 
 
-def build_parser() -> argparse.ArgumentParser:
+def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog="python3.12 -m korvane_solver",
+        prog=prog,
         description=(
             "Solve sliding-tile boards. Boards come as arguments or, with none, one a line on "
             "standard input: rows separated by '/', cells by spaces or commas "
-            '("1 2 3/4 5 6/7 0 8"), or JSON ([[1,2],[3,0]]); 0 is the blank. Prints one '
-            "line a board: its solution (letters U/D/L/R naming where the blank goes; an "
-            f"empty line for a solved board), or '{ERROR_LINE}' for a board that could not be "
-            "answered, with a message on standard error. By default boards of side "
+            '("1 2 3/4 5 6/7 0 8"), or JSON ([[1,2],[3,0]]); 0 is the blank; blank lines and '
+            "lines starting with '#' are skipped. Prints one line a board: its solution "
+            "(letters U/D/L/R naming where the blank goes; an empty line for a solved board), "
+            f"or '{ERROR_LINE}' for a board that could not be answered, with a message on "
+            "standard error naming it (rows and cells counted from 0). By default boards of side "
             f"{OPTIMAL_MAX_SIDE} or less are solved optimally and larger ones by the fast "
             "solver (short, not optimal)."
         ),
         epilog=(
             "--stats appends, tab-separated after the moves: length, nodes expanded, seconds "
             "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
-            "distance). Exit status: 0 all answered, 1 a search ran out of its time limit, "
-            "2 a bad board or bad options, 130 interrupted."
+            f"distance). Exit status: 0 all answered, {EXIT_TIMEOUT} a search ran out of its time "
+            f"limit, {EXIT_BAD} a bad board or bad options, {EXIT_UNSUPPORTED} a request the "
+            "solver does not support (such as a search on a side it does not search: the message "
+            f"says), the largest when several apply; {EXIT_INTERRUPTED} interrupted."
         ),
     )
     parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
     how = parser.add_mutually_exclusive_group()
     how.add_argument(
-        "--optimal", action="store_true", help="optimal solutions for every side (slow above 4)"
+        "--optimal",
+        action="store_true",
+        help=f"optimal solutions for every side the search serves (slow above {OPTIMAL_MAX_SIDE})",
     )
     how.add_argument("--fast", action="store_true", help="the fast solver for every side")
     parser.add_argument(
         "--weight",
         type=_weight,
         metavar="W",
-        help="bounded search: solutions at most W times the optimal length, any side",
+        help="bounded search: solutions at most W times the optimal length, any side it serves",
     )
     parser.add_argument(
         "--threads",
@@ -353,10 +444,18 @@ def _batches(items: Iterator[Item], size: int) -> Iterator[list[Item]]:
         yield batch
 
 
-def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
+def _typed(stdin: Iterable[str]) -> bool:
+    """Whether the boards come from a person at a terminal."""
+    isatty = getattr(stdin, "isatty", None)
+    return bool(isatty and isatty())
+
+
+def run(options: argparse.Namespace, stdin: Iterable[str], name: str = "korvane_solver") -> int:
+    """Answers the boards of `options` (or of `stdin`); the exit status. `name` starts messages."""
     out = sys.stdout
     status = 0
-    progress = Progress(len(options.boards) if options.boards else None)
+    typed = not options.boards and _typed(stdin)
+    progress = Progress(len(options.boards) if options.boards else None, typed)
 
     def report(answer: Answer) -> None:
         nonlocal status
@@ -364,21 +463,21 @@ def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
         out.flush()
         if answer.message is not None:
             progress.clear()
-            sys.stderr.write(f"korvane_solver: {answer.message}\n")
+            sys.stderr.write(f"{name}: {answer.message}\n")
             sys.stderr.flush()
             status = max(status, answer.status)
 
     try:
         items = _items(options.boards, stdin)
         if options.threads is not None:
-            for batch in _batches(items, _BATCH):
+            for batch in _batches(items, 1 if typed else _BATCH):
                 for answer in _solve_batch(batch, options):
                     report(answer)
                 progress.step(len(batch))
         else:
             for item in items:
                 if item.board is None:
-                    report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", 2))
+                    report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD))
                 else:
                     report(_solve_one(item, options, out.write))
                 progress.step()
@@ -387,21 +486,28 @@ def run(options: argparse.Namespace, stdin: Iterable[str]) -> int:
     return status
 
 
-def main(argv: Sequence[str] | None = None) -> int:
-    options = build_parser().parse_args(argv)
+def main(argv: Sequence[str] | None = None, prog: str = SCRIPT_PROG) -> int:
+    """The command line as `prog` (korvane-solve, or python3.12 -m korvane_solver); the exit
+    status."""
+    parser = build_parser(prog)
+    options = parser.parse_args(argv)
     if options.fast and options.weight is not None:
-        build_parser().error("--weight is for searches; it does not go with --fast")
+        parser.error("--weight is for searches; it does not go with --fast")
     # Die quietly on a closed pipe, as the tools this is piped into do.
     if hasattr(signal, "SIGPIPE"):
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
-        return run(options, sys.stdin)
+        stdin: Iterable[str] = sys.stdin if sys.stdin is not None else ()
+        if isinstance(stdin, io.TextIOWrapper):
+            # Bytes that are not UTF-8 make a bad board, not a UnicodeDecodeError.
+            stdin.reconfigure(errors="surrogateescape")
+        return run(options, stdin, "korvane_solver" if prog == MODULE_PROG else prog)
     except KeyboardInterrupt:
         try:
             sys.stdout.flush()
         except (BrokenPipeError, OSError):
             pass
-        return 130
+        return EXIT_INTERRUPTED
     except BrokenPipeError:
         # Where SIGPIPE cannot be restored: no traceback, and nothing more to write.
         devnull = os.open(os.devnull, os.O_WRONLY)

@@ -1,5 +1,7 @@
+// A batch of environments: its options' checks, step, resets and saved state.
 #include "src/gym/batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,19 +9,72 @@
 
 namespace korvane::gym {
 
-std::string check_config(const Config& config) {
-  if (config.side < kMinSide || config.side > kMaxSide) {
-    return "side must be 2 to 16, got " + std::to_string(config.side);
+namespace {
+
+std::string range_error(const char* name, std::int64_t value, std::int64_t low, std::int64_t high) {
+  if (value >= low && value <= high) return "";
+  return std::string(name) + " must be " + std::to_string(low) + " to " + std::to_string(high) +
+         ", got " + std::to_string(value);
+}
+
+// The bytes of buffers one environment takes (observation, cells and the rest), as a bound.
+std::uint64_t bytes_per_env(const Config& config) {
+  const std::uint64_t n = config.side * config.side;
+  return (config.obs == ObsKind::onehot ? n * n : n) + 2 * n + 64;
+}
+
+}  // namespace
+
+std::string side_error(std::int64_t side) {
+  return range_error("side", side, static_cast<std::int64_t>(kMinSide),
+                     static_cast<std::int64_t>(kMaxSide));
+}
+
+std::string too_many_envs_error(const std::string& num_envs) {
+  return "num_envs " + num_envs + " needs more than " + kMaxBufferText +
+         " of buffers; use fewer environments";
+}
+
+std::uint64_t max_num_envs(const Config& config) {
+  return kMaxBufferBytes / bytes_per_env(config);
+}
+
+std::string make_config(const Options& options, Config& out) {
+  std::string error = side_error(options.side);
+  if (error.empty())
+    error = range_error("max_episode_steps", options.max_steps, 1, kMaxEpisodeSteps);
+  // 0 asks for uniform start boards; the package's option is None for it.
+  if (error.empty() && options.scramble != 0) {
+    error = range_error("scramble", options.scramble, 1, kMaxScramble);
   }
-  if (config.max_steps < 1) return "max_episode_steps must be at least 1";
-  if (config.scramble > kMaxScramble) return "scramble must be 1 to 100000";
-  if (config.reward != RewardKind::step && config.reward != RewardKind::manhattan) {
-    return "unknown reward kind";
+  if (error.empty() && options.reward != 0 && options.reward != 1) error = "unknown reward kind";
+  if (error.empty() && options.obs != 0 && options.obs != 1) error = "unknown observation kind";
+  if (error.empty() && options.num_envs < 1) error = "num_envs must be at least 1";
+  if (!error.empty()) return error;
+  Config config;
+  config.side = static_cast<std::size_t>(options.side);
+  config.reward = static_cast<RewardKind>(options.reward);
+  config.obs = static_cast<ObsKind>(options.obs);
+  config.max_steps = static_cast<std::uint32_t>(options.max_steps);
+  config.scramble = static_cast<std::uint32_t>(options.scramble);
+  config.autoreset = options.autoreset;
+  if (static_cast<std::uint64_t>(options.num_envs) > max_num_envs(config)) {
+    return too_many_envs_error(std::to_string(options.num_envs));
   }
-  if (config.obs != ObsKind::board && config.obs != ObsKind::onehot) {
-    return "unknown observation kind";
-  }
+  out = config;
   return "";
+}
+
+std::string check_config(const Config& config) {
+  Options options;
+  options.side = static_cast<std::int64_t>(std::min<std::size_t>(config.side, INT64_MAX));
+  options.reward = static_cast<std::int64_t>(config.reward);
+  options.obs = static_cast<std::int64_t>(config.obs);
+  options.max_steps = config.max_steps;
+  options.scramble = config.scramble;
+  options.autoreset = config.autoreset;
+  Config checked;
+  return make_config(options, checked);
 }
 
 std::uint32_t default_max_steps(std::size_t side) {
@@ -50,10 +105,10 @@ Batch::Batch(const Config& config, std::size_t num_envs)
   for (std::size_t pos = 0; pos < n_; ++pos) {
     const std::size_t row = pos / side, col = pos % side;
     auto* next = &neighbour_[pos * 4];
-    if (row > 0) next[0] = static_cast<std::uint8_t>(pos - side);
-    if (row + 1 < side) next[1] = static_cast<std::uint8_t>(pos + side);
-    if (col > 0) next[2] = static_cast<std::uint8_t>(pos - 1);
-    if (col + 1 < side) next[3] = static_cast<std::uint8_t>(pos + 1);
+    if (row > 0) next[0] = static_cast<CellIndex>(pos - side);
+    if (row + 1 < side) next[1] = static_cast<CellIndex>(pos + side);
+    if (col > 0) next[2] = static_cast<CellIndex>(pos - 1);
+    if (col + 1 < side) next[3] = static_cast<CellIndex>(pos + 1);
     for (std::size_t tile = 1; tile < n_; ++tile) {
       const std::size_t goal_row = (tile - 1) / side, goal_col = (tile - 1) % side;
       const std::size_t d = (row > goal_row ? row - goal_row : goal_row - row) +
@@ -91,7 +146,7 @@ void Batch::write_outputs(std::size_t env) {
     std::memset(o, 0, obs_per_env_);
     for (std::size_t pos = 0; pos < n_; ++pos) o[pos * n_ + c[pos]] = 1;
   }
-  const std::uint8_t* next = &neighbour_[blank_[env] * 4];
+  const CellIndex* next = &neighbour_[blank_[env] * 4];
   bool* mask = &masks_[env * 4];
   for (std::size_t a = 0; a < 4; ++a) mask[a] = next[a] != kOffBoard;
 }
@@ -125,7 +180,7 @@ void Batch::step(const std::int64_t* actions) {
     std::uint8_t* c = &cells_[env * n_];
     const std::size_t blank = blank_[env];
     const std::size_t action = static_cast<std::size_t>(actions[env]) & 3;
-    const std::uint8_t target = neighbour_[blank * 4 + action];
+    const CellIndex target = neighbour_[blank * 4 + action];
     std::int64_t drop = 0;
     if (target != kOffBoard) {
       const std::uint8_t tile = c[target];
@@ -133,7 +188,7 @@ void Batch::step(const std::int64_t* actions) {
       drop = static_cast<std::int64_t>(md[target]) - md[blank];
       c[blank] = tile;
       c[target] = 0;
-      blank_[env] = target;
+      blank_[env] = static_cast<std::uint8_t>(target);  // a cell: below n <= 256
       h_[env] = static_cast<std::uint32_t>(h_[env] - drop);
     }
     if (steps_[env] < UINT32_MAX) ++steps_[env];  // saturates: stepping on past the end is allowed
@@ -215,7 +270,7 @@ std::string Batch::load(const std::string& bytes, std::unique_ptr<Batch>& out) {
   const std::size_t n = config.side * config.side;
   const std::size_t per_env = n + 4 + 1 + 32;
   if (num_envs < 1 || num_envs > (bytes.size() - r.at) / per_env ||
-      bytes.size() - r.at != num_envs * per_env) {
+      num_envs > max_num_envs(config) || bytes.size() - r.at != num_envs * per_env) {
     return refused;
   }
   auto batch = std::make_unique<Batch>(config, num_envs);

@@ -9,8 +9,8 @@
 // unsolved. With autoreset, an environment that ended draws a new start board on its next step
 // (that step's action is ignored, reward 0, neither flag set).
 //
-// Contract: sides 2 to 16 (one byte a cell). Nothing allocates after construction; step() and
-// reset() never fail. Not thread-safe: one caller at a time per batch.
+// Contract: sides kMinSide to kMaxSide (one byte a cell). Nothing allocates after construction;
+// step() and reset() never fail. Not thread-safe: one caller at a time per batch.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +25,23 @@ namespace korvane::gym {
 
 using common::Rng;
 
+// The limits of a batch, in this one place (korvane_gym._native exports them to Python).
 inline constexpr std::size_t kMinSide = 2;
 inline constexpr std::size_t kMaxSide = 16;
-inline constexpr std::uint8_t kOffBoard = 0xFF;
 // The longest scramble: enough to mix a 16x16 board, and a reset stays well under a second.
 inline constexpr std::uint32_t kMaxScramble = 100000;
+// The longest episode: steps are counted in 32 bits.
+inline constexpr std::uint32_t kMaxEpisodeSteps = UINT32_MAX;
+// The most a batch's buffers (or a batch of random boards) may take: more is a mistake, never a
+// wish, and Python's spaces over the buffers take several times as much again.
+inline constexpr std::uint64_t kMaxBufferBytes = std::uint64_t{1} << 30;
+inline constexpr const char* kMaxBufferText = "1 GiB";
+
+// The neighbour table's mark for a move that leaves the board: outside the cells' range (a
+// 16x16 board has a cell 255, so the table is wider than a cell).
+using CellIndex = std::uint16_t;
+inline constexpr CellIndex kOffBoard = 0xFFFF;
+static_assert(kMaxSide * kMaxSide <= kOffBoard, "kOffBoard must not name a cell");
 
 enum class RewardKind : std::uint8_t { step = 0, manhattan = 1 };
 enum class ObsKind : std::uint8_t { board = 0, onehot = 1 };
@@ -38,20 +50,45 @@ struct Config {
   std::size_t side = 4;
   RewardKind reward = RewardKind::step;
   ObsKind obs = ObsKind::board;
-  std::uint32_t max_steps = 400;  // truncation after this many steps, at least 1
+  std::uint32_t max_steps = 400;  // truncation after this many steps, 1 to kMaxEpisodeSteps
   std::uint32_t scramble = 0;     // 0: uniform start boards; k: k random moves of the blank
   bool autoreset = false;
 };
 
-// "" when the config is usable, else the reason in words.
+// A batch's options as a caller gives them, in wide types so that any value can be checked.
+struct Options {
+  std::int64_t side = 4;
+  std::int64_t num_envs = 1;
+  std::int64_t reward = 0;  // a RewardKind
+  std::int64_t obs = 0;     // an ObsKind
+  std::int64_t max_steps = 400;
+  std::int64_t scramble = 0;
+  bool autoreset = false;
+};
+
+// "" when the options are usable (and `out` is their config), else the reason in words, each
+// naming the option and the value given: "side must be 2 to 16, got 17".
+std::string make_config(const Options& options, Config& out);
+
+// "" when the config is usable, else the reason in words (make_config's texts).
 std::string check_config(const Config& config);
+
+// "" for a side in the limits, else "side must be 2 to 16, got <side>".
+std::string side_error(std::int64_t side);
+
+// The refusal of a batch too large for kMaxBufferBytes; `num_envs` as the caller wrote it.
+std::string too_many_envs_error(const std::string& num_envs);
+
+// The most environments a batch of this config may hold. REQUIRES: check_config(config) is "".
+std::uint64_t max_num_envs(const Config& config);
 
 // The default step limit for a side: 50 for 2, 200 for 3, 25 * side * side from 4 on.
 std::uint32_t default_max_steps(std::size_t side);
 
 class Batch {
  public:
-  // REQUIRES: check_config(config) is "" and num_envs >= 1. Throws std::bad_alloc.
+  // REQUIRES: check_config(config) is "" and 1 <= num_envs <= max_num_envs(config). Throws
+  // std::bad_alloc.
   Batch(const Config& config, std::size_t num_envs);
 
   const Config& config() const { return config_; }
@@ -89,7 +126,7 @@ class Batch {
 
   Config config_;
   std::size_t num_envs_, n_, obs_per_env_;
-  std::vector<std::uint8_t> neighbour_;  // n x 4: the blank's next cell per action, or kOffBoard
+  std::vector<CellIndex> neighbour_;     // n x 4: the blank's next cell per action, or kOffBoard
   std::vector<std::uint8_t> manhattan_;  // n x n: a tile's distance from a cell to its goal
   std::vector<std::uint8_t> cells_;
   std::vector<std::uint8_t> blank_;

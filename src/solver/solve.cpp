@@ -109,8 +109,7 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   } else if (board.side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
-    result.moves = small::table_solution(board);
-    result.lower_bound = static_cast<unsigned>(result.moves.size());
+    result = small::table_search(board);
   } else {
     result = is_4x4_set(used)
                  ? small::search(board, *tables_4x4(used, directory, stop), options.weight, stop)
@@ -125,6 +124,8 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
   guard(board);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
+  // A table build started here answers the caller's cancel as a search's does.
+  const StopControl stop(options.cancel, options.time_limit);
   if (board.side >= 5) {
     // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
     // search's (its pattern tables), past its sides linear conflicts.
@@ -136,7 +137,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     check_search_side(board.side);
     const Heuristic used = resolve(board.side, heuristic, directory);
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, StopControl());
+    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
     return large::lower_bound(board, used, set.get());
   }
   const Heuristic used = resolve(board.side, heuristic, directory);
@@ -150,7 +151,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return small::lower_bound(board, *tables_4x4(used, directory, StopControl()));
+      return small::lower_bound(board, *tables_4x4(used, directory, stop));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }

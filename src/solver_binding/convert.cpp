@@ -133,7 +133,7 @@ solver::Board to_solvable_board(nb::handle board) {
   return out;
 }
 
-std::vector<solver::Board> to_solvable_boards(nb::handle boards) {
+CheckedBoards to_solvable_boards(nb::handle boards) {
   if (PyUnicode_Check(boards.ptr()) || !PySequence_Check(boards.ptr())) {
     throw InputError::type_error("boards must be a sequence of boards, not " +
                                  type_name(boards.ptr()));
@@ -141,13 +141,14 @@ std::vector<solver::Board> to_solvable_boards(nb::handle boards) {
   PyObject* tuple = PySequence_Tuple(boards.ptr());  // new reference, NULL with an error set
   if (tuple == nullptr) throw nb::python_error();
   const nb::tuple items = nb::steal<nb::tuple>(tuple);
-  std::vector<solver::Board> out;
-  out.reserve(items.size());
+  CheckedBoards out;
+  out.boards.resize(items.size());
+  out.faults.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
-      out.push_back(to_solvable_board(items[i]));
-    } catch (const InputError& e) {
-      throw e.prefixed("boards[" + std::to_string(i) + "]");
+      out.boards[i] = to_solvable_board(items[i]);
+    } catch (const InputError&) {
+      out.faults[i] = std::current_exception();
     }
   }
   return out;

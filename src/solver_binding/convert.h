@@ -10,6 +10,7 @@
 #include <nanobind/nanobind.h>
 
 #include <atomic>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,14 @@ solver::Board to_board(nanobind::handle board);
 // to_board, then refuses an unsolvable board ("the board cannot be solved: ...").
 solver::Board to_solvable_board(nanobind::handle board);
 
-// A sequence of boards, each to_solvable_board; a fault names its board ("boards[3]: ...").
-std::vector<solver::Board> to_solvable_boards(nanobind::handle boards);
+// A sequence of boards (anything else is a TypeError), each to_solvable_board: a board's fault
+// (InputError) is kept in its place, faults[i], for the caller to raise or hand back; Python
+// errors raised by the objects themselves propagate.
+struct CheckedBoards {
+  std::vector<solver::Board> boards;       // an empty board where faults[i] is set
+  std::vector<std::exception_ptr> faults;  // one per board, null for a sound one
+};
+CheckedBoards to_solvable_boards(nanobind::handle boards);
 
 // None is Heuristic::automatic; a name that is not a str is a TypeError, an unknown one (or one
 // with no UTF-8 form) a ValueError listing the known ones.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "src/solver/options.h"
 
@@ -12,6 +13,9 @@ namespace nb = nanobind;
 
 namespace korvane::solver_binding {
 namespace {
+
+// korvane_solver.UnsupportedError, made by init_errors and held by the module.
+PyObject* unsupported_type = nullptr;
 
 // Sets the Python error with the text, whose bytes need not be UTF-8 (a path from the cache
 // directory): they are decoded as os.fsdecode decodes names.
@@ -49,37 +53,77 @@ PyObject* python_type(InputError::Kind kind) {
   return PyExc_RuntimeError;
 }
 
-// Called by nanobind with the exception in flight; sets the Python error for it.
-void translate(const std::exception_ptr& error, void*) {
+std::string timeout_text(double seconds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "no solution within the time limit of %g s", seconds);
+  return text;
+}
+
+// Sets the Python error of the exception, its text after `prefix`; a Stopped by a time limit
+// is worded with the limit when it is known (time_limit > 0).
+void set_python_error(const std::exception_ptr& error, const std::string& prefix,
+                      double time_limit) {
+  auto set = [&](PyObject* type, const std::string& text) {
+    set_error(type, (prefix + text).c_str());
+  };
   try {
     std::rethrow_exception(error);
   } catch (const InputError& e) {
-    set_error(python_type(e.kind()), e.what());
+    set(python_type(e.kind()), e.what());
   } catch (const solver::Stopped& e) {
-    const bool timed_out = e.why == solver::Stopped::Why::time_limit;
-    set_error(timed_out ? PyExc_TimeoutError : PyExc_KeyboardInterrupt, e.what());
-  } catch (const std::invalid_argument& e) {  // Unsupported too
-    set_error(PyExc_ValueError, e.what());
+    if (e.why != solver::Stopped::Why::time_limit) {
+      set(PyExc_KeyboardInterrupt, e.what());
+    } else {
+      set(PyExc_TimeoutError, time_limit > 0 ? timeout_text(time_limit) : e.what());
+    }
+  } catch (const solver::Unsupported& e) {
+    set(unsupported_type, e.what());
+  } catch (const std::invalid_argument& e) {
+    set(PyExc_ValueError, e.what());
   } catch (const solver::FileError& e) {
-    set_file_error(e);
+    set_file_error(e);  // the system's error, in OSError's own form
   } catch (const std::bad_alloc& e) {
-    set_error(PyExc_MemoryError, e.what());
+    set(PyExc_MemoryError, e.what());
+  } catch (nb::python_error& e) {
+    e.restore();
   } catch (const std::exception& e) {
-    set_error(PyExc_RuntimeError, e.what());
+    set(PyExc_RuntimeError, e.what());
   }
-  // Python errors and nanobind's own (StopIteration) never come here: nanobind raises them.
+}
+
+// Called by nanobind with the exception in flight; sets the Python error for it. (Python
+// errors and nanobind's own, StopIteration, never come here: nanobind raises them.)
+void translate(const std::exception_ptr& error, void*) {
+  set_python_error(error, "", 0);
 }
 
 }  // namespace
 
 void raise_timeout(double seconds) {
-  char text[80];
-  std::snprintf(text, sizeof text, "no solution within the time limit of %g s", seconds);
-  set_error(PyExc_TimeoutError, text);
+  set_error(PyExc_TimeoutError, timeout_text(seconds).c_str());
   throw nb::python_error();
 }
 
-void init_errors(nb::module_&) {
+nb::object python_exception(const std::exception_ptr& error, const std::string& prefix,
+                            double time_limit) {
+  set_python_error(error, prefix, time_limit);
+  return nb::steal(PyErr_GetRaisedException());
+}
+
+void raise_python(const std::exception_ptr& error, const std::string& prefix, double time_limit) {
+  set_python_error(error, prefix, time_limit);
+  throw nb::python_error();
+}
+
+void init_errors(nb::module_& m) {
+  nb::object unsupported = nb::steal(PyErr_NewExceptionWithDoc(
+      "korvane_solver.UnsupportedError",
+      "A request the solver cannot serve, such as a search on a side it does not search or a "
+      "heuristic for another side; a ValueError.",
+      PyExc_ValueError, nullptr));
+  if (!unsupported.is_valid()) throw nb::python_error();
+  unsupported_type = unsupported.ptr();
+  m.attr("UnsupportedError") = unsupported;  // the module's reference keeps it alive
   nb::register_exception_translator(translate);
 }
 

@@ -2,13 +2,13 @@
 // exceptions leaving a bound function into Python exceptions.
 //
 // Contract: after init_errors(), a bound function lets out only Python exceptions:
-// InputError -> its TypeError / ValueError / MemoryError; Unsupported and std::invalid_argument
-// -> ValueError; Stopped -> KeyboardInterrupt when cancelled, TimeoutError when a time limit
-// passed (raise_timeout words it with the limit where the limit is known); FileError -> the
-// OSError of its error number and path (NotADirectoryError: [Errno 20] Not a directory:
-// '/x/korvane'); std::bad_alloc -> MemoryError; Python errors as they are; any other std::exception
-// -> RuntimeError. Texts are decoded as os.fsdecode decodes names, so a path in one that is not
-// UTF-8 still reaches Python.
+// InputError -> its TypeError / ValueError / MemoryError; Unsupported -> UnsupportedError (a
+// ValueError the module defines); std::invalid_argument -> ValueError; Stopped ->
+// KeyboardInterrupt when cancelled, TimeoutError when a time limit passed (raise_timeout words
+// it with the limit where the limit is known); FileError -> the OSError of its error number and
+// path (NotADirectoryError: [Errno 20] Not a directory: '/x/korvane'); std::bad_alloc ->
+// MemoryError; Python errors as they are; any other std::exception -> RuntimeError. Texts are
+// decoded as os.fsdecode decodes names, so a path in one that is not UTF-8 still reaches Python.
 #pragma once
 
 #include <nanobind/nanobind.h>
@@ -29,8 +29,6 @@ class InputError : public std::exception {
 
   Kind kind() const noexcept { return kind_; }
   const char* what() const noexcept override { return text_.c_str(); }
-  // The same error with "prefix: " before its text (solve_many names the board at fault).
-  InputError prefixed(const std::string& prefix) const { return {kind_, prefix + ": " + text_}; }
 
  private:
   InputError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
@@ -42,7 +40,16 @@ class InputError : public std::exception {
 // limit of 0.5 s". REQUIRES: the GIL held.
 [[noreturn]] void raise_timeout(double seconds);
 
-// Registers the translator.
+// The Python exception of a C++ exception, as the translator makes it, with `prefix` before its
+// text ("boards[3]: "; an OSError of a file keeps its own form); a Stopped by a time limit of
+// `time_limit` seconds (> 0) is worded as raise_timeout words it. raise_python raises it.
+// REQUIRES: the GIL held.
+nanobind::object python_exception(const std::exception_ptr& error, const std::string& prefix,
+                                  double time_limit);
+[[noreturn]] void raise_python(const std::exception_ptr& error, const std::string& prefix,
+                               double time_limit);
+
+// Defines the module's UnsupportedError and registers the translator.
 void init_errors(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,58 +61,86 @@ nb::str solve_fast(nb::handle board_object, double time_limit) {
   return letters(text);
 }
 
-// Runs job(i) for every board on up to `threads` threads; the results in input order. A
-// failure stops the other boards (through `cancel`) and is raised.
-template <class Job>
-nb::list run_many(std::size_t count, std::size_t threads, double time_limit,
-                  std::atomic<bool>& cancel, Job job) {
-  std::vector<std::string> results(count);
-  std::atomic<std::size_t> next{0};
-  if (count > 0) {
-    run_interruptible(
-        std::min(threads, count),
-        [&](std::size_t) {
-          for (std::size_t i = next++; i < count && !cancel.load(); i = next++) {
-            results[i] = job(i);
-          }
-        },
-        cancel, time_limit);
-  }
-  nb::list out;
-  for (std::string& moves : results) {
-    out.append(letters(moves));
-    moves = std::string();
-  }
-  return out;
-}
-
-nb::list search_many(nb::handle boards_object, nb::handle heuristic, double weight,
-                     double time_limit, nb::handle thread_count, nb::bytes cache_directory) {
+// solve_many: every board searched when its side is at most search_max_side, else solved by the
+// fast solver, on up to `threads` threads. A board that fails (a bad board, a fast solution too
+// large for a str, a time limit, a request the solver cannot serve) is raised with its index
+// ("boards[3]: ..."), the first to fail stopping the others, or with return_errors its exception
+// is handed back in its place, as solve() would raise it, and the others go on.
+nb::list solve_many(nb::handle boards_object, nb::handle heuristic, double weight,
+                    double time_limit, nb::handle thread_count, nb::bytes cache_directory,
+                    std::size_t search_max_side, bool return_errors) {
   const std::size_t threads = to_count(thread_count, "threads");
   std::atomic<bool> cancel{false};
   const solver::SearchOptions o =
       to_options(heuristic, weight, time_limit, cache_directory, cancel);
-  const std::vector<solver::Board> boards = to_solvable_boards(boards_object);
-  return run_many(boards.size(), threads, time_limit, cancel,
-                  [&](std::size_t i) { return solver::search(boards[i], o).moves; });
-}
+  CheckedBoards checked = to_solvable_boards(boards_object);
+  const std::vector<solver::Board>& boards = checked.boards;
+  std::vector<std::exception_ptr>& faults = checked.faults;
+  const std::size_t count = boards.size();
+  auto searched = [&](std::size_t i) { return boards[i].side <= search_max_side; };
+  auto where = [](std::size_t i) { return "boards[" + std::to_string(i) + "]: "; };
 
-nb::list solve_fast_many(nb::handle boards_object, double time_limit, nb::handle thread_count) {
-  const std::size_t threads = to_count(thread_count, "threads");
-  check_time_limit(time_limit);
-  const std::vector<solver::Board> boards = to_solvable_boards(boards_object);
-  std::uint64_t total = 0;
-  for (std::size_t i = 0; i < boards.size(); ++i) {
+  std::uint64_t fast_total = 0;
+  std::size_t fast_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (faults[i] || searched(i)) continue;
     const std::uint64_t bound = solver::fast_length_bound(boards[i].side);
-    require_text_fits(bound, "boards[" + std::to_string(i) + "]: a fast solution of a side-" +
-                                 std::to_string(boards[i].side) + " board");
-    total = std::min(total + bound, std::numeric_limits<std::uint64_t>::max() / 2);
+    try {
+      require_text_fits(bound,
+                        "a fast solution of a side-" + std::to_string(boards[i].side) + " board");
+    } catch (const InputError&) {
+      faults[i] = std::current_exception();
+      continue;
+    }
+    fast_total = std::min(fast_total + bound, std::numeric_limits<std::uint64_t>::max() / 2);
+    ++fast_count;
+  }
+  std::size_t jobs = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!faults[i]) {
+      ++jobs;
+    } else if (!return_errors) {
+      raise_python(faults[i], where(i), time_limit);  // every board checked before any solved
+    }
   }
   require_text_fits(
-      total, "the fast solutions of these " + std::to_string(boards.size()) + " boards together");
-  std::atomic<bool> cancel{false};
-  return run_many(boards.size(), threads, time_limit, cancel,
-                  [&](std::size_t i) { return solve_fast_text(boards[i], time_limit, cancel); });
+      fast_total, "the fast solutions of these " + std::to_string(fast_count) + " boards together");
+
+  std::vector<std::string> results(count);
+  std::mutex first_mutex;
+  std::size_t first_failure = count;  // the board whose failure stopped the others
+  std::atomic<std::size_t> next{0};
+  if (jobs > 0) {
+    run_interruptible(
+        std::min(threads, jobs),
+        [&](std::size_t) {
+          for (std::size_t i = next++; i < count && !cancel.load(); i = next++) {
+            if (faults[i]) continue;
+            try {
+              results[i] = searched(i) ? solver::search(boards[i], o).moves
+                                       : solve_fast_text(boards[i], time_limit, cancel);
+            } catch (...) {
+              faults[i] = std::current_exception();  // board i is this thread's alone
+              if (return_errors) continue;
+              std::lock_guard lock(first_mutex);
+              if (first_failure == count) first_failure = i;
+              cancel.store(true);
+            }
+          }
+        },
+        cancel, time_limit);
+  }
+  if (first_failure != count) raise_python(faults[first_failure], where(first_failure), time_limit);
+  nb::list out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (faults[i]) {
+      out.append(python_exception(faults[i], "", time_limit));
+    } else {
+      out.append(letters(results[i]));
+      results[i] = std::string();
+    }
+  }
+  return out;
 }
 
 unsigned lower_bound(nb::handle board_object, nb::handle heuristic, nb::bytes cache_directory) {
@@ -135,11 +164,9 @@ void init_search(nb::module_& m) {
         "cache_directory"_a, "The SearchResult of a search; time_limit 0: none.");
   m.def("solve_fast", &solve_fast, "board"_a.none(), "time_limit"_a,
         "The fast solver's solution as one str.");
-  m.def("search_many", &search_many, "boards"_a.none(), "heuristic"_a.none(), "weight"_a,
-        "time_limit"_a, "threads"_a, "cache_directory"_a,
-        "search() of every board across threads: the moves.");
-  m.def("solve_fast_many", &solve_fast_many, "boards"_a.none(), "time_limit"_a, "threads"_a,
-        "solve_fast() of every board across threads.");
+  m.def("solve_many", &solve_many, "boards"_a.none(), "heuristic"_a.none(), "weight"_a,
+        "time_limit"_a, "threads"_a, "cache_directory"_a, "search_max_side"_a, "return_errors"_a,
+        "Every board searched (side <= search_max_side) or fast-solved across threads.");
   m.def("lower_bound", &lower_bound, "board"_a.none(), "heuristic"_a.none(), "cache_directory"_a,
         "The heuristic's value for the board.");
   m.def("fast_length_bound", &solver::fast_length_bound, "side"_a,

@@ -4,7 +4,11 @@
 #include <nanobind/nanobind.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <utility>
+
+#include <unistd.h>
 
 #include "src/solver_binding/convert.h"
 #include "src/solver_binding/result.h"
@@ -36,7 +40,7 @@ nb::str next_chunk(FastStream& stream) {
 }  // namespace
 
 FastStream::FastStream(solver::Board board, std::size_t chunk)
-    : board_(std::move(board)), chunk_(chunk) {
+    : board_(std::move(board)), chunk_(chunk), owner_(::getpid()) {
   producer_ = std::thread([this] { produce(); });
 }
 
@@ -78,7 +82,32 @@ bool FastStream::push(std::string&& piece) {
   return true;
 }
 
+void FastStream::leave_to_parent() {
+  if (owner_ == ::getpid()) return;
+  // Any thread of the parent may have been inside these when it forked (the producer
+  // appending or waiting, a reader holding the lock): their storage is reused for new objects,
+  // never destroyed, so nothing is joined, waited on or freed twice in the child. What they
+  // owned stays unfreed in the child's copy of memory.
+  std::construct_at(&producer_);
+  std::construct_at(&mutex_);
+  std::construct_at(&changed_);
+  std::construct_at(&join_mutex_);
+  std::construct_at(&pending_);
+  std::construct_at(&queue_);
+  std::construct_at(&error_);
+  cancel_.store(true);
+  done_ = true;
+  forked_ = true;
+  owner_ = ::getpid();
+}
+
 bool FastStream::next(std::string& out) {
+  leave_to_parent();
+  if (forked_) {
+    throw std::runtime_error(
+        "this stream was started before os.fork(): its producer stayed in the parent process; "
+        "start a new stream in the child");
+  }
   bool got = false;
   std::exception_ptr error;
   wait_interruptible(
@@ -107,6 +136,7 @@ void FastStream::cancel() {
 }
 
 void FastStream::close() {
+  leave_to_parent();
   cancel();
   {
     // Threads closing at once: the first joins the producer, the others wait until it has.

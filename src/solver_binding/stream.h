@@ -6,7 +6,9 @@
 // with wait_interruptible (interrupt.h): a raised signal handler cancels the producer and is
 // re-raised; it returns false after the last chunk and re-raises the producer's error. close()
 // (and the destructor) stops the producer and joins it. Chunks have exactly `chunk` letters, the
-// last one at most that.
+// last one at most that. In a child of fork() the stream is closed: the producer and whatever
+// thread held its locks stayed in the parent, so the child neither joins nor waits; next()
+// there throws std::runtime_error, close() and the destructor return at once.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <sys/types.h>
 
 #include <nanobind/nanobind.h>
 
@@ -43,6 +47,9 @@ class FastStream {
   void produce();
   // Tells the producer to stop (it ends at its next piece) and wakes every waiter.
   void cancel();
+  // In a child of fork() (the first call there, under the GIL): forgets the parent's
+  // producer, locks and queue without touching them and marks the stream closed.
+  void leave_to_parent();
   // Moves a full chunk into the queue (leaving `piece` empty), waiting while the queue is
   // full; false once closed.
   bool push(std::string&& piece);
@@ -59,6 +66,8 @@ class FastStream {
   std::atomic<bool> cancel_{false};
   std::mutex join_mutex_;  // held while joining the producer
   std::thread producer_;
+  pid_t owner_;          // the process whose threads these are
+  bool forked_ = false;  // this process is a child of the owner: nothing to read
 };
 
 // Binds FastStream(board, chunk): an iterator of str chunks with close().

@@ -3,10 +3,13 @@ copies."""
 
 from __future__ import annotations
 
+import contextlib
 import copy
+import os
 import pickle
 import subprocess
 import sys
+import textwrap
 from collections import Counter
 from typing import Any
 
@@ -39,6 +42,10 @@ def test_ids_and_vector_entry_point() -> None:
     assert isinstance(gym.make(ENV_ID, side=3).unwrapped, korvane_gym.SlidingPuzzleEnv)
     vec = gym.make_vec(ENV_ID, num_envs=3, vectorization_mode="vector_entry_point", side=2)
     assert isinstance(vec, korvane_gym.SlidingPuzzleVectorEnv) and vec.num_envs == 3
+    long = gym.make_vec(
+        ENV_ID, num_envs=2, vectorization_mode="vector_entry_point", side=2, max_episode_steps=10**6
+    )
+    assert long.max_episode_steps == 10**6  # type: ignore[attr-defined]
     # "module:id" imports the module first: in a fresh interpreter, nothing imported before.
     code = (
         "import gymnasium as gym; e = gym.make('korvane_gym:SlidingPuzzle-v0', side=3);"
@@ -124,6 +131,29 @@ def test_truncation_counts_every_step() -> None:
         400,
         625,
     ]
+
+
+LIMITS = {
+    "make, a longer limit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=10**6), None),
+    "make, a shorter limit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=3), 3),
+    "make, no limit given": (lambda: gym.make(ENV_ID, side=2), 50),
+    "make, no TimeLimit": (lambda: gym.make(ENV_ID, side=2, max_episode_steps=-1), 50),
+    "class, a longer limit": (
+        lambda: korvane_gym.SlidingPuzzleEnv(2, max_episode_steps=10**6),
+        None,
+    ),
+    "class, a shorter limit": (lambda: korvane_gym.SlidingPuzzleEnv(2, max_episode_steps=3), 3),
+    "class, no limit given": (lambda: korvane_gym.SlidingPuzzleEnv(2), 50),
+}
+
+
+@pytest.mark.parametrize(("make", "truncated_at"), LIMITS.values(), ids=LIMITS.keys())
+def test_the_limit_asked_for_ends_episodes(make: Any, truncated_at: int | None) -> None:
+    env = make()
+    env.reset(seed=0, options={"board": [[1, 2], [0, 3]]})
+    truncated = [env.step(1)[3] for _ in range(120)]  # D off the bottom row: never solved
+    assert (truncated.index(True) + 1 if any(truncated) else None) == truncated_at
+    assert env.unwrapped.max_episode_steps == (truncated_at or 10**6)
 
 
 def boards_after_resets(env: korvane_gym.SlidingPuzzleEnv, seed: int, resets: int) -> list[Any]:
@@ -214,6 +244,37 @@ def test_constructor_refuses_bad_options(
         korvane_gym.SlidingPuzzleEnv(**kwargs)
 
 
+def test_limits_are_the_native_ones() -> None:
+    from korvane_gym import _native
+
+    limits = (_native.MIN_SIDE, _native.MAX_SIDE, _native.MAX_SCRAMBLE, _native.MAX_EPISODE_STEPS)
+    assert limits == (2, 16, 100_000, 2**32 - 1)
+    for side in (_native.MIN_SIDE, _native.MAX_SIDE):
+        korvane_gym.SlidingPuzzleEnv(side, scramble=_native.MAX_SCRAMBLE)
+    korvane_gym.SlidingPuzzleEnv(3, max_episode_steps=_native.MAX_EPISODE_STEPS)
+
+
+@pytest.mark.parametrize(
+    ("kwargs", "native_args"),
+    [
+        ({"side": 17}, (17, 1, 0, 0, 10, 0, False)),
+        ({"side": 1}, (1, 1, 0, 0, 10, 0, False)),
+        ({"max_episode_steps": 2**32}, (4, 1, 0, 0, 2**32, 0, False)),
+        ({"scramble": 100_001}, (4, 1, 0, 0, 10, 100_001, False)),
+    ],
+)
+def test_package_and_native_refuse_in_the_same_words(
+    kwargs: dict[str, Any], native_args: tuple[Any, ...]
+) -> None:
+    from korvane_gym import _native
+
+    with pytest.raises(ValueError) as mine:
+        korvane_gym.SlidingPuzzleEnv(**kwargs)
+    with pytest.raises(ValueError) as native:
+        _native.Batch(*native_args)
+    assert str(mine.value) == str(native.value)
+
+
 @pytest.mark.parametrize(
     ("action", "error"),
     [
@@ -286,3 +347,86 @@ def test_copies_continue_identically(how: str) -> None:
     twin.step(0)
     twin.step(2)
     assert env.board.tolist() == before
+
+
+# What Python can do to the arrays a step handed out: obs.base is the stepper's pool of rows,
+# obs.base.base the memoryview numpy keeps over the pool's memory.
+TAMPERING = {
+    "resize the pool": lambda obs: obs.base.resize((1, *obs.shape), refcheck=False),
+    "release the memoryview under the pool": lambda obs: obs.base.base.release(),
+    "overwrite the whole pool": lambda obs: obs.base.fill(255),
+}
+
+
+@pytest.mark.parametrize("tamper", TAMPERING.values(), ids=TAMPERING.keys())
+def test_steps_stay_right_whatever_python_does_to_their_arrays(tamper: Any) -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3, max_episode_steps=10**6)
+    env.reset(seed=4)
+    obs = env.step(0)[0]
+    with contextlib.suppress(ValueError, AttributeError):
+        tamper(obs)
+    rng = np.random.default_rng(4)
+    for _ in range(600):  # more steps than a pool has rows: new pools are made on the way
+        obs, _, terminated, _, info = env.step(int(rng.integers(4)))
+        board = tuple(env.board.ravel().tolist())
+        assert tuple(obs.ravel().tolist()) == board
+        assert info["action_mask"].tolist() == [a in dict(neighbours(board, 3)) for a in range(4)]
+        if terminated:
+            env.reset()
+
+
+def test_the_pools_cannot_be_resized() -> None:
+    env = korvane_gym.SlidingPuzzleEnv(3)
+    env.reset(seed=0)
+    obs, _, _, _, info = env.step(0)
+    for pool in (obs.base, info["action_mask"].base):
+        with pytest.raises(ValueError, match="does not own its data"):
+            pool.resize(10, refcheck=False)
+
+
+@pytest.mark.parametrize("vector", [False, True], ids=["single", "vector"])
+def test_the_live_boards_are_read_only(vector: bool) -> None:
+    env: Any = (
+        korvane_gym.SlidingPuzzleVectorEnv(2, side=3) if vector else korvane_gym.SlidingPuzzleEnv(3)
+    )
+    env.reset(seed=0)
+    cells = env._batch.cells()
+    with pytest.raises(ValueError, match="read-only"):
+        cells[0, 0] = 200  # the next step would look 200 up in its tables
+    with pytest.raises(ValueError, match="WRITEABLE"):
+        cells.flags.writeable = True
+
+
+def test_a_stepper_needs_a_ready_batch_of_one() -> None:
+    from korvane_gym import _native
+
+    with pytest.raises(ValueError, match="^a Stepper steps a batch of one$"):
+        _native.Stepper(_native.Batch(3, 2, 0, 0, 10, 0, False))
+    with pytest.raises(RuntimeError, match="^the environment state is not initialised$"):
+        _native.Stepper(_native.Batch.__new__(_native.Batch))
+
+
+@pytest.mark.skipif(
+    os.environ.get("KORVANE_SANITIZED") == "1", reason="ASan reserves more address space"
+)
+def test_a_pool_that_does_not_fit_raises_memory_error() -> None:
+    # The address space is capped just above what the process uses, so the next pool (256 one-hot
+    # 16x16 observations, 16 MiB) cannot be allocated; the step says so as MemoryError.
+    code = textwrap.dedent(
+        """
+        import resource, korvane_gym
+        env = korvane_gym.SlidingPuzzleEnv(16, observation="onehot", max_episode_steps=10**6)
+        env.reset(seed=0)
+        env.step(0)
+        with open("/proc/self/statm") as f:
+            used = int(f.read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + (8 << 20), resource.RLIM_INFINITY))
+        try:
+            for _ in range(300):
+                env.step(0)
+        except MemoryError as e:
+            print(f"MemoryError: {e}")
+        """
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout == "MemoryError: not enough memory\n"

@@ -66,6 +66,12 @@ def test_seed_s_gives_sub_env_i_the_single_env_with_seed_s_plus_i() -> None:
         (np.array([0, 1]), ValueError, r"shape \(3,\)"),
         (np.array([[0, 1, 2]]), ValueError, r"shape \(3,\)"),
         (np.array([0.0, 1.0, 2.0]), TypeError, "actions must be ints"),
+        (
+            np.array([0, 2**63 + 1, 2], dtype=np.uint64),
+            ValueError,
+            r"^actions\[1\] must be 0 to 3, got 9223372036854775809$",
+        ),
+        (np.array([0, 1, 2], dtype=np.uint64), None, None),
         ([0, 1, 2], None, None),  # lists and other int dtypes are accepted
         (np.array([3, 2, 1], dtype=np.uint8), None, None),
         (np.array([0, 1, 2, 3, 0, 1])[::2], None, None),
@@ -169,6 +175,45 @@ def test_saved_state_is_checked_when_read(damage: Any) -> None:
         batch.__setstate__(damage(_saved()))
     batch.__setstate__(_saved())  # the undamaged state loads
     assert batch.num_envs == 2
+
+
+@pytest.mark.parametrize("state", ["KGYB1", bytearray(b"KGYB1"), None], ids=repr)
+def test_saved_state_must_be_bytes(state: object) -> None:
+    from korvane_gym import _native
+
+    batch = _native.Batch.__new__(_native.Batch)
+    with pytest.raises(TypeError) as e:
+        batch.__setstate__(state)  # type: ignore[arg-type]
+    assert str(e.value) == (
+        f"the saved environment state must be bytes, not {type(state).__name__}"
+    )
+
+
+@pytest.mark.parametrize(
+    ("make", "text"),
+    [
+        (
+            lambda: korvane_gym.SlidingPuzzleVectorEnv(2**63, 4),
+            "num_envs 9223372036854775808 needs more than 1 GiB of buffers; use fewer environments",
+        ),
+        # Refused before Gymnasium's spaces over the buffers, several times their size, are made.
+        (
+            lambda: korvane_gym.SlidingPuzzleVectorEnv(70_000, 16, observation="onehot"),
+            "num_envs 70000 needs more than 1 GiB of buffers; use fewer environments",
+        ),
+        (
+            lambda: korvane_gym.datasets.random_boards(2**63, 2),
+            "count must be 0 to 1 GiB of boards",
+        ),
+    ],
+    ids=["num_envs past 64 bits", "buffers past the limit", "boards past the limit"],
+)
+def test_work_too_large_is_refused_up_front(make: Any, text: str) -> None:
+    import korvane_gym.datasets  # noqa: F401
+
+    with pytest.raises(ValueError) as e:
+        make()
+    assert str(e.value) == text
 
 
 def test_concurrent_steps_are_refused_not_raced() -> None:

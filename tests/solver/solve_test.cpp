@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/solver/board.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/puzzle.h"
 
 namespace korvane::solver {
@@ -48,10 +49,6 @@ SearchResult solve_with(const Board& b, Heuristic h, double weight = 1.0) {
   return search(b, with_heuristic(h, weight));
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 // The default 4x4 tables, prepared in a directory shared by the test processes of this user (the
 // store's directory from then on), so they are built once and then read from their files.
 class FrontDoor : public ::testing::Test {
@@ -81,6 +78,7 @@ TEST_P(Solved, NeedNoMoves) {
   const SearchResult r = solve_with(goal_board(side), heuristic);
   EXPECT_EQ(r.moves, "");
   EXPECT_EQ(r.lower_bound, 0u);
+  EXPECT_EQ(r.nodes, 0u);
   EXPECT_NE(r.heuristic, Heuristic::automatic);
 }
 
@@ -95,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, Solved,
 using Search = FrontDoor;
 
 // On 2x2 and 3x3 the distance table and IDA* with each heuristic are independent ways to the
-// optimum: their lengths must agree, and the bounds must not exceed it.
+// optimum: their lengths must agree, and the bounds must not exceed it. The table's walk expands
+// one position a move, the fewest any search can, so IDA*'s counts are at least as large.
 TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
   for (std::size_t side : {2u, 3u}) {
     for (std::uint64_t seed = 0; seed < 40; ++seed) {
@@ -104,6 +103,7 @@ TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
       EXPECT_EQ(exact.heuristic, Heuristic::distance_table);
       EXPECT_TRUE(solves(b, exact.moves));
       EXPECT_EQ(exact.lower_bound, exact.moves.size());
+      EXPECT_EQ(exact.nodes, exact.moves.size()) << side << " seed " << seed;
       EXPECT_EQ(static_cast<int>(exact.moves.size()),
                 puzzle::bfs_distance(std::span<const std::uint32_t>(b.cells), side));
       for (Heuristic h : {Heuristic::manhattan, Heuristic::linear_conflict}) {
@@ -112,6 +112,7 @@ TEST_F(Search, SmallSidesAgreeAcrossHeuristics) {
         EXPECT_EQ(r.moves.size(), exact.moves.size()) << side << " seed " << seed;
         EXPECT_EQ(r.lower_bound, lower_bound(b, with_heuristic(h)));
         EXPECT_LE(r.lower_bound, exact.moves.size());
+        EXPECT_GE(r.nodes, exact.nodes) << side << " seed " << seed;
       }
     }
   }
@@ -229,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, LargeSides,
                                            std::tuple<std::size_t, double, int>{8, 2.0, 80}));
 
 // A search of a hard board (minutes to hours): the time limit and the cancel flag end it at
-// once, and a flag already set stops a search before it starts.
+// once (in CPU time, which a loaded machine does not stretch), and a flag already set stops a
+// search before it starts.
 struct LongSearch {
   const char* name;
   Board board;
@@ -242,14 +244,14 @@ TEST_P(Stopping, TimeLimitAndCancelEndIt) {
   const LongSearch& c = GetParam();
   SearchOptions o = with_heuristic(c.heuristic);
   o.time_limit = 0.2;
-  auto t = std::chrono::steady_clock::now();
+  double t = puzzle::cpu_seconds();
   try {
     search(c.board, o);
     FAIL() << "not stopped";
   } catch (const Stopped& e) {
     EXPECT_EQ(e.why, Stopped::Why::time_limit);
   }
-  EXPECT_LT(seconds_since(t), 2.0);
+  EXPECT_LT(puzzle::cpu_seconds() - t, 2.0);
 
   std::atomic<bool> cancel{false};
   o.time_limit = 0;
@@ -258,7 +260,7 @@ TEST_P(Stopping, TimeLimitAndCancelEndIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel.store(true);
   });
-  t = std::chrono::steady_clock::now();
+  t = puzzle::cpu_seconds();
   try {
     search(c.board, o);
     FAIL() << "not stopped";
@@ -266,7 +268,7 @@ TEST_P(Stopping, TimeLimitAndCancelEndIt) {
     EXPECT_EQ(e.why, Stopped::Why::cancelled);
   }
   stopper.join();
-  EXPECT_LT(seconds_since(t), 2.0);
+  EXPECT_LT(puzzle::cpu_seconds() - t, 2.0);
   EXPECT_THROW(search(goal_board(c.board.side), o), Stopped);
 }
 

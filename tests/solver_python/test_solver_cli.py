@@ -9,10 +9,13 @@ import random
 import signal
 import subprocess
 import sys
+import sysconfig
 import threading
-import time
+from collections.abc import Iterator
+from contextlib import contextmanager
 from pathlib import Path
 
+import korvane_solver as ks
 import pytest
 from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
 
@@ -66,15 +69,20 @@ def test_input_forms_give_optimal_lines_in_order(
     assert lines[len(boards) - 1] == ""  # the solved board
 
 
+# Rows and cells are counted from 0, as the library counts them (its texts, word for word).
 BAD = [
-    ("1 2/3", "not square"),
-    ("1 2 3/4 5 6/7 8 8", "appears twice"),
-    ("2 1/3 0", "cannot be solved"),
-    ("1 x/3 0", "'x' is not a whole number"),
-    ("1 2//3 0", "row 2 is empty"),
+    ("1 2/3", "board row 1 has 1 cell, expected 2"),
+    ("1 2 3/4 5/6 7 0", "board row 1 has 2 cells, expected 3"),
+    ("1 2 3/4 5 0", "board must be square, found 2 rows of 3 cells"),
+    ("[[1, 2], [3]]", "board row 1 has 1 cell, expected 2"),
+    ("1 2 3/4 5 6/7 8 8", "tile 8 appears twice, at (2, 1) and (2, 2), and the blank is missing"),
+    ("2 1/3 0", "the board cannot be solved"),
+    ("1 x/3 0", "row 0: 'x' is not a whole number"),
+    ("1 2/3 0/x", "row 2: 'x' is not a whole number"),
+    ("1 2//3 0", "row 1 is empty"),
     ("[[1, 2], [3, 0]", "not valid JSON"),
-    ("[[1, 2], [3, true]]", "cells must be ints"),
-    ("1 2/3 9", "9"),
+    ("[[1, 2], [3, true]]", "a JSON board's cells must be ints"),
+    ("1 2/3 9", "cell (1, 1) holds 9, expected 0 to 3"),
 ]
 
 
@@ -86,9 +94,40 @@ def test_bad_board_is_named_and_the_others_still_answered(text: str, complaint: 
     assert out.stdout == "R\nerror\nR\n"
     lines = out.stderr.splitlines()
     assert len(lines) == 1
-    assert lines[0].startswith("korvane_solver: line 2: ")
-    assert complaint in lines[0]
+    assert lines[0].startswith(f"korvane_solver: line 2: {complaint}")
     assert "Traceback" not in out.stderr
+
+
+def test_blank_and_comment_lines_are_skipped() -> None:
+    # No answer line for them; the messages still count every line, from 1.
+    text = "# boards to solve\n1 2/0 3\n\n  \t\n  # a comment\n1 2/3\n\n"
+    out = run_cli(stdin=text)
+    assert (out.returncode, out.stdout) == (2, "R\nerror\n")
+    assert out.stderr == "korvane_solver: line 6: board row 1 has 1 cell, expected 2\n"
+    # An argument is a board the user asked for: an empty one is an error.
+    out = run_cli("1 2/0 3", " ")
+    assert (out.returncode, out.stdout) == (2, "R\nerror\n")
+    assert out.stderr == "korvane_solver: argument 2: empty board\n"
+
+
+def _side_9() -> str:
+    return slash(random_walk(9, 10, random.Random(9)))
+
+
+@pytest.mark.parametrize(
+    ("options", "status"),
+    [(("--optimal",), 3), (("--weight", "3"), 3), (("--fast",), 0), ((), 0)],
+)
+def test_unsupported_request_has_its_own_status(options: tuple[str, ...], status: int) -> None:
+    out = run_cli(*options, _side_9(), "1 2/0 3")
+    assert out.returncode == status
+    if status:
+        assert out.stdout == "error\nR\n"
+        assert out.stderr == (
+            "korvane_solver: argument 1: not supported: search is available for sides 1 to 8\n"
+        )
+    # Beside a bad board, the larger status.
+    assert run_cli(*options, _side_9(), "1 2/3").returncode == max(status, 2)
 
 
 def test_bad_argument_is_named_by_position() -> None:
@@ -116,18 +155,25 @@ def test_stats_columns(rng: random.Random) -> None:
     assert rows[2][:2] == ["", "0"]
 
 
-@pytest.mark.parametrize(
-    ("options", "side", "factor"),
-    [
-        ((), 4, 1.0),
-        ((), 5, None),
-        (("--fast",), 3, None),
-        (("--optimal",), 5, 1.0),
-        (("--weight", "1.5"), 4, 1.5),
-    ],
-)
+# The command line's modes, and the library's options that give the same moves.
+MODES: list[tuple[tuple[str, ...], int, float | None, dict[str, object]]] = [
+    ((), 4, 1.0, {}),
+    ((), 5, None, {}),
+    (("--fast",), 3, None, {"optimal": False}),
+    (("--fast",), 4, None, {"optimal": False}),
+    (("--optimal",), 5, 1.0, {"optimal": True}),
+    (("--weight", "1.5"), 4, 1.5, {"weight": 1.5}),
+    (("--optimal", "--weight", "1.5"), 4, 1.5, {"weight": 1.5}),  # the weight decides
+]
+
+
+@pytest.mark.parametrize(("options", "side", "factor", "library"), MODES)
 def test_modes(
-    options: tuple[str, ...], side: int, factor: float | None, rng: random.Random
+    options: tuple[str, ...],
+    side: int,
+    factor: float | None,
+    library: dict[str, object],
+    rng: random.Random,
 ) -> None:
     # A short walk from the goal: its optimal solution is at most the walk's length.
     steps = 8 if side == 5 else 24
@@ -139,8 +185,9 @@ def test_modes(
     assert int(bound) <= len(moves)
     if factor is not None:
         assert len(moves) <= factor * steps
-    # The fast solver expands no nodes; searches do (boards of side 3 and less may use a table).
+    # The fast solver expands no nodes; searches do.
     assert (int(nodes) == 0) == (factor is None)
+    assert moves == ks.solve(board, **library)  # type: ignore[arg-type]
 
 
 def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
@@ -156,11 +203,12 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
     assert out.stderr.startswith("korvane_solver: line 5: ")
 
 
-def test_time_limit_gives_up_with_status_1(rng: random.Random) -> None:
+@pytest.mark.parametrize("threads", [(), ("--threads", "2")])
+def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random.Random) -> None:
     hard = random_solvable(5, rng)
-    start = time.monotonic()
-    out = run_cli("--optimal", "--time-limit", "0.3", slash(hard), "1 2/3 0")
-    assert time.monotonic() - start < 20
+    # How soon a search stops is the library's to test (test_solver_interrupt.py, in CPU time);
+    # a limit ignored here would run for hours, into run_cli's timeout.
+    out = run_cli("--optimal", "--time-limit", "0.3", *threads, slash(hard), "1 2/3 0")
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
     # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
@@ -213,6 +261,21 @@ def test_help_lists_the_options() -> None:
     assert out.returncode == 0
     for option in ("--stats", "--optimal", "--fast", "--weight", "--threads", "--time-limit"):
         assert option in out.stdout
+    text = " ".join(out.stdout.split())
+    assert "3 a request the solver does not support" in text
+    assert "lines starting with '#' are skipped" in text
+
+
+def test_console_script_is_the_command_line() -> None:
+    script = Path(sysconfig.get_path("scripts")) / "korvane-solve"
+    done = subprocess.run(
+        [script, "1 2 3/4 5 6/7 0 8", "1 2/3"], capture_output=True, text=True, timeout=60
+    )
+    assert (done.returncode, done.stdout) == (2, "R\nerror\n")
+    # Its messages and usage carry its own name.
+    assert done.stderr == "korvane-solve: argument 2: board row 1 has 1 cell, expected 2\n"
+    done = subprocess.run([script, "--bogus"], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2 and done.stderr.startswith("usage: korvane-solve ")
 
 
 def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
@@ -236,13 +299,17 @@ def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
 
 
 def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
+    # A board answered at once, then one that takes hours: once the first answer is out, the
+    # second search is under way, however long the interpreter took to start.
+    easy, hard = "1 2 3/4 5 6/7 0 8", slash(random_solvable(5, rng))
     child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_solvable(5, rng))],
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", easy, hard],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
     try:
-        time.sleep(1.0)
+        assert child.stdout is not None
+        assert child.stdout.readline() == b"R\n"
         child.send_signal(signal.SIGINT)
         _, err = child.communicate(timeout=20)
     finally:
@@ -253,20 +320,11 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
     assert b"Traceback" not in err
 
 
-def test_progress_only_on_a_terminal(rng: random.Random) -> None:
-    text = "".join(slash(random_solvable(60, rng)) + "\n" for _ in range(60))
-    # Standard error a pipe: nothing but the answers.
-    quiet = run_cli(stdin=text)
-    assert quiet.returncode == 0 and quiet.stderr == ""
-    # Standard error a terminal: a progress line that is cleared at the end.
+@contextmanager
+def terminal() -> Iterator[tuple[int, int, bytearray]]:
+    """A pseudo-terminal: (leader, follower, what the leader has read so far), read on a thread
+    of its own so that the child never blocks on a full terminal."""
     leader, follower = pty.openpty()
-    child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver"],
-        stdin=subprocess.PIPE,
-        stdout=subprocess.PIPE,
-        stderr=follower,
-    )
-    os.close(follower)
     shown = bytearray()
 
     def drain() -> None:
@@ -281,10 +339,76 @@ def test_progress_only_on_a_terminal(rng: random.Random) -> None:
 
     reader = threading.Thread(target=drain)
     reader.start()
-    out, _ = child.communicate(text.encode(), timeout=120)
-    reader.join(timeout=10)
-    os.close(leader)
+    try:
+        yield leader, follower, shown
+    finally:
+        os.close(follower)
+        reader.join(timeout=10)
+        os.close(leader)
+
+
+# The progress line shows at once: no test waits on the machine's speed for it.
+NO_DELAY = {**os.environ, "KORVANE_PROGRESS_AFTER": "0"}
+
+
+def on_terminal(text: str, env: dict[str, str]) -> tuple[bytes, bytes]:
+    """The command line's standard output, and what it showed on standard error, a terminal."""
+    with terminal() as (_, follower, shown):
+        child = subprocess.Popen(
+            [sys.executable, "-P", "-m", "korvane_solver"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=follower,
+            env=env,
+        )
+        out, _ = child.communicate(text.encode(), timeout=60)
     assert child.returncode == 0
-    assert len(out.decode().splitlines()) == 60
-    assert b"boards" in shown
+    return out, bytes(shown)
+
+
+def test_progress_only_on_a_terminal(rng: random.Random) -> None:
+    text = "".join(slash(random_solvable(6, rng)) + "\n" for _ in range(5))
+    # Standard error a pipe: nothing but the answers.
+    quiet = subprocess.run(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        input=text,
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=NO_DELAY,
+    )
+    assert quiet.returncode == 0 and quiet.stderr == ""
+    # Standard error a terminal: a progress line that is cleared at the end.
+    out, shown = on_terminal(text, NO_DELAY)
+    assert len(out.decode().splitlines()) == 5
+    assert shown.startswith(b"\r1 board\x1b[K")  # one board, not "1 boards"
     assert shown.endswith(b"\r\x1b[K")
+    # Work that ends before the wait is over shows nothing.
+    out, shown = on_terminal(text, {**os.environ, "KORVANE_PROGRESS_AFTER": "3600"})
+    assert (len(out.decode().splitlines()), shown) == (5, b"")
+
+
+def test_typed_boards_are_answered_one_by_one_without_progress() -> None:
+    # Standard input and error a terminal, as when a person types the boards: each answer comes
+    # as its line is typed (with --threads too), and no progress line lands in what they type.
+    for options in ([], ["--threads", "2"]):
+        with terminal() as (leader, follower, shown):
+            child = subprocess.Popen(
+                [sys.executable, "-P", "-m", "korvane_solver", *options],
+                stdin=follower,
+                stdout=subprocess.PIPE,
+                stderr=follower,
+                env=NO_DELAY,
+            )
+            assert child.stdout is not None
+            answers = []
+            for line in (b"1 2/0 3\n", b"\n", b"[[1,2],[0,3]]\n"):
+                os.write(leader, line)
+                if line.strip():
+                    answers.append(child.stdout.readline())
+            os.write(leader, b"\x04")  # end of input
+            assert child.wait(timeout=60) == 0
+            child.stdout.close()
+        assert answers == [b"R\n", b"R\n"]
+        # The terminal shows the typed lines (echoed) and nothing else.
+        assert b"board" not in shown and b"\x1b[K" not in shown

@@ -1,6 +1,7 @@
-"""The command line's reading of input lines, over any text: every line gives one output line,
-its solution or "error" with a one-line message naming it on standard error, and the exit status
-the command line documents (0 all answered, 2 a bad board), never a traceback.
+"""The command line's reading of input lines, over any text: every line but a blank or comment
+one gives one output line, its solution or "error" with a one-line message naming it on standard
+error, and the exit status the command line documents (0 all answered, 2 a bad board), never a
+traceback.
 
 The properties run in-process through korvane_solver.cli (the installed package) for speed; a few
 runs of the real command check the same in a child process. The profile comes from the
@@ -69,6 +70,9 @@ _TOKENS = [
     '"3"',
     "\u0661",  # an Arabic-Indic digit: a decimal digit to int() and to \d alike
     "\u00b2",  # a superscript two: no decimal digit
+    "#",
+    "_",
+    "9" * 4301,  # past int()'s digit limit
 ]
 _token_line = st.lists(st.sampled_from(_TOKENS), max_size=24).map("".join)
 
@@ -139,21 +143,30 @@ def test_parse_board_gives_a_square_board_or_a_one_line_error(line: str) -> None
     assert all(type(v) is int for row in result for v in row)
 
 
+def _skipped(line: str) -> bool:
+    """A blank line, or a comment: # first."""
+    return not line.strip() or line.strip().startswith("#")
+
+
 @_SETTINGS
 @given(st.lists(lines, min_size=1, max_size=5))
+@example(["", "# note", "1 2/0 3", "  "])
 def test_every_line_gets_its_answer_line_and_documented_status(stdin_lines: list[str]) -> None:
-    boards = [_parsed(line) for line in stdin_lines]
+    # The lines that get an answer, with their numbers from 1.
+    read = [(n, line) for n, line in enumerate(stdin_lines, 1) if not _skipped(line)]
+    boards = [_parsed(line) for _, line in read]
     if any(
         not isinstance(b, str) and len(b) > _MAX_RUN_SIDE and _is_permutation(b) for b in boards
     ):
         return  # a large board's optimal search is no line-reading matter
     status, out, err = _run(stdin_lines)
     answers = out.split("\n")
-    assert answers[-1] == "" and len(answers) == len(stdin_lines) + 1
+    assert answers[-1] == "" and len(answers) == len(read) + 1
     assert err == "" or err.endswith("\n")
     messages = [m + "\n" for m in err.split("\n")[:-1]]
     errors = 0
-    for number, (board, answer) in enumerate(zip(boards, answers, strict=False), 1):
+    numbers = [n for n, _ in read]
+    for number, board, answer in zip(numbers, boards, answers, strict=False):
         if answer == cli.ERROR_LINE:
             # The messages come in input order, one line each, naming the line.
             message = messages[errors]
@@ -185,34 +198,62 @@ def test_real_command_over_a_mix_of_lines() -> None:
         "[[1, 2], [3, 0]",
         "1\x0b2/3\x0c0",  # vertical tab and form feed: separators inside one line
         "0 1/2 3 4",
-        "\u0085\u2028",  # Unicode line breaks that standard input does not split on
+        "\u0085\u2028",  # Unicode line breaks standard input does not split on: a blank line
         "[[0]]",
+        "# 1 2/3 9",
         "1 2/3 9",
     ]
     done = _run_child("".join(line + "\n" for line in mixed))
     assert done.returncode == 2
-    assert done.stdout.split("\n") == ["R", "error", "error", "", "error", "error", "", "error", ""]
+    assert done.stdout.split("\n") == ["R", "error", "error", "", "error", "", "error", ""]
     assert "Traceback" not in done.stderr
     named = [line.split(":")[1].strip() for line in done.stderr.splitlines()]
-    assert named == ["line 2", "line 3", "line 5", "line 6", "line 8"]
+    assert named == ["line 2", "line 3", "line 5", "line 9"]
 
 
-# Lines that end the command with a traceback today: parse_board lets other exceptions than
-# BoardError out. JSON nested deeper than the interpreter's recursion limit (RecursionError); an
-# integer longer than int()'s 4300-digit limit, in JSON (ValueError) or in the slash form (int()
-# refuses it but the pattern that names the bad cell matches it, so StopIteration escapes).
-_TRACEBACKS = [
-    pytest.param("[" * 5000, id="deep-json"),
-    pytest.param("[" * 3000 + "]" * 3000, id="deep-json-closed"),
-    pytest.param("[[" + "1" * 4301 + "]]", id="json-int-too-long"),
-    pytest.param("1" * 4301, id="slash-int-too-long"),
+# Lines past the interpreter's limits, and int()'s syntax that is no board's: JSON nested deeper
+# than the interpreter recurses, ints longer than int()'s 4300-digit limit (in JSON and in the
+# slash form), and an underscore inside a number (int() reads "0_0" as 0: a solved board).
+_PAST_THE_LIMITS = [
+    pytest.param("[" * 5000, "a JSON board must be a list of rows (lists of ints)", id="deep-json"),
+    pytest.param(
+        "[" * 3000 + "]" * 3000,
+        "a JSON board must be a list of rows (lists of ints)",
+        id="deep-json-closed",
+    ),
+    pytest.param(
+        "[[" + "1" * 4301 + "]]", "a number of 4301 digits is too large", id="json-int-too-long"
+    ),
+    pytest.param(
+        "[[1, -" + "2" * 5000 + "]]",
+        "a number of 5000 digits is too large",
+        id="json-negative-too-long",
+    ),
+    pytest.param("1" * 4301, "row 0: a number of 4301 digits is too large", id="slash-too-long"),
+    pytest.param(
+        "1 2/3 +" + "9" * 4400, "row 1: a number of 4400 digits is too large", id="slash-sign"
+    ),
+    pytest.param("0_0", "row 0: '0_0' is not a whole number", id="underscore"),
+    pytest.param("1 2/3 0_0", "row 1: '0_0' is not a whole number", id="underscore-row-1"),
 ]
 
 
-@pytest.mark.xfail(reason="parse_board lets RecursionError/ValueError/StopIteration out")
-@pytest.mark.parametrize("line", _TRACEBACKS)
-def test_lines_past_the_interpreters_limits_are_bad_boards(line: str) -> None:
-    assert isinstance(_parsed(line), str)
+@pytest.mark.parametrize(("line", "message"), _PAST_THE_LIMITS)
+def test_lines_past_the_interpreters_limits_are_bad_boards(line: str, message: str) -> None:
+    assert _parsed(line) == message
     done = _run_child(line + "\n")
     assert (done.returncode, done.stdout) == (2, "error\n")
-    assert done.stderr.startswith("korvane_solver: line 1: ") and done.stderr.count("\n") == 1
+    assert done.stderr == f"korvane_solver: line 1: {message}\n"
+
+
+def test_bytes_that_are_not_utf8_make_a_bad_line() -> None:
+    # Even where standard input is strict UTF-8 (PYTHONIOENCODING=utf-8).
+    done = subprocess.run(
+        [sys.executable, "-P", "-m", "korvane_solver"],
+        input=b"\xff 1\n1 2/0 3\n",
+        capture_output=True,
+        timeout=60,
+        env={**os.environ, "PYTHONIOENCODING": "utf-8"},
+    )
+    assert (done.returncode, done.stdout) == (2, b"error\nR\n")
+    assert done.stderr == b"korvane_solver: line 1: row 0: '\\udcff' is not a whole number\n"

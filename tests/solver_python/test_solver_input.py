@@ -9,7 +9,8 @@ from typing import Any
 import korvane_solver as ks
 import numpy as np
 import pytest
-from puzzle_model import goal, random_permutation, random_solvable, solvable_by_parity
+from puzzle_model import apply, goal, random_permutation, random_solvable, solvable_by_parity
+from solver_boards import HARD_4X4
 
 
 def _iter_fast(board: Any) -> object:
@@ -87,11 +88,46 @@ def test_bad_board_is_refused(entry: str, board: Any, error: type[Exception], te
     assert str(raised.value) == text
 
 
-def test_solve_many_names_the_bad_board() -> None:
-    boards = [goal(3), goal(2), [[1, 2], [3, 0.0]], [[1]]]
+def _side_9() -> list[list[int]]:
+    return apply(goal(9), "UL")
+
+
+# A board among others that cannot be answered, and what solve() raises for it alone.
+MANY_FAULTS: list[tuple[Any, dict[str, Any], type[Exception], str]] = [
+    ([[1, 2], [3, 0.0]], {}, TypeError, "cell (1, 1) must be an int, not float"),
+    (np.zeros((2, 2)), {}, TypeError, "board array must hold ints, not float64"),
+    ([[2, 1], [3, 0]], {"optimal": False}, ValueError, "the board cannot be solved: its cells"),
+    # A 3x3 among 4x4s: the heuristic serves the others.
+    (goal(3), {"heuristic": "pdb_663"}, ks.UnsupportedError, "heuristic pdb_663 is for 4x4"),
+    (_side_9(), {"weight": 2}, ks.UnsupportedError, "search is available for sides 1 to 8"),
+    (HARD_4X4, {"heuristic": "manhattan", "time_limit": 0.3}, TimeoutError, "no solution within"),
+]
+
+
+@pytest.mark.parametrize(("bad", "options", "error", "text"), MANY_FAULTS)
+def test_solve_many_names_the_board_or_returns_its_error(
+    bad: Any, options: dict[str, Any], error: type[Exception], text: str
+) -> None:
+    good = [apply(goal(4), "UL"), apply(goal(4), "U")]
+    boards = [good[0], bad, good[1]]
+    with pytest.raises(error) as raised:
+        ks.solve(bad, **options)
+    alone = raised.value
+    assert str(alone).startswith(text)
+    with pytest.raises(error) as raised:
+        ks.solve_many(boards, threads=2, **options)
+    assert type(raised.value) is type(alone)
+    assert str(raised.value) == f"boards[1]: {alone}"
+    # Every answer, and in the failed board's place the error solve() gives.
+    answers = ks.solve_many(boards, threads=2, return_exceptions=True, **options)
+    assert answers[0::2] == [ks.solve(b, **options) for b in good]
+    assert type(answers[1]) is type(alone) and str(answers[1]) == str(alone)
+
+
+def test_solve_many_return_exceptions_is_a_bool() -> None:
     with pytest.raises(TypeError) as raised:
-        ks.solve_many(boards)
-    assert str(raised.value) == "boards[2]: cell (1, 1) must be an int, not float"
+        ks.solve_many([goal(2)], return_exceptions=1)  # type: ignore[call-overload]
+    assert str(raised.value) == "return_exceptions must be a bool, not int"
 
 
 UNSOLVABLE = [
@@ -171,9 +207,17 @@ def test_board_changed_by_index_does_not_change_the_conversion() -> None:
 
 FAST_ONLY = "applies to the search (optimal=True), not the fast solver"
 BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], str]] = [
-    (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool, not int"),
+    (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool or None, not int"),
     # A type named like a builtin is named with its module.
-    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool, not numpy.bool"),
+    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool or None, not numpy.bool"),
+    # A proof and a bound: one or the other.
+    (
+        ks.search,
+        {"optimal": True, "weight": 2},
+        ValueError,
+        "optimal=True asks for a proven optimal solution and weight=2 for one up to that many"
+        " times as long: give one of them",
+    ),
     (ks.solve, {"weight": "2"}, TypeError, "weight must be a real number or None, not str"),
     (ks.solve, {"weight": True}, TypeError, "weight must be a real number or None, not bool"),
     (ks.solve, {"weight": 0.5}, ValueError, "weight must be a finite number >= 1, not 0.5"),
@@ -231,7 +275,12 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
     ),
     (ks.solve, {"optimal": False, "weight": 2}, ValueError, f"weight {FAST_ONLY}"),
     (ks.search, {"optimal": False, "heuristic": "manhattan"}, ValueError, f"heuristic {FAST_ONLY}"),
-    (ks.iter_solve, {"heuristic": "manhattan"}, ValueError, f"heuristic {FAST_ONLY}"),
+    (
+        ks.iter_solve,
+        {"optimal": False, "heuristic": "manhattan"},
+        ValueError,
+        f"heuristic {FAST_ONLY}",
+    ),
     (ks.solve_many, {"optimal": False, "weight": 1}, ValueError, f"weight {FAST_ONLY}"),
     (ks.iter_solve, {"chunk": 0}, ValueError, "chunk must be at least 1, not 0"),
     (
@@ -243,7 +292,7 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
     (ks.iter_solve, {"chunk": 1.0}, TypeError, "chunk must be an int, not float"),
     (
         ks.iter_solve,
-        {"time_limit": 1},
+        {"optimal": False, "time_limit": 1},
         ValueError,
         "time_limit does not apply to a streamed fast solution: close it to stop",
     ),
@@ -286,6 +335,28 @@ def test_unknown_heuristic_lists_the_known_ones(entry: Callable[..., object], na
         f"unknown heuristic {name!r}, expected one of: {', '.join(ks.HEURISTICS)}"
         " (or None to choose automatically)"
     )
+
+
+UNSUPPORTED = [
+    (lambda: ks.solve(goal(3), heuristic="pdb_555"), "heuristic pdb_555 is for 4x4 boards"),
+    (
+        lambda: ks.search(goal(4), heuristic="distance_table"),
+        "heuristic distance_table is for boards of side 1 to 3",
+    ),
+    (lambda: ks.solve(goal(9), optimal=True), "search is available for sides 1 to 8"),
+    (lambda: ks.lower_bound(goal(5), "pdb_663"), "heuristic pdb_663 is for 4x4 boards"),
+]
+
+
+@pytest.mark.parametrize(("call", "text"), UNSUPPORTED)
+def test_unsupported_request_is_its_own_value_error(call: Callable[[], object], text: str) -> None:
+    # A ValueError still, for the code that catches that; its own class, for the code that
+    # tells a request the solver cannot serve from a bad board.
+    with pytest.raises(ks.UnsupportedError) as raised:
+        call()
+    assert isinstance(raised.value, ValueError)
+    assert str(raised.value) == text
+    assert repr(ks.UnsupportedError) == "<class 'korvane_solver.UnsupportedError'>"
 
 
 @pytest.mark.parametrize("boards", [5, "boards", None])

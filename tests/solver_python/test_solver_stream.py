@@ -14,7 +14,7 @@ import korvane_solver as ks
 import puzzle_model
 import pytest
 from puzzle_model import apply, goal, random_solvable, random_walk, solves
-from solver_boards import thread_count
+from solver_boards import run_in_session, thread_count
 
 
 @pytest.mark.parametrize(
@@ -22,7 +22,7 @@ from solver_boards import thread_count
 )
 def test_chunks_join_to_the_fast_solution(side: int, chunk: int, rng: random.Random) -> None:
     board = random_solvable(side, rng)
-    pieces = list(ks.iter_solve(board, chunk=chunk))
+    pieces = list(ks.iter_solve(board, optimal=False, chunk=chunk))
     assert all(len(p) == chunk for p in pieces[:-1])
     assert all(0 < len(p) <= chunk for p in pieces)
     moves = "".join(pieces)
@@ -36,7 +36,7 @@ def test_chunks_join_to_the_optimal_solution(chunk: int, rng: random.Random) -> 
     pieces = list(ks.iter_solve(board, optimal=True, chunk=chunk))
     assert all(0 < len(p) <= chunk for p in pieces)
     assert "".join(pieces) == ks.solve(board)
-    assert "".join(ks.iter_solve(board, optimal=True, weight=2)) == ks.solve(board, weight=2)
+    assert "".join(ks.iter_solve(board, weight=2)) == ks.solve(board, weight=2)
 
 
 def test_solved_board_streams_nothing() -> None:
@@ -132,3 +132,59 @@ def test_close_from_two_threads_at_once() -> None:
             check=False,
         )
         assert (done.returncode, done.stdout) == (0, "closed []\n"), done.stderr
+
+
+FORKED = textwrap.dedent(
+    """
+    import gc
+    import os
+    import random
+    import sys
+    import time
+    import korvane_solver as ks
+    def say(*parts):  # one write: the two processes share the pipe
+        os.write(1, (" ".join(map(str, parts)) + "\\n").encode())
+    sys.path[:0] = sys.argv[1:-1]
+    from puzzle_model import random_solvable, solves
+    first = sys.argv[-1]
+    stream = ks.iter_solve(random_solvable(300, random.Random(300)), chunk=1000)
+    next(stream)
+    time.sleep(0.2)  # the producer fills the queue and waits: the child inherits a waiter
+    pid = os.fork()
+    if pid == 0:
+        # The child: the stream's producer stayed in the parent.
+        if first == "next":
+            try:
+                next(stream)
+            except RuntimeError as e:
+                say("child:", e)
+        elif first == "close":
+            stream.close()
+        del stream
+        gc.collect()
+        board = random_solvable(40, random.Random(40))
+        say("child solves:", solves(board, "".join(ks.iter_solve(board, chunk=99))))
+        os._exit(0)
+    # The parent's stream goes on.
+    say("parent reads:", len(next(stream)))
+    stream.close()
+    say("child status:", os.waitpid(pid, 0)[1])
+    """
+)
+
+
+@pytest.mark.parametrize("first", ["next", "close", "drop"])
+def test_forked_child_never_waits_for_the_parents_producer(first: str) -> None:
+    helpers = [str(Path(f).parent) for f in (__file__, puzzle_model.__file__)]
+    code, out, err = run_in_session([sys.executable, "-c", FORKED, *helpers, first])
+    error = (
+        "child: this stream was started before os.fork(): its producer stayed in the parent"
+        " process; start a new stream in the child\n"
+    )
+    expected = [
+        *([error] if first == "next" else []),
+        "child solves: True\n",
+        "child status: 0\n",
+        "parent reads: 1000\n",
+    ]
+    assert (code, sorted(out.splitlines(keepends=True))) == (0, sorted(expected)), err

@@ -37,7 +37,8 @@ def check_wheel(wheel: pathlib.Path, ext: str) -> list[str]:
         for needed in ("__init__.py", "py.typed", "_native" + ext):
             assert package + needed in names, f"wheel lacks {package}{needed}"
     info = sorted(n.split(".dist-info/", 1)[1] for n in names if ".dist-info/" in n)
-    assert info == ["METADATA", "RECORD", "WHEEL"], f"wheel metadata files: {info}"
+    expected_info = ["METADATA", "RECORD", "WHEEL", "entry_points.txt"]  # korvane-solve
+    assert info == expected_info, f"wheel metadata files: {info}"
     return payload
 
 

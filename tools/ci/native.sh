@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The engine and the search library built with their GoogleTest suites, and the suites run.
+# The engine, the search library and the environments' kernels built with their GoogleTest
+# suites, and the suites run.
 # Usage: tools/ci/native.sh [python3.12]   (default build/venv/bin/python; runs the upper-case
 # table check)
 set -euo pipefail

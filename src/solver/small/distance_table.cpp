@@ -103,17 +103,20 @@ unsigned table_distance(const Board& board) {
   return distance_table(board.side)[distance_index(board.side, pack(board))];
 }
 
-std::string table_solution(const Board& board) {
-  if (board.side == 1) return "";
+SearchResult table_search(const Board& board) {
+  SearchResult result;
+  if (board.side == 1) return result;
   const std::size_t side = board.side;
   const unsigned cells = static_cast<unsigned>(side * side), s = static_cast<unsigned>(side);
   const std::span<const std::uint8_t> dist = distance_table(side);
   std::uint64_t word = pack(board);
   unsigned blank = blank_cell(word, cells);
   unsigned d = dist[distance_index(side, word)];
-  std::string moves;
+  result.lower_bound = d;
+  std::string& moves = result.moves;
   moves.reserve(d);
   while (d > 0) {
+    ++result.nodes;
     const unsigned r = blank / s, c = blank % s;
     const unsigned targets[4] = {r > 0 ? blank - s : cells, r + 1 < s ? blank + s : cells,
                                  c > 0 ? blank - 1 : cells, c + 1 < s ? blank + 1 : cells};
@@ -130,7 +133,11 @@ std::string table_solution(const Board& board) {
     }
     if (!stepped) throw std::logic_error("distance table has no downhill move");
   }
-  return moves;
+  return result;
+}
+
+std::string table_solution(const Board& board) {
+  return table_search(board).moves;
 }
 
 }  // namespace korvane::solver::small

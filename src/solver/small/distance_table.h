@@ -13,6 +13,7 @@
 #include <string>
 
 #include "src/solver/board.h"
+#include "src/solver/options.h"
 
 namespace korvane::solver::small {
 
@@ -25,7 +26,11 @@ std::uint32_t distance_index(std::size_t side, std::uint64_t word);
 unsigned table_distance(const Board& board);
 
 // An optimal solution, walking to a neighbour one move closer at each step (U, D, L, R tried in
-// that order, so the same board always gives the same moves).
+// that order, so the same board always gives the same moves): its moves, the positions the walk
+// expanded (looked at the neighbours of: one a move, so counts compare with the searches') and
+// the table's distance as lower bound; heuristic and seconds are left to the caller.
+SearchResult table_search(const Board& board);
+// Its moves alone.
 std::string table_solution(const Board& board);
 
 }  // namespace korvane::solver::small

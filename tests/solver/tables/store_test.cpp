@@ -1,13 +1,20 @@
-// The table store (tables/store.h) through the front door: a prepared file, rebuilt when
-// damaged; pdb_78 served only from a file; a build stopped by its flag leaves no set.
+// The table store (tables/store.h), mostly through the front door: a prepared file, rebuilt when
+// damaged; pdb_78 served only from a file; a build stopped by its flag leaves no set; a child
+// forked during a build builds the set itself.
 #include "src/solver/tables/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/solver/board.h"
@@ -78,6 +85,67 @@ TEST_F(TableStore, CancelledBuildLeavesNoSet) {
                     StopControl(&cancel, 0), why),
                Stopped);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
+}
+
+// lower_bound builds the tables it needs under the caller's cancel flag, as a search does.
+TEST_F(TableStore, LowerBoundStopsItsBuildOnTheCancelFlag) {
+  std::atomic<bool> cancel{true};
+  forget();
+  for (const Heuristic h : {Heuristic::pdb_663, Heuristic::pdb_5x5}) {
+    SearchOptions o = in_dir(h);
+    o.cancel = &cancel;
+    EXPECT_THROW(lower_bound(random_solvable_board(h == Heuristic::pdb_5x5 ? 5 : 4, 7), o),
+                 Stopped);
+    EXPECT_FALSE(tables_ready(h));
+  }
+  EXPECT_FALSE(fs::exists(dir_));  // no file was written
+}
+
+// A set of 8 bytes whose build, once begun, waits for `release`: a build in progress at a point
+// the test knows.
+std::atomic<bool> g_building{false};
+std::atomic<bool> g_release{false};
+
+struct SmallSet final : TableSet {
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(8, 1);
+  std::span<const std::uint8_t> payload() const override { return bytes; }
+};
+
+SetSpec held_spec() {
+  SetSpec spec;
+  spec.side = 9;
+  spec.heuristic = "held";
+  spec.entries = 8;
+  spec.from_payload = [](std::vector<std::uint8_t>) { return std::make_shared<SmallSet>(); };
+  spec.build = [](const BuildControl&) {
+    g_building = true;
+    while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::make_shared<SmallSet>();
+  };
+  return spec;
+}
+
+TEST_F(TableStore, ChildForkedDuringABuildBuildsTheSetItself) {
+  const SetSpec spec = held_spec();
+  std::thread builder([&] {
+    std::string why;
+    EXPECT_NE(find(spec, dir_.string(), StopControl(), why), nullptr);
+  });
+  while (!g_building) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The builder, which holds the set's build lock, stayed in the parent.
+    ::alarm(60);       // a child that hangs is killed, and fails the test
+    g_release = true;  // this process's copy
+    std::string why;
+    ::_exit(find(spec, dir_.string(), StopControl(), why) != nullptr ? 0 : 1);
+  }
+  g_release = true;
+  builder.join();
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 }  // namespace

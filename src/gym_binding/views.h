@@ -1,0 +1,14 @@
+// The numpy views of a batch's buffers (observations, cells, rewards, terminations, truncations,
+// masks), added to Batch. Each view keeps the Batch object alive, and the buffers never move.
+// The output buffers are writable (a step rewrites them whole); the cells, which the next step
+// reads, are not.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+namespace korvane::gym_binding {
+
+// REQUIRES: init_batch() ran.
+void init_views(nanobind::module_& m);
+
+}  // namespace korvane::gym_binding
