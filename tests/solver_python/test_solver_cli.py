@@ -4,20 +4,17 @@ from __future__ import annotations
 
 import json
 import os
-import pty
 import random
 import signal
 import subprocess
 import sys
 import sysconfig
-import threading
 import time
-from collections.abc import Iterator
-from contextlib import contextmanager
 from pathlib import Path
 
 import pytest
 from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
+from terminal import terminal
 
 
 def run_cli(
@@ -203,10 +200,8 @@ def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random
     assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
-    # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
-    assert out.stderr.splitlines()[-1] == (
-        "korvane_solver: argument 1: no solution within the time limit of 0.3 s"
-    )
+    # The first 5x5 search in a fresh cache builds its tables; their progress stays off a pipe.
+    assert out.stderr == "korvane_solver: argument 1: no solution within the time limit of 0.3 s\n"
 
 
 @pytest.mark.parametrize(
@@ -308,35 +303,8 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
     assert b"Traceback" not in err
 
 
-@contextmanager
-def terminal() -> Iterator[tuple[int, int, bytearray]]:
-    """A pseudo-terminal: (leader, follower, what the leader has read so far), read on a thread
-    of its own so that the child never blocks on a full terminal."""
-    leader, follower = pty.openpty()
-    shown = bytearray()
-
-    def drain() -> None:
-        while True:
-            try:
-                piece = os.read(leader, 4096)
-            except OSError:
-                return
-            if not piece:
-                return
-            shown.extend(piece)
-
-    reader = threading.Thread(target=drain)
-    reader.start()
-    try:
-        yield leader, follower, shown
-    finally:
-        os.close(follower)
-        reader.join(timeout=10)
-        os.close(leader)
-
-
 # The progress line shows at once: no test waits on the machine's speed for it.
-NO_DELAY = {**os.environ, "KORVANE_SOLVER_PROGRESS_DELAY": "0"}
+NO_DELAY = {**os.environ, "KORVANE_PROGRESS_AFTER": "0"}
 
 
 def test_progress_only_on_a_terminal(rng: random.Random) -> None:
