@@ -9,9 +9,7 @@ generator), reproducibly from ``seed``.
 
 from __future__ import annotations
 
-import sys
-import time
-from typing import Literal, TextIO, overload
+from typing import Literal, overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -30,28 +28,6 @@ def random_boards(n: int, side: int = 3, seed: int | None = None) -> NDArray[np.
     s = check_int(side, "side", _native.MIN_SIDE, _native.MAX_SIDE)
     native_seed = int(np.random.default_rng(seed).integers(0, 2**63))
     return _native.random_boards(s, count, native_seed).reshape(count, s, s)
-
-
-class _Progress:
-    """A one-line progress bar on a stream, redrawn at most ten times a second."""
-
-    def __init__(self, total: int, label: str, stream: TextIO | None) -> None:
-        self.total, self.label, self.stream = total, label, stream
-        self.start = self.last = time.monotonic()
-
-    def update(self, done: int, final: bool = False) -> None:
-        if self.stream is None:
-            return
-        now = time.monotonic()
-        if not final and now - self.last < 0.1:
-            return
-        self.last = now
-        rate = done / max(now - self.start, 1e-9)
-        percent = 100 * done // max(self.total, 1)
-        self.stream.write(f"\r{self.label}: {done}/{self.total} ({percent}%), {rate:,.0f}/s")
-        if final:
-            self.stream.write("\n")
-        self.stream.flush()
 
 
 @overload
@@ -89,33 +65,35 @@ def optimal_distances(
     Returns ``(boards, distances)``: boards ``(n, side, side)`` uint8, distances ``(n,)`` int16;
     with ``first_move=True`` also ``moves`` ``(n,)`` int8, the first move of an optimal solution
     as an action index (0 U, 1 D, 2 L, 3 R). Sides 3 and 4 (2 works too). ``threads=None``
-    uses every core; ``progress`` draws a bar on stderr (None: when stderr is a terminal).
+    uses every core; ``progress`` draws korvane_solver's progress line on stderr (None: when
+    stderr is a terminal, cleared at the end).
     """
     import korvane_solver
+    from korvane_solver._native import Progress
 
     s = check_int(side, "side", 2, 4)
     boards = random_boards(n, s, seed)
     count = len(boards)
     if threads is not None:
         check_int(threads, "threads", 1)
-    show = sys.stderr.isatty() if progress is None else bool(progress)
-    bar = _Progress(count, f"solving {s}x{s} boards", sys.stderr if show else None)
+    bar = Progress(f"solving {s}x{s}", count, "board", None if progress is None else bool(progress))
     distances = np.empty(count, dtype=np.int16)
     moves = np.empty(count, dtype=np.int8)
     workers = threads or _native_threads()
     # Chunks of a few dozen boards per thread keep the bar moving and the threads busy.
     chunk = max(16 * workers, 256 if s <= 3 else 2 * workers)
     done = 0
-    while done < count:
-        part = boards[done : done + chunk]
-        solutions = korvane_solver.solve_many(part, threads=threads)
-        for k, moves_text in enumerate(solutions):
-            distances[done + k] = len(moves_text)
-            moves[done + k] = _ACTION_OF[moves_text[0]] if moves_text else -1
-        done += len(part)
-        if done < count:
-            bar.update(done)
-    bar.update(done, final=True)
+    try:
+        while done < count:
+            part = boards[done : done + chunk]
+            solutions = korvane_solver.solve_many(part, threads=threads)
+            for k, moves_text in enumerate(solutions):
+                distances[done + k] = len(moves_text)
+                moves[done + k] = _ACTION_OF[moves_text[0]] if moves_text else -1
+            done += len(part)
+            bar.advance(len(part))
+    finally:
+        bar.clear()
     if first_move:
         return boards, distances, moves
     return boards, distances

@@ -479,7 +479,9 @@ def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
 def prepare(heuristic: str = "pdb_78") -> str:
     """Builds (once, with progress on stderr) or loads the heuristic's tables; their file path.
 
-    The tables go to cache_directory(); a damaged file there is found and rebuilt. A heuristic
+    The progress line shows only when stderr is a terminal, once the build has taken
+    $KORVANE_PROGRESS_AFTER seconds (0.5 when unset), and is erased at the end. The tables go to
+    cache_directory(); a damaged file there is found and rebuilt. A heuristic
     without table files gives "". Without prepared tables every call still works, with the
     default tables; only heuristic="pdb_78" needs them.
     """

@@ -93,6 +93,25 @@ class SearchResult(metaclass=ABCMeta):
         """A proven lower bound on the optimal length."""
 
 @disjoint_base
+class Progress(metaclass=ABCMeta):
+    """A progress line on standard error."""
+
+    # show None: only when standard error is a terminal; after None: $KORVANE_PROGRESS_AFTER
+    # seconds, else 0.5, before it shows.
+    def __init__(
+        self,
+        label: str,
+        total: int = 0,
+        noun: str = "",
+        show: bool | None = None,
+        after: float | None = None,
+    ) -> None: ...
+    def advance(self, count: int = 1) -> None:
+        """Adds to the count; the line is redrawn when it is due."""
+    def clear(self) -> None:
+        """Erases the line if it is drawn."""
+
+@disjoint_base
 class FastStream(Iterator[str]):
     """The fast solver's solution in chunks."""
 

@@ -45,9 +45,6 @@ EXIT_TIMEOUT = 1
 EXIT_BAD = 2
 EXIT_UNSUPPORTED = 3
 EXIT_INTERRUPTED = 130
-# The progress line waits until the work has taken this long, in seconds;
-# $KORVANE_PROGRESS_AFTER sets another wait (the tests set 0: they do not wait on the clock).
-PROGRESS_AFTER = 0.5
 
 _CELL_SPLIT = re.compile(r"[\s,]+")
 # A cell of the slash form: digits with an optional sign (int() takes "1_0" too; this does not).
@@ -290,56 +287,12 @@ def _search_or_solve(item: Item, mode: Mode, options: argparse.Namespace) -> Ans
         return _failure(item.where, e)
 
 
-def _boards(count: int) -> str:
-    return f"{count} board" if count == 1 else f"{count} boards"
-
-
-class Progress:
-    """A one-line progress display on stderr, only when stderr is a terminal and the work has
-    taken a moment; cleared at the end. Never while a person types the boards (standard input
-    a terminal): the line would sit in the middle of what they type next."""
-
-    def __init__(self, total: int | None, typed: bool) -> None:
-        self.total = total
-        self.done = 0
-        self.start = time.monotonic()
-        self.shown = False
-        self.drawn = 0.0
-        self.enabled = sys.stderr.isatty() and not typed and (total is None or total > 1)
-        self.after = _progress_after()
-
-    def step(self, count: int = 1) -> None:
-        self.done += count
-        if not self.enabled:
-            return
-        now = time.monotonic()
-        if now - self.start < self.after or (now - self.drawn < 0.1 and self.done != self.total):
-            return
-        self.drawn = now
-        if self.total:
-            width = 30
-            filled = width * self.done // self.total
-            text = f"[{'#' * filled}{'.' * (width - filled)}] {self.done}/{self.total} boards"
-        else:
-            text = _boards(self.done)
-        sys.stderr.write(f"\r{text}\x1b[K")
-        sys.stderr.flush()
-        self.shown = True
-
-    def clear(self) -> None:
-        if self.shown:
-            sys.stderr.write("\r\x1b[K")
-            sys.stderr.flush()
-            self.shown = False
-
-
-def _progress_after() -> float:
-    """$KORVANE_PROGRESS_AFTER when it is a number of seconds, else PROGRESS_AFTER."""
-    try:
-        seconds = float(os.environ.get("KORVANE_PROGRESS_AFTER", ""))
-    except ValueError:
-        return PROGRESS_AFTER
-    return seconds if 0 <= seconds < float("inf") else PROGRESS_AFTER
+def _progress(total: int | None, typed: bool) -> _native.Progress:
+    """The toolkit's progress line, on stderr when it is a terminal and the work has taken a
+    moment ($KORVANE_PROGRESS_AFTER seconds, else 0.5); cleared at the end. Never for one board,
+    nor while a person types the boards (standard input a terminal): the line would sit in the
+    middle of what they type next."""
+    return _native.Progress("", total or 0, "board", False if typed or total == 1 else None)
 
 
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the
@@ -455,7 +408,7 @@ def run(options: argparse.Namespace, stdin: Iterable[str], name: str = "korvane_
     out = sys.stdout
     status = 0
     typed = not options.boards and _typed(stdin)
-    progress = Progress(len(options.boards) if options.boards else None, typed)
+    progress = _progress(len(options.boards) if options.boards else None, typed)
 
     def report(answer: Answer) -> None:
         nonlocal status
@@ -473,14 +426,14 @@ def run(options: argparse.Namespace, stdin: Iterable[str], name: str = "korvane_
             for batch in _batches(items, 1 if typed else _BATCH):
                 for answer in _solve_batch(batch, options):
                     report(answer)
-                progress.step(len(batch))
+                progress.advance(len(batch))
         else:
             for item in items:
                 if item.board is None:
                     report(Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD))
                 else:
                     report(_solve_one(item, options, out.write))
-                progress.step()
+                progress.advance()
     finally:
         progress.clear()
     return status

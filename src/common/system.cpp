@@ -1,4 +1,4 @@
-// Huge pages, available memory and standard error, from the operating system.
+// Huge pages, available memory, standard error and terminals, from the operating system.
 #include "src/common/system.h"
 
 #include <sys/mman.h>
@@ -41,16 +41,24 @@ std::uint64_t available_memory() noexcept {
   return found ? std::uint64_t{kb} * 1024 : 0;
 }
 
-void write_stderr(std::string_view text) noexcept {
+void write_fd(int fd, std::string_view text) noexcept {
   const char* p = text.data();
   std::size_t n = text.size();
   while (n > 0) {
-    const ssize_t put = ::write(2, p, n);
+    const ssize_t put = ::write(fd, p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     p += put;
     n -= static_cast<std::size_t>(put);
   }
+}
+
+void write_stderr(std::string_view text) noexcept {
+  write_fd(2, text);
+}
+
+bool is_terminal(int fd) noexcept {
+  return ::isatty(fd) == 1;
 }
 
 void report(std::string_view text) {

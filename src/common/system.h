@@ -1,11 +1,12 @@
 // What the solver and the environments ask of the operating system: transparent huge pages for
-// large tables, the memory available before a large build, and writes to standard error.
+// large tables, the memory available before a large build, writes to standard error (or another
+// descriptor) and whether a descriptor is a terminal.
 //
 // Contract: huge pages are advice only (nothing changes where the system has none);
-// available_memory() is 0 when the system does not say; write_stderr() writes with write(2) on
-// fd 2 (no stdio buffering, safe next to Python's own output), retries after EINTR and partial
-// writes, and gives up silently when standard error is closed. Nothing here throws but
-// std::bad_alloc from reserve_huge().
+// available_memory() is 0 when the system does not say; write_fd() writes with write(2) (no
+// stdio buffering, safe next to Python's own output), retries after EINTR and partial writes,
+// and gives up silently when the descriptor is closed; write_stderr() is write_fd(2, ...).
+// Nothing here throws but std::bad_alloc from reserve_huge() and report().
 #ifndef KORVANE_COMMON_SYSTEM_H_
 #define KORVANE_COMMON_SYSTEM_H_
 
@@ -27,7 +28,11 @@ void reserve_huge(std::vector<std::uint8_t>& v, std::size_t n);
 // MemAvailable from /proc/meminfo in bytes; 0 when unknown.
 std::uint64_t available_memory() noexcept;
 
+void write_fd(int fd, std::string_view text) noexcept;
 void write_stderr(std::string_view text) noexcept;
+
+// Whether the descriptor is open on a terminal (isatty).
+bool is_terminal(int fd) noexcept;
 
 // "korvane_solver: <text>\n" on standard error: what the solver reports without raising (a bad
 // table file rebuilt, a cache file that could not be written).

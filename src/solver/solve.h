@@ -36,11 +36,11 @@ SearchResult search(const Board& board, const SearchOptions& options);
 // under options.cancel).
 unsigned lower_bound(const Board& board, const SearchOptions& options);
 
-// Loads or builds options.heuristic's tables ahead of searches (progress on standard error when
-// `progress`), writes their file into options.cache_directory and returns its path; "" for a
-// heuristic without table files (automatic: pdb_78; pdb_5x5: the large 5x5 set). Throws Stopped
-// when options.cancel is set, FileError when the file cannot be written, std::runtime_error when
-// memory is short.
+// Loads or builds options.heuristic's tables ahead of searches (with a progress line on standard
+// error when `progress` and it is a terminal, progress.h), writes their file into
+// options.cache_directory and returns its path; "" for a heuristic without table files (automatic:
+// pdb_78; pdb_5x5: the large 5x5 set). Throws Stopped when options.cancel is set, FileError when
+// the file cannot be written, std::runtime_error when memory is short.
 std::string prepare(const SearchOptions& options, bool progress);
 
 // Whether the heuristic's tables are in memory (automatic: the strongest of the 4x4 sets;

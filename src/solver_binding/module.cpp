@@ -3,6 +3,7 @@
 
 #include "src/solver_binding/convert.h"
 #include "src/solver_binding/errors.h"
+#include "src/solver_binding/progress.h"
 #include "src/solver_binding/result.h"
 #include "src/solver_binding/rules.h"
 #include "src/solver_binding/search.h"
@@ -19,4 +20,5 @@ NB_MODULE(_native, m) {
   sb::init_search(m);
   sb::init_stream(m);
   sb::init_tables(m);
+  sb::init_progress(m);
 }

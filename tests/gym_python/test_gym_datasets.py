@@ -3,8 +3,6 @@ search, first moves, reproducibility, progress."""
 
 from __future__ import annotations
 
-import io
-import sys
 from typing import Any
 
 import korvane_solver
@@ -66,14 +64,13 @@ def test_refuses_bad_arguments(kwargs: dict[str, Any], error: type[Exception], m
         optimal_distances(**kwargs)
 
 
-def test_progress_goes_to_stderr_when_asked(monkeypatch: pytest.MonkeyPatch) -> None:
-    stream = io.StringIO()
-    monkeypatch.setattr(sys, "stderr", stream)
+def test_progress_goes_to_stderr_when_asked(
+    capfd: pytest.CaptureFixture[str], monkeypatch: pytest.MonkeyPatch
+) -> None:
+    # korvane_solver's progress line, with no wait before it shows; stderr is no terminal here.
+    monkeypatch.setenv("KORVANE_PROGRESS_AFTER", "0")
     optimal_distances(20, side=3, seed=0, progress=True)
-    assert stream.getvalue().endswith(
-        "solving 3x3 boards: 20/20 (100%), " + stream.getvalue().rsplit(", ", 1)[1]
-    )
-    quiet = io.StringIO()
-    monkeypatch.setattr(sys, "stderr", quiet)
-    optimal_distances(20, side=3, seed=0)  # not a terminal: no bar
-    assert optimal_distances(0, side=3)[0].shape == (0, 3, 3) and quiet.getvalue() == ""
+    assert capfd.readouterr().err == (f"\rsolving 3x3 [{'#' * 30}] 20/20 boards\x1b[K\r\x1b[K")
+    optimal_distances(20, side=3, seed=0)  # not a terminal: no line
+    assert optimal_distances(0, side=3, progress=True)[0].shape == (0, 3, 3)
+    assert capfd.readouterr().err == ""

@@ -12,6 +12,7 @@ from pathlib import Path
 import korvane_solver as ks
 import pytest
 from solver_boards import run_in_session
+from terminal import terminal
 
 pytestmark = pytest.mark.skipif("pdb_555" not in ks.HEURISTICS, reason="no pattern databases")
 
@@ -86,6 +87,33 @@ def test_damaged_table_file_is_rebuilt(damage: object, tmp_path: Path) -> None:
     assert (again, length_again) == (path, "12")
     assert path.read_bytes() == good
     assert [p.name for p in tmp_path.iterdir()] == [path.name]  # no temporary files left
+
+
+@pytest.mark.parametrize(
+    ("on_terminal", "after", "drawn"),
+    [(False, "0", False), (True, "0", True), (True, "3600", False)],
+    ids=["pipe", "terminal", "terminal-after-the-work"],
+)
+def test_prepare_draws_progress_only_on_a_terminal(
+    on_terminal: bool, after: str, drawn: bool, tmp_path: Path
+) -> None:
+    # The wait before the line shows is set: the build's speed decides nothing here.
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path), KORVANE_PROGRESS_AFTER=after)
+    command = [sys.executable, "-c", "import korvane_solver as ks; ks.prepare('pdb_555')"]
+    if on_terminal:
+        with terminal() as (_, follower, shown):
+            done = subprocess.run(command, env=env, stderr=follower, check=False, timeout=600)
+        err = bytes(shown)
+    else:
+        done = subprocess.run(command, env=env, capture_output=True, check=False, timeout=600)
+        err = done.stderr
+    assert done.returncode == 0, err
+    if drawn:
+        # Redrawn in place, then erased: nothing is left on the terminal's line.
+        assert err.startswith(b"\rkorvane_solver: building pdb_555 tables [")
+        assert err.endswith(b"\r\x1b[K") and b"\n" not in err
+    else:
+        assert err == b""
 
 
 BOARD_4X4 = [[5, 1, 2, 4], [9, 6, 3, 8], [13, 10, 7, 11], [14, 15, 12, 0]]

@@ -4,20 +4,17 @@ from __future__ import annotations
 
 import json
 import os
-import pty
 import random
 import signal
 import subprocess
 import sys
 import sysconfig
-import threading
-from collections.abc import Iterator
-from contextlib import contextmanager
 from pathlib import Path
 
 import korvane_solver as ks
 import pytest
 from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
+from terminal import terminal
 
 
 def run_cli(
@@ -211,10 +208,8 @@ def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random
     out = run_cli("--optimal", "--time-limit", "0.3", *threads, slash(hard), "1 2/3 0")
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
-    # The first 5x5 search in a fresh cache builds its tables, whose progress comes first.
-    assert out.stderr.splitlines()[-1] == (
-        "korvane_solver: argument 1: no solution within the time limit of 0.3 s"
-    )
+    # The first 5x5 search in a fresh cache builds its tables; their progress stays off a pipe.
+    assert out.stderr == "korvane_solver: argument 1: no solution within the time limit of 0.3 s\n"
 
 
 @pytest.mark.parametrize(
@@ -318,33 +313,6 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
         child.wait()
     assert child.returncode == 130
     assert b"Traceback" not in err
-
-
-@contextmanager
-def terminal() -> Iterator[tuple[int, int, bytearray]]:
-    """A pseudo-terminal: (leader, follower, what the leader has read so far), read on a thread
-    of its own so that the child never blocks on a full terminal."""
-    leader, follower = pty.openpty()
-    shown = bytearray()
-
-    def drain() -> None:
-        while True:
-            try:
-                piece = os.read(leader, 4096)
-            except OSError:
-                return
-            if not piece:
-                return
-            shown.extend(piece)
-
-    reader = threading.Thread(target=drain)
-    reader.start()
-    try:
-        yield leader, follower, shown
-    finally:
-        os.close(follower)
-        reader.join(timeout=10)
-        os.close(leader)
 
 
 # The progress line shows at once: no test waits on the machine's speed for it.

@@ -155,13 +155,13 @@ std::shared_ptr<const TableSet> build(const SetSpec& spec, const StopControl& st
     }
   }
   hold_for_tests(stop);
-  ProgressBar bar("korvane_solver: building " + spec.name() + " tables", progress);
+  ProgressLine line("korvane_solver: building " + spec.name() + " tables", 100, "",
+                    progress ? ProgressLine::Show::terminal : ProgressLine::Show::never);
   BuildControl control;
   control.stop = stop;
-  control.progress = [&bar](double share) { bar.update(share); };
+  control.progress = [&line](double share) { line.update(share); };
   std::shared_ptr<const TableSet> set = spec.build(control);
-  bar.update(1.0);
-  bar.finish();
+  line.update(1.0);
   return set;
 }
 

@@ -44,7 +44,7 @@ class TableSet {
 // What a search does when the set is neither in memory nor in a sound file.
 enum class FirstUse : std::uint8_t {
   build,            // builds it in memory (no file written)
-  build_and_write,  // builds it with a progress bar and writes its file (a failure is reported)
+  build_and_write,  // builds it with a progress line and writes its file (a failure is reported)
   never,            // goes without: only prepare() builds it
 };
 
