@@ -1,12 +1,17 @@
 // Table files: what is written reads back; truncated, corrupted, foreign and mismatched files
-// are refused; the cache store rebuilds a bad file, serves pdb_78 only from a file, and serves a
-// child forked during a build.
+// are refused, and so is anything but a regular file, never read nor replaced; the cache store
+// rebuilds a bad file, serves pdb_78 only from a file, and serves a child forked during a build.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +20,7 @@
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
+#include "src/solver/options.h"
 #include "src/solver/small/pattern_set.h"
 #include "src/solver/solve.h"
 #include "src/solver/tables/file.h"
@@ -266,6 +272,108 @@ TEST_F(TableStore, ChildForkedDuringABuildBuildsTheSetItself) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// A read that blocks (on a named pipe) ends the test process instead of hanging the run.
+struct Hang {
+  Hang() { ::alarm(120); }
+  ~Hang() { ::alarm(0); }
+};
+
+struct Occupant {
+  const char* name;
+  void (*make)(const std::string& path);
+  const char* why;  // what read_file() says of it
+  int error;        // the errno of check_writable()'s FileError
+};
+
+void make_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(fd);
+}
+
+const Occupant kOccupants[] = {
+    {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+     "a named pipe, not a table file", EEXIST},
+    {"directory", [](const std::string& p) { fs::create_directory(p); },
+     "a directory, not a table file", EISDIR},
+    {"socket", make_socket, "a socket, not a table file", EEXIST},
+    {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+     "a character device, not a table file", EEXIST},
+};
+
+TEST_F(TableFile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+  const Hang guard;
+  fs::create_directories(dir_);
+  const std::vector<std::uint8_t> bytes = payload();
+  const std::span<const std::uint8_t> part(bytes);
+  for (const Occupant& occupant : kOccupants) {
+    SCOPED_TRACE(occupant.name);
+    const std::string path = (dir_ / "t.tbl").string();
+    occupant.make(path);
+    const fs::file_type type = fs::symlink_status(path).type();
+    std::vector<std::uint8_t> back;
+    EXPECT_EQ(read_file(path, kHeader, back), occupant.why);
+    EXPECT_EQ(tables::entry_at(path), tables::Entry::other);
+    try {
+      write_file(path, kHeader, std::span<const std::span<const std::uint8_t>>(&part, 1));
+      ADD_FAILURE() << "replaced";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, occupant.error);
+      EXPECT_EQ(e.path, path);
+      EXPECT_EQ(e.what(), "cannot replace " + path + ": " + occupant.why);
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), type);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "temporary file left behind";
+    fs::remove_all(path);
+  }
+}
+
+// A tiny set that searches build and write at first use, as they do the small 5x5 set.
+const tables::SetSpec& tiny_spec() {
+  static const tables::SetSpec spec = [] {
+    tables::SetSpec s;
+    s.side = 9;
+    s.heuristic = "tiny";
+    s.entries = 8;
+    s.first_use = tables::FirstUse::build_and_write;
+    s.from_payload = [](std::vector<std::uint8_t>) { return std::make_shared<SmallSet>(); };
+    s.build = [](const tables::BuildControl&) { return std::make_shared<SmallSet>(); };
+    return s;
+  }();
+  return spec;
+}
+
+TEST_F(TableStore, SearchesBuildInMemoryWhatANamedPipeStandsFor) {
+  const Hang guard;
+  fs::create_directories(dir_);
+  const std::string tiny = tables::file_path(tiny_spec(), dir_.string());
+  const std::string p555 = tables::file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+  const std::string p78 = tables::file_path(small::table_spec(Heuristic::pdb_78), dir_.string());
+  for (const std::string& path : {tiny, p555, p78}) ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+
+  std::string why;
+  EXPECT_NE(tables::find(tiny_spec(), dir_.string(), StopControl(), why), nullptr);
+  EXPECT_EQ(why, "a named pipe, not a table file");
+  const Board b = random_solvable_board(4, 3);
+  EXPECT_GT(lower_bound(b, in_dir(Heuristic::pdb_555)), 0u);
+  try {
+    lower_bound(b, in_dir(Heuristic::pdb_78));
+    ADD_FAILURE() << "pdb_78 served without its file";
+  } catch (const Unsupported& e) {
+    EXPECT_NE(std::string(e.what()).find(p78 + ": a named pipe, not a table file"),
+              std::string::npos)
+        << e.what();
+  }
+  for (const std::string& path : {tiny, p555, p78}) EXPECT_TRUE(fs::is_fifo(path)) << path;
 }
 
 }  // namespace

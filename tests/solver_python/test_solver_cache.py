@@ -4,6 +4,7 @@ child forked during a build."""
 from __future__ import annotations
 
 import os
+import stat
 import subprocess
 import sys
 import textwrap
@@ -115,6 +116,59 @@ def test_unusable_cache_directory_is_an_os_error_naming_it(
         ks.prepare("pdb_555")
     assert raised.value.filename == str(cache)
     assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"
+
+
+# A search in a process of its own, with the cache directory given: its solution or its
+# UnsupportedError.
+SEARCH = textwrap.dedent(
+    """
+    import sys
+    import korvane_solver as ks
+    board = eval(sys.argv[1])
+    heuristic = None if sys.argv[2] == "None" else sys.argv[2]
+    try:
+        print(ks.solve(board, heuristic=heuristic, time_limit=60))
+    except ks.UnsupportedError as e:
+        print("UnsupportedError:", e)
+    """
+)
+
+ONE_MOVE_4X4 = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]
+
+
+def _search(cache: Path, board: object, heuristic: str | None) -> tuple[str, str]:
+    """The search's output and stderr; a child that hangs fails the test."""
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(cache))
+    code, out, err = run_in_session(
+        [sys.executable, "-c", SEARCH, repr(board), str(heuristic)], env=env, timeout=300
+    )
+    assert code == 0, err
+    return out.strip(), err
+
+
+@pytest.mark.parametrize(
+    ("name", "heuristic", "expected"),
+    [
+        ("korvane-4x4-pdb_555.tbl", "pdb_555", "R"),
+        ("korvane-4x4-pdb_663.tbl", None, "R"),
+        ("korvane-4x4-pdb_78.tbl", None, "R"),
+        (
+            "korvane-4x4-pdb_78.tbl",
+            "pdb_78",
+            "UnsupportedError: heuristic pdb_78 needs its tables ({path}: a named pipe, not a "
+            "table file): call korvane_solver.prepare() first",
+        ),
+    ],
+)
+def test_named_pipe_in_a_table_files_place_is_neither_read_nor_replaced(
+    name: str, heuristic: str | None, expected: str, tmp_path: Path
+) -> None:
+    pipe = tmp_path / name
+    os.mkfifo(pipe)
+    out, _ = _search(tmp_path, ONE_MOVE_4X4, heuristic)
+    assert out == expected.format(path=pipe)
+    assert stat.S_ISFIFO(pipe.stat().st_mode)
+    assert list(tmp_path.iterdir()) == [pipe]
 
 
 FORK_DURING_BUILD = textwrap.dedent(

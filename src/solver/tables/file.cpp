@@ -98,6 +98,24 @@ void write_all(int fd, const std::uint8_t* p, std::size_t n, const std::string& 
   }
 }
 
+// "" for a regular file, else what the mode names and that it is no table: "a named pipe, not a
+// table file".
+std::string not_a_file(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "a special file";
+  return std::string(kind) + ", not a table file";
+}
+
+// Why the last system call on a file failed: "no such file" or the system's text.
+std::string system_why() {
+  return errno == ENOENT ? "no such file" : std::strerror(errno);
+}
+
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -158,6 +176,7 @@ void write_file(const std::string& path, const Header& header,
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   make_directories(dir);
+  check_writable(path);
   static std::atomic<unsigned> serial{0};
   const std::string temp =
       path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
@@ -192,11 +211,18 @@ void write_file(const std::string& path, const Header& header,
 
 std::string read_file(const std::string& path, const Header& expected,
                       std::vector<std::uint8_t>& payload) {
-  Fd in;
-  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return errno == ENOENT ? "no such file" : std::string(std::strerror(errno));
+  // Anything but a regular file is refused unopened (opening a named pipe waits for a writer),
+  // and the open does not block should the path change in between.
   struct stat st;
-  if (::fstat(in.fd, &st) != 0) return std::strerror(errno);
+  if (::stat(path.c_str(), &st) != 0) return system_why();
+  if (std::string why = not_a_file(st.st_mode); !why.empty()) return why;
+  Fd in;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in.fd < 0) return system_why();
+  if (::fstat(in.fd, &st) != 0) return system_why();
+  if (std::string why = not_a_file(st.st_mode); !why.empty()) return why;
+  const int flags = ::fcntl(in.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return system_why();
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::uint8_t head[kHeaderBytes];
   if (size < kHeaderBytes || !read_all(in.fd, head, sizeof head)) {
@@ -233,6 +259,21 @@ std::string read_file(const std::string& path, const Header& expected,
     return "checksum mismatch";
   }
   return "";
+}
+
+void check_writable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;  // nothing there to replace
+  if (const std::string why = not_a_file(st.st_mode); !why.empty()) {
+    throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EEXIST, path,
+                    "cannot replace " + path + ": " + why);
+  }
+}
+
+Entry entry_at(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Entry::none;
+  return S_ISREG(st.st_mode) ? Entry::regular_file : Entry::other;
 }
 
 }  // namespace korvane::solver::tables

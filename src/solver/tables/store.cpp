@@ -192,7 +192,9 @@ std::shared_ptr<const TableSet> find_held(const SetSpec& spec, Slot& slot,
     if (spec.report_at_first_use) report_bad_file(path, why);
   }
   if (!may_build || spec.first_use == FirstUse::never) return nullptr;
-  const bool write_it = spec.first_use == FirstUse::build_and_write;
+  // Only a regular file is replaced: a directory or a named pipe in its place stays.
+  const bool write_it =
+      spec.first_use == FirstUse::build_and_write && entry_at(path) != Entry::other;
   std::shared_ptr<const TableSet> set = publish(slot, build(spec, stop, write_it));
   if (write_it) {
     try {

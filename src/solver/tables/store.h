@@ -13,8 +13,9 @@
 //   which files failed to load.
 // - find(): the set from memory, else from its sound file (a file that failed is not read again
 //   until prepare() or another directory), else as spec.first_use says: built now (once, however
-//   many threads ask; `stop` ends a build this call started), or nullptr with `why` telling why
-//   the file did not serve ("no such file", "checksum mismatch", ...).
+//   many threads ask; `stop` ends a build this call started; a file written then replaces
+//   nothing but a regular file), or nullptr with `why` telling why the file did not serve
+//   ("no such file", "checksum mismatch", "a named pipe, not a table file", ...).
 // - find_without_waiting(): the same without building, and nullptr at once while another
 //   thread loads, builds or prepares the set.
 // - prepare(): loads the file if sound, else builds the set (progress bar on stderr when
