@@ -376,5 +376,25 @@ TEST_F(TableStore, SearchesBuildInMemoryWhatANamedPipeStandsFor) {
   for (const std::string& path : {tiny, p555, p78}) EXPECT_TRUE(fs::is_fifo(path)) << path;
 }
 
+TEST_F(TableStore, PrepareRefusesWhatItCannotReplaceBeforeBuilding) {
+  const Hang guard;
+  for (const Occupant& occupant : kOccupants) {
+    SCOPED_TRACE(occupant.name);
+    fs::create_directories(dir_);
+    const std::string path =
+        tables::file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+    occupant.make(path);
+    try {
+      prepare(in_dir(Heuristic::pdb_555), false);
+      ADD_FAILURE() << "prepared";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, occupant.error);
+      EXPECT_EQ(e.path, path);
+    }
+    EXPECT_FALSE(tables_ready(Heuristic::pdb_555));  // nothing was built
+    fs::remove_all(dir_);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::solver

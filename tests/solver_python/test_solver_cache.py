@@ -8,6 +8,7 @@ import stat
 import subprocess
 import sys
 import textwrap
+from collections.abc import Callable
 from pathlib import Path
 
 import korvane_solver as ks
@@ -169,6 +170,33 @@ def test_named_pipe_in_a_table_files_place_is_neither_read_nor_replaced(
     assert out == expected.format(path=pipe)
     assert stat.S_ISFIFO(pipe.stat().st_mode)
     assert list(tmp_path.iterdir()) == [pipe]
+
+
+@pytest.mark.parametrize(
+    ("make", "error", "text"),
+    [
+        (Path.mkdir, IsADirectoryError, "[Errno 21] Is a directory"),
+        (os.mkfifo, FileExistsError, "[Errno 17] File exists"),
+    ],
+    ids=["directory", "named pipe"],
+)
+def test_prepare_refuses_what_it_cannot_replace_before_building(
+    make: Callable[[Path], None],
+    error: type[OSError],
+    text: str,
+    tmp_path: Path,
+    monkeypatch: pytest.MonkeyPatch,
+    capfd: pytest.CaptureFixture[str],
+) -> None:
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(tmp_path))
+    in_the_way = tmp_path / "korvane-4x4-pdb_555.tbl"
+    make(in_the_way)
+    with pytest.raises(error) as raised:
+        ks.prepare("pdb_555")
+    assert raised.value.filename == str(in_the_way)
+    assert str(raised.value) == f"{text}: {str(in_the_way)!r}"
+    assert capfd.readouterr().err == ""  # nothing built, nothing reported
+    assert list(tmp_path.iterdir()) == [in_the_way]
 
 
 FORK_DURING_BUILD = textwrap.dedent(

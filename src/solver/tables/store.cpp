@@ -247,6 +247,7 @@ std::string prepare(const SetSpec& spec, const std::string& directory,
     if (!held(slot)) publish(slot, std::move(set));
     return path;
   }
+  check_writable(path);  // before a build of minutes, not after it
   report_bad_file(path, why);
   std::shared_ptr<const TableSet> set = held(slot);
   if (!set) set = publish(slot, build(spec, StopControl(cancel, 0), progress));
