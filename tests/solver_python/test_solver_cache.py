@@ -172,6 +172,33 @@ def test_named_pipe_in_a_table_files_place_is_neither_read_nor_replaced(
     assert list(tmp_path.iterdir()) == [pipe]
 
 
+ONE_MOVE_5X5 = [list(range(r * 5 + 1, r * 5 + 6)) for r in range(5)]
+ONE_MOVE_5X5[4][3:] = [0, 24]
+
+
+@pytest.mark.parametrize(
+    ("name", "board", "heuristic", "then"),
+    [
+        ("korvane-4x4-pdb_555.tbl", ONE_MOVE_4X4, "pdb_555", "building it in memory"),
+        ("korvane-4x4-pdb_78.tbl", ONE_MOVE_4X4, None, "not used"),
+        ("korvane-5x5-pdb_5x5-55554.tbl", ONE_MOVE_5X5, "pdb_5x5", "building it again"),
+        ("korvane-5x5-pdb_5x5-6666.tbl", ONE_MOVE_5X5, "pdb_5x5", "not used"),
+    ],
+)
+def test_a_search_reports_a_bad_table_file_of_every_side_once(
+    name: str, board: list[list[int]], heuristic: str | None, then: str, tmp_path: Path
+) -> None:
+    bad = tmp_path / name
+    bad.write_bytes(b"junk")
+    out, err = _search(tmp_path, board, heuristic)
+    assert out == "R"
+    report = f"korvane_solver: {bad}: truncated: 4 bytes, shorter than a header; {then}\n"
+    assert report in err
+    assert err.count(f"korvane_solver: {bad}:") == 1, err
+    # Only a set that searches write is written again.
+    assert (bad.stat().st_size > 4) == (then == "building it again")
+
+
 @pytest.mark.parametrize(
     ("make", "error", "text"),
     [

@@ -18,8 +18,12 @@
 //   ("no such file", "checksum mismatch", "a named pipe, not a table file", ...).
 // - find_without_waiting(): the same without building, and nullptr at once while another
 //   thread loads, builds or prepares the set.
+// - A file that is there but does not serve is reported on stderr, once, in one shape for every
+//   side: "korvane_solver: PATH: WHY; building it again" (prepare(), and a search that writes
+//   the set), "...; building it in memory" (a search that does not), "...; not used" (a set
+//   only prepare() builds, or a call that does not build). A missing file is not reported.
 // - prepare(): loads the file if sound, else builds the set (progress bar on stderr when
-//   `progress`) and writes the file; a bad file is reported on stderr and replaced. Returns the
+//   `progress`) and writes the file; a bad file is reported and replaced. Returns the
 //   file's path. Throws Stopped when `cancel` is set, FileError when the file cannot be written
 //   (before building when something other than a regular file is in its place: see
 //   check_writable() in file.h), std::runtime_error when the system reports less memory than the
