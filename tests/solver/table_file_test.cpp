@@ -337,6 +337,27 @@ TEST_F(TableFile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
   }
 }
 
+TEST_F(TableFile, AnUnusableDirectoryIsNamedBeforeAnythingIsWritten) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "file") << "";
+  const std::pair<fs::path, fs::path> cases[] = {
+      {dir_ / "file" / "cache", dir_ / "file" / "cache"},
+      {dir_ / "file", dir_ / "file"},
+      {dir_ / "file" / "a" / "b", dir_ / "file" / "a"},
+  };
+  for (const auto& [cache, named] : cases) {
+    try {
+      tables::check_writable((cache / "t.tbl").string());
+      ADD_FAILURE() << cache << " taken";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, ENOTDIR);
+      EXPECT_EQ(e.path, named.string());
+    }
+  }
+  tables::check_writable((dir_ / "new" / "t.tbl").string());
+  EXPECT_TRUE(fs::is_directory(dir_ / "new"));
+}
+
 // A tiny set that searches build and write at first use, as they do the small 5x5 set.
 const tables::SetSpec& tiny_spec() {
   static const tables::SetSpec spec = [] {

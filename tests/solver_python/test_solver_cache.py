@@ -106,17 +106,41 @@ def test_cache_directory_need_not_be_utf8(tmp_path: Path, monkeypatch: pytest.Mo
     assert len(ks.solve(BOARD_4X4, heuristic="pdb_555")) == 12
 
 
-def test_unusable_cache_directory_is_an_os_error_naming_it(
-    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
-) -> None:
-    blocker = tmp_path / "file"
-    blocker.write_bytes(b"")
-    cache = blocker / "cache"
-    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(cache))
-    with pytest.raises(NotADirectoryError) as raised:
+# prepare() in a process of its own (no tables in memory), then searches: its error, then their
+# solutions.
+PREPARE_UNUSABLE = textwrap.dedent(
+    """
+    import korvane_solver as ks
+    try:
         ks.prepare("pdb_555")
-    assert raised.value.filename == str(cache)
-    assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"
+    except OSError as e:
+        print(type(e).__name__, e.filename, e, sep="\\n")
+    one_move = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]
+    print(ks.solve(one_move), ks.solve(one_move, heuristic="pdb_555"))
+    """
+)
+
+
+@pytest.mark.parametrize(
+    ("cache", "named"),
+    [("file/cache", "file/cache"), ("file", "file"), ("file/a/b", "file/a")],
+    ids=["under a file", "a file", "deep under a file"],
+)
+def test_unusable_cache_directory_is_an_os_error_naming_it(
+    cache: str, named: str, tmp_path: Path
+) -> None:
+    (tmp_path / "file").write_bytes(b"")
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path / cache))
+    code, out, err = run_in_session([sys.executable, "-c", PREPARE_UNUSABLE], env=env)
+    assert code == 0, err
+    path = str(tmp_path / named)
+    assert out.splitlines() == [
+        "NotADirectoryError",
+        path,
+        f"[Errno 20] Not a directory: {path!r}",
+        "R R",  # searches still work, with tables in memory
+    ]
+    assert err == ""  # refused before building, and nothing to report
 
 
 # A search in a process of its own, with the cache directory given: its solution or its

@@ -49,6 +49,12 @@ std::uint32_t load32(const std::uint8_t* p) {
   throw FileError(code, path, what + " " + path + ": " + std::strerror(code));
 }
 
+// The directory a file's path names: "." for a bare name, "/" for a file at the root.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 void make_directories(const std::string& dir) {
   if (dir.empty()) return;
   std::string partial;
@@ -173,10 +179,8 @@ void write_file(const std::string& path, const Header& header,
   std::uint8_t head[kHeaderBytes];
   encode_header(header, sum, head);
 
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  make_directories(dir);
   check_writable(path);
+  const std::string dir = directory_of(path);
   static std::atomic<unsigned> serial{0};
   const std::string temp =
       path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
@@ -262,7 +266,18 @@ std::string read_file(const std::string& path, const Header& expected,
 }
 
 void check_writable(const std::string& path) {
+  const std::string dir = directory_of(path);
+  make_directories(dir);
   struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) fail("cannot use directory", dir);
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;  // a file of that name is there: mkdir() met it and let it be
+    fail("cannot create directory", dir);
+  }
+  // Root may write anywhere but on a read-only file system, which this finds too.
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    fail("cannot write to directory", dir);
+  }
   if (::stat(path.c_str(), &st) != 0) return;  // nothing there to replace
   if (const std::string why = not_a_file(st.st_mode); !why.empty()) {
     throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EEXIST, path,

@@ -23,8 +23,10 @@
 //   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
 //   removes the temporary file and throws FileError (options.h) naming the path and the cause.
 //   It throws check_writable()'s FileError before writing anything.
-// - check_writable() throws FileError when no table file may be written at `path`: something
-//   other than a regular file is there (EISDIR for a directory, EEXIST for anything else).
+// - check_writable() creates the path's directory if needed and throws FileError when no table
+//   file may be written at `path`: the directory cannot be made, is not one or cannot be written
+//   (the system's error, naming the directory: ENOTDIR, EACCES, EROFS, ...), or something other
+//   than a regular file is there (EISDIR for a directory, EEXIST for anything else).
 // - read_file() returns "" and fills `payload` when the file matches `expected` (kind,
 //   side, count, width) and both checksums; otherwise it returns why not ("no such file",
 //   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...", "a named
