@@ -17,8 +17,9 @@
 //
 // Contract:
 // - Only a regular file (or a link to one) is a table file: anything else at its path (a
-//   directory, a named pipe, a socket, a device) is never opened for writing, never replaced,
-//   and read only as far as fstat() on a non-blocking open, so a named pipe cannot block.
+//   directory, a named pipe, a socket, a device) is never read and never replaced. read_file()
+//   looks at the path before opening it, and opens it non-blocking and checks it again should
+//   it change in between, so a named pipe cannot block it.
 // - write_file() creates the directory if needed, writes a temporary file next to the
 //   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
 //   removes the temporary file and throws FileError (options.h) naming the path and the cause.
