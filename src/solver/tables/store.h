@@ -26,7 +26,8 @@
 //   progress.h when `progress`: on stderr when it is a terminal) and writes the file; a bad
 //   file is reported and replaced. Returns the file's path. Throws Stopped when `cancel` is set,
 //   FileError when the file cannot be written (its directory and its place checked before
-//   building: check_writable() in file.h), std::runtime_error when the system reports less memory than the build needs.
+//   building: check_writable() in file.h), std::runtime_error when the system reports less
+//   memory than the build needs.
 // All functions are thread-safe. A child of fork() finds the sets its parent held, and builds
 // or loads itself any set a thread of the parent was building or loading at the fork.
 // KORVANE_SOLVER_HOLD_BUILD=<path> makes every build create that file as it starts and wait,
