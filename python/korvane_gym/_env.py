@@ -95,7 +95,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
 
     _spec: EnvSpec | None = None
 
-    @property  # type: ignore[override]
+    @property
     def spec(self) -> EnvSpec | None:
         """The environment's spec, set by gymnasium.make. The limit given to make (as
         ``max_episode_steps=n``) becomes the environment's own as make sets it, so that it, not

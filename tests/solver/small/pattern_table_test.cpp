@@ -1,14 +1,13 @@
-// Pattern tables from the builder against a plain breadth-first search of their abstract space
-// written here, and the placement ranking they are indexed by.
+// The 4x4 pattern tables from the builder against a plain breadth-first search of their abstract
+// space written here, and the placement ranks they are indexed by.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
 
-#include "src/common/random.h"
-#include "src/solver/board.h"
 #include "src/solver/small/pattern_builder.h"
 #include "src/solver/small/placement.h"
+#include "tests/common/puzzle.h"
 
 namespace korvane::solver::small {
 namespace {
@@ -91,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(SmallPatterns, PatternTable,
                                            Pattern{{14, 15, 12}, 4}, Pattern{{2, 3, 4, 8}, 2}));
 
 TEST(PatternTable, PlacementsRoundTripThroughTheirIndex) {
-  common::Rng rng(7);
+  korvane::testing::TestRandom rng(7);
   for (unsigned k = 1; k <= 8; ++k) {
     const std::uint64_t n = placement_count(k);
     for (int trial = 0; trial < 2000; ++trial) {
-      const std::uint64_t index = trial == 0 ? 0 : trial == 1 ? n - 1 : rng.below(n);
+      const std::uint64_t index = trial == 0   ? 0
+                                  : trial == 1 ? n - 1
+                                               : rng.below(static_cast<std::uint32_t>(n));
       std::uint8_t cells[8];
       placement_unrank(index, k, cells);
       std::uint32_t used = 0;
