@@ -83,6 +83,16 @@ OFFSETS: Final = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
 TILE_GOES: Final = {"U": "down", "D": "up", "L": "right", "R": "left"}
 
 
+def search_seconds() -> float:
+    """The helper's time limit: $KORVANE_PLAY_SEARCH_SECONDS when it is a positive number of
+    seconds (the tests set one, not to depend on the machine's speed), else SEARCH_SECONDS."""
+    try:
+        seconds = float(os.environ.get("KORVANE_PLAY_SEARCH_SECONDS", ""))
+    except ValueError:
+        return SEARCH_SECONDS
+    return seconds if 0 < seconds < float("inf") else SEARCH_SECONDS
+
+
 def method_for(side: int) -> str:
     """How the helper solves a board of this side: optimal search up to 4, a search bounded by
     1.5 x optimal up to 7, the fast solver above."""
@@ -170,9 +180,9 @@ class Helper:
         try:
             try:
                 if method == "optimal":
-                    moves = korvane_solver.solve(board, time_limit=SEARCH_SECONDS)
+                    moves = korvane_solver.solve(board, time_limit=search_seconds())
                 elif method == "bounded":
-                    moves = korvane_solver.solve(board, weight=1.5, time_limit=SEARCH_SECONDS)
+                    moves = korvane_solver.solve(board, weight=1.5, time_limit=search_seconds())
                 else:
                     moves = korvane_solver.solve(board, optimal=False)
             except TimeoutError:

@@ -21,7 +21,7 @@
 #include "src/common/random.h"
 #include "src/solver/board.h"
 #include "src/solver/small/distance_table.h"
-#include "src/solver/small/pattern_db.h"
+#include "src/solver/small/pattern_builder.h"
 #include "src/solver/solve.h"
 #include "src/solver/tables/store.h"
 

@@ -22,7 +22,7 @@
 #include <map>
 #include <memory>
 
-#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/pattern_builder.h"
 #include "src/solver/large/search.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"

@@ -3,7 +3,9 @@
 A board is what ``korvane.PuzzleCore.get_puzzle()`` returns: N lists of N ints, 0 the blank
 (any sequence of sequences of ints, or a 2-D integer numpy array, is accepted as well). A
 solution is a str of the letters U, D, L and R naming where the blank goes, ready for
-``PuzzleCore.move_sequence``; a solved board's solution is "".
+``PuzzleCore.move_sequence``; a solved board's solution is "". By default a board of side 4
+or less is solved optimally and a larger one by the fast solver (valid and short); the options
+ask for an optimal solution on every side, a bounded one, or the fast solver on every side.
 
     >>> import korvane, korvane_solver as ks
     >>> game = korvane.PuzzleCore(4)
@@ -19,6 +21,7 @@ import builtins
 import numbers
 import os
 import sys
+import time
 from collections.abc import Generator, Iterable, Sequence
 from dataclasses import dataclass
 from pathlib import Path
@@ -65,7 +68,12 @@ _HEURISTIC_INFO = _native.heuristics()
 HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 """The heuristic names this build knows: the side-independent ones, then by side."""
 
-# The largest side solve_many hands to the search, for a call that searches every board.
+# The largest side searched (optimally) by default: a 4x4 search is quick with its pattern
+# tables, a 5x5 one can take hours; larger boards go to the fast solver. The command line's
+# default is this one too.
+_OPTIMAL_MAX_SIDE = 4
+# The largest side searched when a search is asked for: every side (the search says which it
+# cannot serve).
 _SEARCH_EVERY_SIDE = sys.maxsize
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
@@ -77,11 +85,13 @@ class SearchResult:
     """What search() found.
 
     ``moves`` is the solution and ``length`` its number of moves; ``nodes`` the nodes the search
-    expanded and ``seconds`` its time; ``heuristic`` the heuristic it used (None for the fast
-    solver); ``lower_bound`` a proven lower bound on the optimal length (the heuristic's value at
-    the start; on sides 5 and up what the search proved, with length <= weight x it); ``weight``
-    the bound on length / optimal (None for the fast solver); ``optimal`` whether the length is
-    proven optimal.
+    expanded and ``seconds`` its time (the fast solver's too); ``heuristic`` the heuristic it
+    used (None for the fast solver); ``lower_bound`` a proven lower bound on the optimal length
+    (the heuristic's value at the start; on sides 5 and up what the search proved, with length
+    <= weight x it; the Manhattan distance for the fast solver). What the solution guarantees:
+    ``weight`` the proven bound on length / optimal (1.0 for an optimal search, W for a
+    bounded one, None for the fast solver, which proves none); ``optimal`` whether the length
+    is proven optimal (a search without a weight: by default on sides up to 4).
     """
 
     moves: str
@@ -166,12 +176,6 @@ def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:
     return board
 
 
-def _check_optimal(optimal: object) -> bool:
-    if not isinstance(optimal, bool):
-        raise TypeError(f"optimal must be a bool, not {_type_name(optimal)}")
-    return optimal
-
-
 # The values' rules are the solver's (_native.check_*); only the types are checked here.
 
 
@@ -206,18 +210,49 @@ def _check_count(value: object, name: str) -> int:
     return _native.check_count(int(value), name, None)
 
 
-def _check_search_options(
-    optimal: object, weight: object, heuristic: object
-) -> tuple[bool, float, str | None]:
-    """The options of a search; weight and heuristic are refused for the fast solver."""
-    fast = not _check_optimal(optimal)
+@dataclass(frozen=True, slots=True)
+class _Plan:
+    """How the options answer a board: searched (with this weight and heuristic) when its side
+    is at most search_max_side, else by the fast solver."""
+
+    search_max_side: int
+    weight: float
+    heuristic: str | None
+
+    def searches(self, rows: object) -> bool:
+        return _side(rows) <= self.search_max_side
+
+
+def _plan(optimal: object, weight: object, heuristic: object) -> _Plan:
+    """The options checked. optimal=None searches where asked (a weight or a heuristic) or
+    where an optimal search is quick (sides up to _OPTIMAL_MAX_SIDE); optimal=True searches for
+    a proof on every side, optimal=False takes the fast solver (no weight or heuristic)."""
+    if optimal is not None and not isinstance(optimal, bool):
+        raise TypeError(f"optimal must be a bool or None, not {_type_name(optimal)}")
     w = _check_weight(weight)
     h = _check_heuristic(heuristic)
-    if fast and weight is not None:
-        raise ValueError("weight applies to the search (optimal=True), not the fast solver")
-    if fast and heuristic is not None:
-        raise ValueError("heuristic applies to the search (optimal=True), not the fast solver")
-    return not fast, w, h
+    if optimal is False:
+        if weight is not None:
+            raise ValueError("weight applies to the search (optimal=True), not the fast solver")
+        if heuristic is not None:
+            raise ValueError("heuristic applies to the search (optimal=True), not the fast solver")
+        return _Plan(0, w, h)
+    if optimal is True and w != 1.0:
+        raise ValueError(
+            f"optimal=True asks for a proven optimal solution and weight={weight!r} for one up to"
+            " that many times as long: give one of them"
+        )
+    if optimal or weight is not None or heuristic is not None:
+        return _Plan(_SEARCH_EVERY_SIDE, w, h)
+    return _Plan(_OPTIMAL_MAX_SIDE, w, h)
+
+
+def _side(rows: object) -> int:
+    """The board's row count; 0 for an object without one (the native checks say what it is)."""
+    try:
+        return len(rows)  # type: ignore[arg-type]
+    except TypeError:
+        return 0
 
 
 def _threads(threads: object) -> int:
@@ -237,46 +272,60 @@ def is_solvable(board: Board) -> bool:
 def solve(
     board: Board,
     *,
-    optimal: bool = True,
+    optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
 ) -> str:
-    """A solution of the board: optimal by default.
+    """A solution of the board: by default optimal on sides up to 4 (a search of milliseconds)
+    and the fast solver's above (valid and short, not optimal: an optimal 5x5 search can take
+    hours).
 
-    ``weight=W`` (a real number >= 1) allows a solution up to W times the optimal length, found
-    faster. ``heuristic`` names the search's heuristic (one of HEURISTICS; None chooses the
-    strongest at hand). ``optimal=False`` uses the fast solver instead: any side, a valid short
-    solution, not optimal (weight and heuristic do not apply). ``time_limit`` in seconds raises
-    TimeoutError when it passes.
+    ``optimal=True`` searches for an optimal solution on every side; ``weight=W`` (a real
+    number >= 1) searches for one at most W times the optimal length, found faster (any side
+    the search serves). ``heuristic`` names the search's heuristic (one of HEURISTICS; None
+    chooses the strongest at hand); naming one asks for a search too. ``optimal=False`` uses
+    the fast solver on every side (weight and heuristic do not apply). ``time_limit`` in
+    seconds raises TimeoutError when it passes. search() tells what the solution guarantees.
 
-    Raises ValueError for a board that cannot be solved, and MemoryError, before any work,
-    when a fast solution might not fit in one str (see iter_solve).
+    Raises ValueError for a board that cannot be solved, UnsupportedError for a search the
+    solver cannot serve, and MemoryError, before any work, when a fast solution might not fit
+    in one str (see iter_solve).
     """
-    search_mode, w, h = _check_search_options(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
-    if not search_mode:
+    if not plan.searches(rows):
         return _native.solve_fast(rows, limit)
-    return _native.search(rows, h, w, limit, _cache_for(rows, h)).moves
+    h = plan.heuristic
+    return _native.search(rows, h, plan.weight, limit, _cache_for(rows, h)).moves
 
 
 def search(
     board: Board,
     *,
-    optimal: bool = True,
+    optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
 ) -> SearchResult:
-    """solve() with what the search did: a SearchResult. The options are solve()'s."""
-    search_mode, w, h = _check_search_options(optimal, weight, heuristic)
+    """solve() with what it did and what its solution guarantees: a SearchResult.
+
+    The options and the default are solve()'s: ``optimal`` in the result says whether the
+    length is proven optimal (True for a search without a weight, by default on sides up to 4)
+    and ``weight`` the proven bound on length / optimal (1.0, W, or None for the fast solver,
+    which guarantees no bound but ``lower_bound``, the Manhattan distance).
+    """
+    plan = _plan(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
-    if not search_mode:
+    if not plan.searches(rows):
+        start = time.perf_counter()
         bound = _native.lower_bound(rows, "manhattan", b"")
         moves = _native.solve_fast(rows, limit)
-        return SearchResult(moves, len(moves), 0, 0.0, None, bound, None, False)
+        seconds = time.perf_counter() - start
+        return SearchResult(moves, len(moves), 0, seconds, None, bound, None, False)
+    h, w = plan.heuristic, plan.weight
     r = _native.search(rows, h, w, limit, _cache_for(rows, h))
     moves = r.moves
     return SearchResult(
@@ -289,7 +338,7 @@ def solve_many(
     boards: Iterable[Board],
     *,
     threads: int | None = None,
-    optimal: bool = True,
+    optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
@@ -302,7 +351,7 @@ def solve_many(
     boards: Iterable[Board],
     *,
     threads: int | None = None,
-    optimal: bool = True,
+    optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
@@ -314,7 +363,7 @@ def solve_many(
     boards: Iterable[Board],
     *,
     threads: int | None = None,
-    optimal: bool = True,
+    optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
@@ -322,8 +371,10 @@ def solve_many(
 ) -> list[str] | list[str | Exception]:
     """solve() of every board, across native threads; the solutions in input order.
 
-    ``threads=None`` uses every core this process may run on; ``time_limit`` applies to each
-    board. ``boards`` may also be a 3-D integer numpy array.
+    The options and the default are solve()'s (by default each board of side 4 or less is
+    searched optimally, each larger one solved by the fast solver). ``threads=None`` uses every
+    core this process may run on; ``time_limit`` applies to each board. ``boards`` may also be
+    a 3-D integer numpy array.
 
     A board that cannot be answered raises its error with the board's index before the text
     (``ValueError: boards[3]: the board cannot be solved: ...``, ``TimeoutError: boards[0]:
@@ -333,7 +384,7 @@ def solve_many(
     cannot be is given its exception in its place, the one ``solve(board)`` with the same
     options raises (no index before its text). Bad options raise either way.
     """
-    search_mode, w, h = _check_search_options(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)
     count = _threads(threads)
     if not isinstance(return_exceptions, bool):
@@ -357,12 +408,12 @@ def solve_many(
         rows = listed
     answers = _native.solve_many(
         rows,
-        h,
-        w,
+        plan.heuristic,
+        plan.weight,
         limit,
         count,
-        _cache() if search_mode else b"",
-        _SEARCH_EVERY_SIDE if search_mode else 0,
+        _cache() if plan.search_max_side > _LARGEST_TABLELESS_SIDE else b"",
+        plan.search_max_side,
         return_exceptions,
     )
     for i, fault in faults.items():
@@ -373,7 +424,7 @@ def solve_many(
 def iter_solve(
     board: Board,
     *,
-    optimal: bool = False,
+    optimal: bool | None = None,
     chunk: int = _DEFAULT_CHUNK,
     weight: float | None = None,
     heuristic: str | None = None,
@@ -381,21 +432,25 @@ def iter_solve(
 ) -> Generator[str, None, None]:
     """The solution as str chunks of at most ``chunk`` letters, in bounded memory.
 
-    By default the fast solver, streamed while it runs (a 1000x1000 board's billions of moves
-    are never held whole); ``time_limit`` does not apply to it (close the generator to stop
-    it). With ``optimal=True`` the search runs first, as in solve(), and its solution is
-    handed out in chunks. ``"".join(iter_solve(b, **o)) == solve(b, **o)``. The board is
-    checked at the call; closing or dropping the generator stops the work.
+    The options and the default are solve()'s, and ``"".join(iter_solve(b, **o)) == solve(b,
+    **o)``. A board solve() searches (by default one of side 4 or less) is searched first and
+    its solution handed out in chunks; one it gives the fast solver (by default any larger
+    board; every board with ``optimal=False``) is streamed while the solver runs (a
+    1000x1000 board's billions of moves are never held whole), and ``time_limit`` does not
+    apply to that stream (close the generator to stop it). The board is checked at the call;
+    closing or dropping the generator stops the work.
     """
-    search_mode, w, h = _check_search_options(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic)
     size = _check_count(chunk, "chunk")
-    if search_mode:
-        moves = solve(board, weight=weight, heuristic=h, time_limit=time_limit)
+    rows = _rows(board)
+    if plan.searches(rows):
+        moves = solve(
+            board, optimal=optimal, weight=weight, heuristic=heuristic, time_limit=time_limit
+        )
         return _pieces(moves, size)
     if time_limit is not None:
         raise ValueError("time_limit does not apply to a streamed fast solution: close it to stop")
-    del w
-    return _drain(_native.FastStream(_rows(board), size))
+    return _drain(_native.FastStream(rows, size))
 
 
 def _pieces(moves: str, size: int) -> Generator[str, None, None]:

@@ -30,8 +30,9 @@ from typing import Any, TypeVar
 import korvane_solver as ks
 from korvane_solver import _native
 
-# Boards of this side or less are solved optimally by default, larger ones by the fast solver.
-OPTIMAL_MAX_SIDE = 4
+# Boards of this side or less are solved optimally by default, larger ones by the fast solver:
+# the library's default.
+OPTIMAL_MAX_SIDE = ks._OPTIMAL_MAX_SIDE
 # Stdin boards handed to solve_many at a time with --threads (one when a person types them).
 _BATCH = 256
 ERROR_LINE = "error"
@@ -164,23 +165,19 @@ def _items(args: Sequence[str], stdin: Iterable[str]) -> Iterator[Item]:
 
 @dataclass(frozen=True, slots=True)
 class Mode:
-    """How a board is solved: ``optimal`` False is the fast solver."""
+    """How a board is solved: ``optimal`` False is the fast solver, True a search (bounded by
+    ``weight`` when there is one)."""
 
     optimal: bool
     weight: float | None
 
-    def describe(self) -> str:
-        if not self.optimal:
-            return "fast"
-        return "optimal" if self.weight in (None, 1.0) else f"weight {self.weight:g}"
-
     def keywords(self, time_limit: float | None) -> dict[str, Any]:
         """The solver's options for this mode (the fast solver takes no time limit)."""
-        return {
-            "optimal": self.optimal,
-            "weight": self.weight,
-            "time_limit": time_limit if self.optimal else None,
-        }
+        if not self.optimal:
+            return {"optimal": False}
+        # A weight asks for the bounded search by itself; optimal=True asks for a proof.
+        optimal = True if self.weight is None else None
+        return {"optimal": optimal, "weight": self.weight, "time_limit": time_limit}
 
 
 def _mode(options: argparse.Namespace, side: int) -> Mode:
@@ -227,7 +224,7 @@ def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], o
         start = time.perf_counter()
         bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
         length = 0
-        for piece in ks.iter_solve(item.board):
+        for piece in ks.iter_solve(item.board, optimal=False):
             write(piece)
             length += len(piece)
         if options.stats:
@@ -298,6 +295,7 @@ def _progress(total: int | None, typed: bool) -> _native.Progress:
     return _native.Progress("", total or 0, "board", False if typed or total == 1 else None)
 
 
+
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the
 # option's name comes first there.
 
@@ -353,21 +351,23 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
             "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
             f"distance). Exit status: 0 all answered, {EXIT_TIMEOUT} a search ran out of its time "
             f"limit, {EXIT_BAD} a bad board or bad options, {EXIT_UNSUPPORTED} a request the "
-            "solver does not support (a search on a side above 8), the largest when several "
-            f"apply; {EXIT_INTERRUPTED} interrupted."
+            "solver does not support (such as a search on a side it does not search: the message "
+            f"says), the largest when several apply; {EXIT_INTERRUPTED} interrupted."
         ),
     )
     parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
     how = parser.add_mutually_exclusive_group()
     how.add_argument(
-        "--optimal", action="store_true", help="optimal solutions for every side (slow above 4)"
+        "--optimal",
+        action="store_true",
+        help=f"optimal solutions for every side the search serves (slow above {OPTIMAL_MAX_SIDE})",
     )
     how.add_argument("--fast", action="store_true", help="the fast solver for every side")
     parser.add_argument(
         "--weight",
         type=_weight,
         metavar="W",
-        help="bounded search: solutions at most W times the optimal length, any side",
+        help="bounded search: solutions at most W times the optimal length, any side it serves",
     )
     parser.add_argument(
         "--threads",

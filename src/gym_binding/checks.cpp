@@ -11,6 +11,7 @@ namespace nb = nanobind;
 using namespace nb::literals;
 
 namespace korvane::gym_binding {
+
 int to_int64(nb::handle value, std::int64_t& out) {
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);

@@ -1,3 +1,4 @@
+// Heuristics of a whole board: Manhattan distance and linear conflicts.
 #include "src/solver/heuristics.h"
 
 #include <algorithm>

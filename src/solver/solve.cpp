@@ -11,11 +11,12 @@
 #include "src/solver/fast/solver.h"
 #include "src/solver/heuristics.h"
 #include "src/solver/large/board.h"
-#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/pattern_set.h"
 #include "src/solver/large/search.h"
 #include "src/solver/small/distance_table.h"
 #include "src/solver/small/ida.h"
-#include "src/solver/small/pattern_db.h"
+#include "src/solver/small/pattern_policy.h"
+#include "src/solver/small/pattern_set.h"
 #include "src/solver/stop_control.h"
 #include "src/solver/tables/store.h"
 
@@ -123,6 +124,8 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
   guard(board);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
+  // A table build started here answers the caller's cancel as a search's does.
+  const StopControl stop(options.cancel, options.time_limit);
   if (board.side >= 5) {
     // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
     // search's (its pattern tables), past its sides linear conflicts.
@@ -134,7 +137,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     check_search_side(board.side);
     const Heuristic used = resolve(board.side, heuristic, directory);
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, StopControl());
+    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
     return large::lower_bound(board, used, set.get());
   }
   const Heuristic used = resolve(board.side, heuristic, directory);
@@ -148,7 +151,7 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return small::lower_bound(board, *tables_4x4(used, directory, StopControl()));
+      return small::lower_bound(board, *tables_4x4(used, directory, stop));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }

@@ -78,14 +78,37 @@ bool move_blank(std::vector<Cell>& cells, std::size_t side, char letter) {
   return move_blank(std::span<Cell>(cells), side, letter);
 }
 
+// Plays the letters on `cells` (the blank found once, so that long solutions on large boards
+// replay fast) and returns how many were played: moves.size(), or the index of the first one
+// that is illegal (nothing moved for it or after it).
+template <class Cell>
+std::size_t play(std::vector<Cell>& cells, std::size_t side, std::string_view moves) {
+  const std::size_t n = cells.size();
+  std::size_t at = blank_of(std::span<const Cell>(cells));
+  if (at == n) return 0;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::size_t r = at / side, c = at % side;
+    std::size_t to = n;
+    if (moves[i] == 'U' && r > 0) to = at - side;
+    if (moves[i] == 'D' && r + 1 < side) to = at + side;
+    if (moves[i] == 'L' && c > 0) to = at - 1;
+    if (moves[i] == 'R' && c + 1 < side) to = at + 1;
+    if (to == n) return i;
+    cells[at] = cells[to];
+    cells[to] = 0;
+    at = to;
+  }
+  return moves.size();
+}
+
 // Whether the letters are all legal from `start` and end on the goal.
 template <class Cell>
 ::testing::AssertionResult solves(std::vector<Cell> cells, std::size_t side,
                                   std::string_view moves) {
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (!move_blank(cells, side, moves[i])) {
-      return ::testing::AssertionFailure() << "move " << i << " '" << moves[i] << "' is illegal";
-    }
+  const std::size_t played = play(cells, side, moves);
+  if (played < moves.size()) {
+    return ::testing::AssertionFailure()
+           << "move " << played << " '" << moves[played] << "' is illegal";
   }
   if (!is_goal(std::span<const Cell>(cells))) {
     return ::testing::AssertionFailure() << "the moves end off the goal";

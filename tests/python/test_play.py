@@ -25,6 +25,9 @@ pyte = pytest.importorskip("pyte")
 
 PLAY = Path(__file__).resolve().parents[2] / "examples" / "play.py"
 T = TypeVar("T")
+# How long a wait for the screen may take before the test fails: long, since only a hung game
+# takes it, and an instrumented build on a loaded machine is slow.
+PATIENCE = 60.0
 
 # Keys name where a tile goes; the value is the blank's letter.
 KEYS = {
@@ -50,20 +53,24 @@ KEYS = {
 class Terminal:
     """play.py in a pseudo-terminal, its output rendered into an emulated screen."""
 
-    def __init__(self, *args: str, rows: int = 24, cols: int = 80) -> None:
+    def __init__(
+        self, *args: str, rows: int = 24, cols: int = 80, search_seconds: str | None = None
+    ) -> None:
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         # curses takes LINES and COLUMNS over the terminal's own size (pytest-xdist sets them).
         env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS")}
         env.update(TERM="xterm", LC_ALL="C.UTF-8")
+        if search_seconds is not None:
+            env["KORVANE_PLAY_SEARCH_SECONDS"] = search_seconds
         self.child = pexpect.spawn(
-            sys.executable, [str(PLAY), *args], env=env, dimensions=(rows, cols), timeout=10
+            sys.executable, [str(PLAY), *args], env=env, dimensions=(rows, cols), timeout=PATIENCE
         )
 
     def text(self) -> str:
         return "\n".join(self.screen.display)
 
-    def wait_for(self, found: Callable[[], T | None], what: str, timeout: float = 10) -> T:
+    def wait_for(self, found: Callable[[], T | None], what: str, timeout: float = PATIENCE) -> T:
         deadline = time.monotonic() + timeout
         while True:
             value = found()
@@ -109,8 +116,10 @@ class Terminal:
 def start() -> Callable[..., Terminal]:
     started: list[Terminal] = []
 
-    def make(*args: str, rows: int = 24, cols: int = 80) -> Terminal:
-        term = Terminal(*args, rows=rows, cols=cols)
+    def make(
+        *args: str, rows: int = 24, cols: int = 80, search_seconds: str | None = None
+    ) -> Terminal:
+        term = Terminal(*args, rows=rows, cols=cols, search_seconds=search_seconds)
         started.append(term)
         return term
 
@@ -215,7 +224,7 @@ def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
         [sys.executable, str(PLAY), *args],
         capture_output=True,
         text=True,
-        timeout=30,
+        timeout=PATIENCE,
         stdin=subprocess.DEVNULL,
     )
     assert result.returncode == 2
@@ -234,19 +243,22 @@ def test_bad_argument_exits_2_with_a_message(args: list[str]) -> None:
 
 # The way a tile slides -> the letter of the blank, which goes the other way.
 BLANK_FOR = {"down": "U", "up": "D", "right": "L", "left": "R"}
+# The helper's time limit (KORVANE_PLAY_SEARCH_SECONDS) for the tests that need an optimal
+# answer: far past any wait, so that a slow machine never gets the fast solver's instead.
+NO_LIMIT = "3600"
 
 
 def test_hint_names_a_tile_whose_slide_starts_an_optimal_solution(
     start: Callable[..., Terminal],
 ) -> None:
     pytest.importorskip("korvane_solver")
-    term = start("3")
+    # A time limit no search reaches: the hint is optimal however slow the machine.
+    term = start("3", search_seconds=NO_LIMIT)
     board, moves = term.wait_for(term.state, "the board")
     term.child.send("?")
     shown = term.wait_for(
         lambda: re.search(r"hint: slide (\d) (up|down|left|right) \(optimal\)", term.text()),
         "the hint",
-        timeout=30,
     )
     tile, way = int(shown.group(1)), shown.group(2)
     letter = BLANK_FOR[way]
@@ -295,7 +307,6 @@ def test_hint_fits_at_the_smallest_size_asked_for(
             re.M,
         ),
         "the whole hint",
-        timeout=60,
     )
     letter = BLANK_FOR[shown.group(2)]
     r, c = blank_of(board)
@@ -307,13 +318,12 @@ def test_hint_fits_at_the_smallest_size_asked_for(
 
 def test_S_plays_an_optimal_solution_out(start: Callable[..., Terminal]) -> None:
     pytest.importorskip("korvane_solver")
-    term = start("3")
+    term = start("3", search_seconds=NO_LIMIT)
     board, _ = term.wait_for(term.state, "the board")
     term.child.send("S")
     shown = term.wait_for(
         lambda: re.search(r"Solved in \d+:\d+:\d+ with (\d+) moves!", term.text()),
         "the solved message",
-        timeout=60,
     )
     assert int(shown.group(1)) == distances(3)[flat(board)]
     assert term.board() == goal(3)
@@ -325,9 +335,7 @@ def test_any_key_stops_the_play_out(start: Callable[..., Terminal]) -> None:
     term = start("6")
     term.wait_for(term.state, "the board")
     term.child.send("S")
-    term.wait_for(
-        lambda: re.search(r"solving \(.*\), any key stops", term.text()), "the play-out", timeout=60
-    )
+    term.wait_for(lambda: re.search(r"solving \(.*\), any key stops", term.text()), "the play-out")
     term.wait_for(lambda: (term.moves() or 0) >= 3, "a few moves played")
     term.child.send("x")
     term.wait_for(lambda: "stopped" in term.text(), "the stop")

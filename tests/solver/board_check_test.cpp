@@ -1,3 +1,5 @@
+// Checks of boards from outside (board_check.h): the first fault and its text, the same rule on
+// a Board for the front door, and why a board cannot be solved.
 #include "src/solver/board_check.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2, 3, 3},
                   "tile 3 appears twice, at (1, 0) and (1, 1), and the blank is missing"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// The front door's guard: make_board's rule and texts on a Board, and the shape's own text.
+TEST(BoardError, MakeBoardsRuleAndTheShape) {
+  EXPECT_EQ(board_error(Board{2, {3, 1, 0, 2}}), "");
+  EXPECT_EQ(board_error(Board{2, {1, 2, 3, 4}}), "cell (1, 1) holds 4, expected 0 to 3");
+  EXPECT_EQ(board_error(Board{3, {0, 1, 2, 3, 4, 5, 6, 7, 0}}),
+            "the blank appears twice, at (0, 0) and (2, 2), and tile 8 is missing");
+  const std::string shape = "a board needs side x side cells and a side of 1 to 65535";
+  EXPECT_EQ(board_error(Board{0, {}}), shape);
+  EXPECT_EQ(board_error(Board{3, {1, 2, 3, 4, 5, 6, 7, 0}}), shape);
+  EXPECT_EQ(board_error(Board{kMaxSide + 1, {}}), shape);
+}
 
 // The reason is given exactly when is_solvable says no, on every side.
 TEST(UnsolvableReason, AgreesWithIsSolvable) {

@@ -1,8 +1,13 @@
+// Boards: the solvability rule, and random boards: solvable, a permutation, the same per seed,
+// and uniform over the solvable boards.
 #include "src/solver/board.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace korvane::solver {
 namespace {
@@ -33,6 +38,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParityCase{
             "side4_blank_up", {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 13, 14, 15, 12}}, true}),
     [](const testing::TestParamInfo<ParityCase>& info) { return info.param.name; });
+
+TEST(RandomBoard, SolvablePermutationsFixedBySeed) {
+  for (std::size_t side : {1u, 2u, 3u, 4u, 7u}) {
+    for (std::uint64_t seed = 0; seed < 50; ++seed) {
+      const Board b = random_solvable_board(side, seed);
+      ASSERT_EQ(b.side, side);
+      std::vector<std::uint32_t> sorted = b.cells;
+      std::sort(sorted.begin(), sorted.end());
+      for (std::uint32_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
+      EXPECT_TRUE(is_solvable(b));
+      EXPECT_EQ(random_solvable_board(side, seed).cells, b.cells);
+    }
+  }
+  EXPECT_NE(random_solvable_board(4, 1).cells, random_solvable_board(4, 2).cells);
+  EXPECT_THROW(random_solvable_board(0, 1), std::invalid_argument);
+}
+
+// The 12 solvable 2x2 boards each come up about 1/12 of the time (a generous bound: a biased
+// shuffle or a skewed repair of unsolvable boards misses it by far).
+TEST(RandomBoard, UniformOverTheSolvable2x2Boards) {
+  std::map<std::vector<std::uint32_t>, int> counts;
+  const int draws = 24000;
+  for (int seed = 0; seed < draws; ++seed) ++counts[random_solvable_board(2, seed).cells];
+  EXPECT_EQ(counts.size(), 12u);
+  for (const auto& [cells, n] : counts) {
+    EXPECT_NEAR(n, draws / 12, 200);
+  }
+}
 
 }  // namespace
 }  // namespace korvane::solver

@@ -1,4 +1,5 @@
-"""The table cache: where it is, prepare() into it, and a damaged file found and rebuilt."""
+"""The table cache: where it is, prepare() into it, a damaged file found and rebuilt, and a
+child forked during a build."""
 
 from __future__ import annotations
 
@@ -10,6 +11,7 @@ from pathlib import Path
 
 import korvane_solver as ks
 import pytest
+from solver_boards import run_in_session
 from terminal import terminal
 
 pytestmark = pytest.mark.skipif("pdb_555" not in ks.HEURISTICS, reason="no pattern databases")
@@ -141,3 +143,51 @@ def test_unusable_cache_directory_is_an_os_error_naming_it(
         ks.prepare("pdb_555")
     assert raised.value.filename == str(cache)
     assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"
+
+
+FORK_DURING_BUILD = textwrap.dedent(
+    """
+    import os
+    import sys
+    import threading
+    import time
+    import korvane_solver as ks
+    def say(*parts):  # one write: the two processes share the pipe
+        os.write(1, (" ".join(map(str, parts)) + "\\n").encode())
+    board = [[5, 1, 2, 4], [9, 6, 3, 8], [13, 10, 7, 11], [14, 15, 12, 0]]
+    hold = os.environ["KORVANE_SOLVER_HOLD_BUILD"]
+    builds = {"prepare": lambda: ks.prepare("pdb_663"), "first_solve": lambda: ks.solve(board)}
+    builder = threading.Thread(target=builds[sys.argv[1]])
+    builder.start()
+    while not os.path.exists(hold):  # the build has started, and waits
+        time.sleep(0.005)
+    pid = os.fork()
+    if pid == 0:
+        # The builder stayed in the parent: the child builds the tables itself.
+        del os.environ["KORVANE_SOLVER_HOLD_BUILD"]
+        r = ks.search(board)
+        say("child", r.heuristic, r.moves)
+        os._exit(0)
+    os.remove(hold)
+    builder.join()
+    r = ks.search(board)
+    say("parent", r.heuristic, r.moves)
+    say("child status", os.waitpid(pid, 0)[1])
+    """
+)
+
+
+@pytest.mark.parametrize("build", ["prepare", "first_solve"])
+def test_child_forked_during_a_table_build_builds_them_itself(build: str, tmp_path: Path) -> None:
+    env = dict(
+        os.environ,
+        KORVANE_SOLVER_CACHE=str(tmp_path / "cache"),
+        KORVANE_SOLVER_HOLD_BUILD=str(tmp_path / "building"),
+    )
+    code, out, err = run_in_session([sys.executable, "-c", FORK_DURING_BUILD, build], env=env)
+    lines = sorted(out.splitlines())
+    assert code == 0, err
+    assert len(lines) == 3, (lines, err)
+    moves = next(line for line in lines if line.startswith("parent ")).split()[-1]
+    assert len(moves) == 12, lines  # optimal
+    assert lines == sorted([f"child pdb_663 {moves}", "child status 0", f"parent pdb_663 {moves}"])

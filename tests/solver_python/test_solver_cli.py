@@ -9,9 +9,9 @@ import signal
 import subprocess
 import sys
 import sysconfig
-import time
 from pathlib import Path
 
+import korvane_solver as ks
 import pytest
 from puzzle_model import Grid, flat, goal, random_solvable, random_walk, solves
 from terminal import terminal
@@ -152,18 +152,25 @@ def test_stats_columns(rng: random.Random) -> None:
     assert rows[2][:2] == ["", "0"]
 
 
-@pytest.mark.parametrize(
-    ("options", "side", "factor"),
-    [
-        ((), 4, 1.0),
-        ((), 5, None),
-        (("--fast",), 3, None),
-        (("--optimal",), 5, 1.0),
-        (("--weight", "1.5"), 4, 1.5),
-    ],
-)
+# The command line's modes, and the library's options that give the same moves.
+MODES: list[tuple[tuple[str, ...], int, float | None, dict[str, object]]] = [
+    ((), 4, 1.0, {}),
+    ((), 5, None, {}),
+    (("--fast",), 3, None, {"optimal": False}),
+    (("--fast",), 4, None, {"optimal": False}),
+    (("--optimal",), 5, 1.0, {"optimal": True}),
+    (("--weight", "1.5"), 4, 1.5, {"weight": 1.5}),
+    (("--optimal", "--weight", "1.5"), 4, 1.5, {"weight": 1.5}),  # the weight decides
+]
+
+
+@pytest.mark.parametrize(("options", "side", "factor", "library"), MODES)
 def test_modes(
-    options: tuple[str, ...], side: int, factor: float | None, rng: random.Random
+    options: tuple[str, ...],
+    side: int,
+    factor: float | None,
+    library: dict[str, object],
+    rng: random.Random,
 ) -> None:
     # A short walk from the goal: its optimal solution is at most the walk's length.
     steps = 8 if side == 5 else 24
@@ -177,6 +184,7 @@ def test_modes(
         assert len(moves) <= factor * steps
     # The fast solver expands no nodes; searches do.
     assert (int(nodes) == 0) == (factor is None)
+    assert moves == ks.solve(board, **library)  # type: ignore[arg-type]
 
 
 def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
@@ -195,9 +203,9 @@ def test_threads_keep_the_order_and_name_a_bad_line(rng: random.Random) -> None:
 @pytest.mark.parametrize("threads", [(), ("--threads", "2")])
 def test_time_limit_gives_up_with_status_1(threads: tuple[str, ...], rng: random.Random) -> None:
     hard = random_solvable(5, rng)
-    start = time.monotonic()
+    # How soon a search stops is the library's to test (test_solver_interrupt.py, in CPU time);
+    # a limit ignored here would run for hours, into run_cli's timeout.
     out = run_cli("--optimal", "--time-limit", "0.3", *threads, slash(hard), "1 2/3 0")
-    assert time.monotonic() - start < 20
     assert out.returncode == 1
     assert out.stdout == "error\n\n"
     # The first 5x5 search in a fresh cache builds its tables; their progress stays off a pipe.
@@ -286,13 +294,17 @@ def test_closed_pipe_ends_quietly(rng: random.Random) -> None:
 
 
 def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
+    # A board answered at once, then one that takes hours: once the first answer is out, the
+    # second search is under way, however long the interpreter took to start.
+    easy, hard = "1 2 3/4 5 6/7 0 8", slash(random_solvable(5, rng))
     child = subprocess.Popen(
-        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", slash(random_solvable(5, rng))],
+        [sys.executable, "-P", "-m", "korvane_solver", "--optimal", easy, hard],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
     try:
-        time.sleep(1.0)
+        assert child.stdout is not None
+        assert child.stdout.readline() == b"R\n"
         child.send_signal(signal.SIGINT)
         _, err = child.communicate(timeout=20)
     finally:
@@ -305,6 +317,21 @@ def test_ctrl_c_exits_130_quietly(rng: random.Random) -> None:
 
 # The progress line shows at once: no test waits on the machine's speed for it.
 NO_DELAY = {**os.environ, "KORVANE_PROGRESS_AFTER": "0"}
+
+
+def on_terminal(text: str, env: dict[str, str]) -> tuple[bytes, bytes]:
+    """The command line's standard output, and what it showed on standard error, a terminal."""
+    with terminal() as (_, follower, shown):
+        child = subprocess.Popen(
+            [sys.executable, "-P", "-m", "korvane_solver"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=follower,
+            env=env,
+        )
+        out, _ = child.communicate(text.encode(), timeout=60)
+    assert child.returncode == 0
+    return out, bytes(shown)
 
 
 def test_progress_only_on_a_terminal(rng: random.Random) -> None:
@@ -320,19 +347,13 @@ def test_progress_only_on_a_terminal(rng: random.Random) -> None:
     )
     assert quiet.returncode == 0 and quiet.stderr == ""
     # Standard error a terminal: a progress line that is cleared at the end.
-    with terminal() as (_, follower, shown):
-        child = subprocess.Popen(
-            [sys.executable, "-P", "-m", "korvane_solver"],
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=follower,
-            env=NO_DELAY,
-        )
-        out, _ = child.communicate(text.encode(), timeout=60)
-    assert child.returncode == 0
+    out, shown = on_terminal(text, NO_DELAY)
     assert len(out.decode().splitlines()) == 5
     assert shown.startswith(b"\r1 board\x1b[K")  # one board, not "1 boards"
     assert shown.endswith(b"\r\x1b[K")
+    # Work that ends before the wait is over shows nothing.
+    out, shown = on_terminal(text, {**os.environ, "KORVANE_PROGRESS_AFTER": "3600"})
+    assert (len(out.decode().splitlines()), shown) == (5, b"")
 
 
 def test_typed_boards_are_answered_one_by_one_without_progress() -> None:

@@ -207,9 +207,17 @@ def test_board_changed_by_index_does_not_change_the_conversion() -> None:
 
 FAST_ONLY = "applies to the search (optimal=True), not the fast solver"
 BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], str]] = [
-    (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool, not int"),
+    (ks.solve, {"optimal": 1}, TypeError, "optimal must be a bool or None, not int"),
     # A type named like a builtin is named with its module.
-    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool, not numpy.bool"),
+    (ks.solve, {"optimal": np.True_}, TypeError, "optimal must be a bool or None, not numpy.bool"),
+    # A proof and a bound: one or the other.
+    (
+        ks.search,
+        {"optimal": True, "weight": 2},
+        ValueError,
+        "optimal=True asks for a proven optimal solution and weight=2 for one up to that many"
+        " times as long: give one of them",
+    ),
     (ks.solve, {"weight": "2"}, TypeError, "weight must be a real number or None, not str"),
     (ks.solve, {"weight": True}, TypeError, "weight must be a real number or None, not bool"),
     (ks.solve, {"weight": 0.5}, ValueError, "weight must be a finite number >= 1, not 0.5"),
@@ -267,7 +275,12 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
     ),
     (ks.solve, {"optimal": False, "weight": 2}, ValueError, f"weight {FAST_ONLY}"),
     (ks.search, {"optimal": False, "heuristic": "manhattan"}, ValueError, f"heuristic {FAST_ONLY}"),
-    (ks.iter_solve, {"heuristic": "manhattan"}, ValueError, f"heuristic {FAST_ONLY}"),
+    (
+        ks.iter_solve,
+        {"optimal": False, "heuristic": "manhattan"},
+        ValueError,
+        f"heuristic {FAST_ONLY}",
+    ),
     (ks.solve_many, {"optimal": False, "weight": 1}, ValueError, f"weight {FAST_ONLY}"),
     (ks.iter_solve, {"chunk": 0}, ValueError, "chunk must be at least 1, not 0"),
     (
@@ -279,7 +292,7 @@ BAD_OPTIONS: list[tuple[Callable[..., object], dict[str, Any], type[Exception], 
     (ks.iter_solve, {"chunk": 1.0}, TypeError, "chunk must be an int, not float"),
     (
         ks.iter_solve,
-        {"time_limit": 1},
+        {"optimal": False, "time_limit": 1},
         ValueError,
         "time_limit does not apply to a streamed fast solution: close it to stop",
     ),

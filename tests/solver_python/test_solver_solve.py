@@ -189,3 +189,37 @@ def test_large_side_search_keeps_its_bound(
     assert r.length % 2 == steps % 2  # the blank ends where the walk started it
     assert r.heuristic in ks.HEURISTICS
     assert r.optimal is (weight == 1)
+
+
+@pytest.mark.parametrize("side", [1, 2, 3, 4, 5, 6, 12])
+def test_default_is_optimal_up_to_side_4_and_fast_above(side: int, rng: random.Random) -> None:
+    # The command line's default: a search where it is quick, the fast solver above.
+    board = random_walk(side, 30, rng) if side <= 4 else random_solvable(side, rng)
+    searched = side <= 4
+    moves = ks.solve(board)
+    assert solves(board, moves)
+    assert moves == (ks.solve(board, optimal=True) if searched else ks.solve(board, optimal=False))
+    # Every road gives the same solution, and the result says what it guarantees.
+    assert "".join(ks.iter_solve(board, chunk=7)) == moves
+    assert ks.solve_many([board, goal(2)], threads=2) == [moves, ""]
+    r = ks.search(board)
+    assert r.moves == moves
+    assert (r.optimal, r.weight) == ((True, 1.0) if searched else (False, None))
+    assert (r.heuristic is None) is not searched
+    assert r.seconds > 0 if not searched else r.seconds >= 0  # the fast solver's is measured
+
+
+def test_solve_many_default_mixes_sides(rng: random.Random) -> None:
+    boards = [random_walk(4, 30, rng), random_solvable(7, rng), random_solvable(3, rng)]
+    assert ks.solve_many(boards) == [ks.solve(b) for b in boards]
+    assert ks.solve_many(boards)[1] == ks.solve(boards[1], optimal=False)
+
+
+def test_a_weight_or_a_heuristic_asks_for_a_search_on_any_side(rng: random.Random) -> None:
+    board = random_walk(5, 10, rng)
+    bounded = ks.search(board, weight=2)
+    assert (bounded.weight, bounded.optimal) == (2.0, False) and bounded.nodes > 0
+    named = ks.search(board, heuristic="linear_conflict")
+    assert (named.heuristic, named.weight, named.optimal) == ("linear_conflict", 1.0, True)
+    proof = ks.search(board, optimal=True, weight=1)
+    assert (proof.length, proof.optimal) == (named.length, True)

@@ -3,11 +3,8 @@ refusal of fast solutions too large for one str."""
 
 from __future__ import annotations
 
-import contextlib
 import gc
-import os
 import random
-import signal
 import subprocess
 import sys
 import textwrap
@@ -17,7 +14,7 @@ import korvane_solver as ks
 import puzzle_model
 import pytest
 from puzzle_model import apply, goal, random_solvable, random_walk, solves
-from solver_boards import thread_count
+from solver_boards import run_in_session, thread_count
 
 
 @pytest.mark.parametrize(
@@ -25,7 +22,7 @@ from solver_boards import thread_count
 )
 def test_chunks_join_to_the_fast_solution(side: int, chunk: int, rng: random.Random) -> None:
     board = random_solvable(side, rng)
-    pieces = list(ks.iter_solve(board, chunk=chunk))
+    pieces = list(ks.iter_solve(board, optimal=False, chunk=chunk))
     assert all(len(p) == chunk for p in pieces[:-1])
     assert all(0 < len(p) <= chunk for p in pieces)
     moves = "".join(pieces)
@@ -39,7 +36,7 @@ def test_chunks_join_to_the_optimal_solution(chunk: int, rng: random.Random) -> 
     pieces = list(ks.iter_solve(board, optimal=True, chunk=chunk))
     assert all(0 < len(p) <= chunk for p in pieces)
     assert "".join(pieces) == ks.solve(board)
-    assert "".join(ks.iter_solve(board, optimal=True, weight=2)) == ks.solve(board, weight=2)
+    assert "".join(ks.iter_solve(board, weight=2)) == ks.solve(board, weight=2)
 
 
 def test_solved_board_streams_nothing() -> None:
@@ -145,6 +142,8 @@ FORKED = textwrap.dedent(
     import sys
     import time
     import korvane_solver as ks
+    def say(*parts):  # one write: the two processes share the pipe
+        os.write(1, (" ".join(map(str, parts)) + "\\n").encode())
     sys.path[:0] = sys.argv[1:-1]
     from puzzle_model import random_solvable, solves
     first = sys.argv[-1]
@@ -158,18 +157,18 @@ FORKED = textwrap.dedent(
             try:
                 next(stream)
             except RuntimeError as e:
-                print("child:", e, flush=True)
+                say("child:", e)
         elif first == "close":
             stream.close()
         del stream
         gc.collect()
         board = random_solvable(40, random.Random(40))
-        print("child solves:", solves(board, "".join(ks.iter_solve(board, chunk=99))), flush=True)
+        say("child solves:", solves(board, "".join(ks.iter_solve(board, chunk=99))))
         os._exit(0)
     # The parent's stream goes on.
-    print("parent reads:", len(next(stream)), flush=True)
+    say("parent reads:", len(next(stream)))
     stream.close()
-    print("child status:", os.waitpid(pid, 0)[1], flush=True)
+    say("child status:", os.waitpid(pid, 0)[1])
     """
 )
 
@@ -177,20 +176,7 @@ FORKED = textwrap.dedent(
 @pytest.mark.parametrize("first", ["next", "close", "drop"])
 def test_forked_child_never_waits_for_the_parents_producer(first: str) -> None:
     helpers = [str(Path(f).parent) for f in (__file__, puzzle_model.__file__)]
-    # A process group of its own: a child that hangs fails the test, and is killed with its
-    # parent, instead of blocking the run.
-    with subprocess.Popen(
-        [sys.executable, "-c", FORKED, *helpers, first],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        text=True,
-        start_new_session=True,
-    ) as run:
-        try:
-            out, err = run.communicate(timeout=60)
-        finally:
-            with contextlib.suppress(ProcessLookupError):  # none left
-                os.killpg(run.pid, signal.SIGKILL)
+    code, out, err = run_in_session([sys.executable, "-c", FORKED, *helpers, first])
     error = (
         "child: this stream was started before os.fork(): its producer stayed in the parent"
         " process; start a new stream in the child\n"
@@ -201,4 +187,4 @@ def test_forked_child_never_waits_for_the_parents_producer(first: str) -> None:
         "child status: 0\n",
         "parent reads: 1000\n",
     ]
-    assert (run.returncode, sorted(out.splitlines(keepends=True))) == (0, sorted(expected)), err
+    assert (code, sorted(out.splitlines(keepends=True))) == (0, sorted(expected)), err

@@ -7,20 +7,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds=${1:-${KORVANE_FUZZ_SECONDS:-60}}
 
-# libFuzzer and std::source_location together need clang 15 or later.
-find_clang() {
-  local v
-  for v in 19 18 17 16 15; do
-    if command -v "clang++-$v" >/dev/null 2>&1 &&
-       [ -n "$(find /usr/lib/llvm-$v/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ]; then
-      echo "clang++-$v"
-      return 0
-    fi
-  done
-  return 1
-}
+# The clang of common.sh's find_clang; .ci/run has installed it (system_packages.sh).
 if ! cxx=$(find_clang); then
-  apt_install clang-16 libclang-rt-16-dev >/dev/null
+  apt_install "${deb_clang[@]}" >/dev/null
   cxx=$(find_clang)
 fi
 echo "fuzz: using $cxx"

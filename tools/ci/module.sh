@@ -4,11 +4,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 py=${1:-$root/build/venv/bin/python}
-"$py" -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall \
-  --no-deps -C build-dir=build/module .
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m pip install -q --disable-pip-version-check \
+  --no-build-isolation --force-reinstall --no-deps -C build-dir=build/module .
 # -P keeps the working directory off sys.path: the tests can only import the installed module.
-# The suites run on every core (pytest-xdist); the example game's pseudo-terminal tests, which
-# wait on what the screen shows, run on their own afterwards, so that load cannot delay them.
+# The suites run on every core (pytest-xdist, KORVANE_JOBS workers); the example game's
+# pseudo-terminal tests, which wait on what the screen shows, run on their own afterwards.
 play=tests/python/test_play.py
-"$py" -P -m pytest -p no:cacheprovider -q -n auto --ignore="$play"
+"$py" -P -m pytest -p no:cacheprovider -q -n "$jobs" --ignore="$play"
 "$py" -P -m pytest -p no:cacheprovider -q "$play"

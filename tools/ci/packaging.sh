@@ -8,14 +8,13 @@ py=${1:-$root/build/venv/bin/python}
 dist=$root/build/dist
 rm -rf "$dist"
 # Without flags, build makes the sdist and then the wheel from the unpacked sdist alone.
-if ! "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.log" 2>&1; then
+if ! CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m build --no-isolation --outdir "$dist" . >"$root/build/packaging.log" 2>&1; then
   cat "$root/build/packaging.log"
   exit 1
 fi
 "$py" tools/ci/check_dist.py "$dist"
-wvenv=$root/build/venv-wheel
-[ -x "$wvenv/bin/python" ] || "$py" -m venv "$wvenv"
+ensure_venv wheel
+wvenv=$(venv_dir wheel)
 wpy=$wvenv/bin/python
-pip_install "$wpy" mypy pyright
 "$wpy" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$dist"/korvane-*.whl
 (cd "$wvenv" && "$wpy" "$root/tools/ci/check_dist.py" --installed)

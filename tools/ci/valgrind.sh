@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 python=${1:-$root/build/venv/bin/python}
 if ! command -v valgrind >/dev/null 2>&1; then
-  apt_install valgrind >/dev/null 2>&1 || echo "valgrind could not be installed"
+  apt_install "${deb_valgrind[@]}" >/dev/null 2>&1 || echo "valgrind could not be installed"
 fi
 if ! command -v valgrind >/dev/null 2>&1; then
   echo "valgrind: not installed, skipped"

@@ -1,3 +1,4 @@
+// The large-side search's board from a checked board, and its goal test.
 #include "src/solver/large/board.h"
 
 namespace korvane::solver::large {

@@ -1,3 +1,4 @@
+// The large-side search's tableless heuristics over a whole board.
 #include "src/solver/large/heuristics.h"
 
 namespace korvane::solver::large {

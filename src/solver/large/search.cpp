@@ -13,7 +13,8 @@
 #include "src/solver/large/beam.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/heuristics.h"
-#include "src/solver/large/pattern_db.h"
+#include "src/solver/large/pattern_heuristic.h"
+#include "src/solver/large/pattern_set.h"
 #include "src/solver/large/transposition.h"
 #include "src/solver/stop_control.h"
 

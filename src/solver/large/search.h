@@ -33,7 +33,7 @@
 
 namespace korvane::solver::large {
 
-struct PatternSet;  // pattern_db.h
+struct PatternSet;  // pattern_set.h
 
 // A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
 // given; seconds left 0).

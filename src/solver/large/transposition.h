@@ -25,18 +25,9 @@ struct KeyLayout {
   unsigned per_word = 0;  // tiles per word
 };
 
-inline KeyLayout key_layout(std::size_t side) {
-  const std::size_t cells = side * side;
-  unsigned bits = 1;
-  while ((std::size_t{1} << bits) < cells) ++bits;
-  return {bits, 64 / bits};
-}
-
-inline unsigned key_words(std::size_t side) {
-  const KeyLayout l = key_layout(side);
-  const std::size_t tiles = side * side - 1;
-  return static_cast<unsigned>((tiles + l.per_word - 1) / l.per_word);
-}
+// The layout of a side's keys, and how many words they take.
+KeyLayout key_layout(std::size_t side);
+unsigned key_words(std::size_t side);
 
 template <unsigned KW>
 struct StateKey {

@@ -1,3 +1,4 @@
+// The 2x2 and 3x3 distance tables: built by one breadth-first search, walked downhill.
 #include "src/solver/small/distance_table.h"
 
 #include <mutex>

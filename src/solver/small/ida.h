@@ -4,11 +4,11 @@
 //
 // Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
 // of side 2 to 4, the weight finite and >= 1; heuristic is manhattan or linear_conflict (any of
-// these sides) or a pattern set (4x4, pattern_db.h). Heuristic values are updated per move from
-// the parent's, the previous move is never undone, nothing is allocated per node, and `stop` is
-// polled every 4096 expanded nodes. Children are tried in the order U, D, L, R, so a board and
-// heuristic always give the same solution. `nodes` counts expanded nodes (those whose children
-// were generated), over all iterations.
+// these sides) or a pattern set (4x4, pattern_set.h, through pattern_policy.h). Heuristic values
+// are updated per move from the parent's, the previous move is never undone, nothing is allocated
+// per node, and `stop` is polled every 4096 expanded nodes. Children are tried in the order U, D,
+// L, R, so a board and heuristic always give the same solution. `nodes` counts expanded nodes
+// (those whose children were generated), over all iterations.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 namespace korvane::solver::small {
 
-struct PatternSet;  // pattern_db.h
+struct PatternSet;  // pattern_set.h
 
 // The largest weight searched by; larger ones are treated as this one.
 inline constexpr double kMaxWeight = 100.0;
@@ -31,9 +31,5 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight,
                     const StopControl& stop);
 SearchResult search(const Board& board, const PatternSet& patterns, double weight,
                     const StopControl& stop);
-
-// The incremental heuristics' value of a packed 4x4 start (used by tests to check them against
-// the ones computed from scratch).
-unsigned lower_bound(const Board& board, const PatternSet& patterns);
 
 }  // namespace korvane::solver::small

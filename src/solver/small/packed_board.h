@@ -61,20 +61,11 @@ inline unsigned cell_value(std::uint64_t word, unsigned cell) {
   return static_cast<unsigned>(word >> (4 * cell)) & 15u;
 }
 
-inline std::uint64_t pack(const Board& board) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < board.cells.size(); ++i) {
-    word |= static_cast<std::uint64_t>(board.cells[i] & 15u) << (4 * i);
-  }
-  return word;
-}
+// The word of a checked board of side 2 to 4.
+std::uint64_t pack(const Board& board);
 
-inline unsigned blank_cell(std::uint64_t word, unsigned cells) {
-  for (unsigned i = 0; i < cells; ++i) {
-    if (cell_value(word, i) == 0) return i;
-  }
-  return cells;
-}
+// The blank's cell among the first `cells`, or `cells` when none holds it.
+unsigned blank_cell(std::uint64_t word, unsigned cells);
 
 // The word after the blank at `blank` swaps with the tile at `to`.
 inline std::uint64_t slide(std::uint64_t word, unsigned blank, unsigned to) {

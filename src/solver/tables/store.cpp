@@ -1,12 +1,20 @@
 // The one store of table sets: one slot a set, one file naming, one memory check for builds.
 #include "src/solver/tables/store.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include "src/common/system.h"
 #include "src/solver/progress.h"
@@ -23,15 +31,41 @@ struct Slot {
   std::mutex build;  // one load, build or prepare of the set at a time
 };
 
+void lock_for_fork();
+void unlock_after_fork();
+void reset_in_child();
+
 struct Store {
+  Store() { pthread_atfork(lock_for_fork, unlock_after_fork, reset_in_child); }
+
   std::mutex mutex;  // guards everything below but the slots' build mutexes
   std::string directory;
   std::list<Slot> slots;  // a list: slots stay where they are while others are added
 };
 
+// Made as the library loads, not at first use: a fork handler never meets it half made.
+Store the_store;
+
 Store& store() {
-  static Store s;
-  return s;
+  return the_store;
+}
+
+// fork() while other threads use the store: its lock is held across the fork, so the child's
+// copy of the slots is whole. A slot's build lock may be held for minutes by a builder, which
+// does not exist in the child: there the build locks start anew (their storage reused, never
+// unlocked or destroyed) and a set that was being built is simply missing, so the child loads or
+// builds it itself when it first needs it.
+void lock_for_fork() {
+  the_store.mutex.lock();
+}
+
+void unlock_after_fork() {
+  the_store.mutex.unlock();
+}
+
+void reset_in_child() {
+  for (Slot& slot : the_store.slots) std::construct_at(&slot.build);
+  the_store.mutex.unlock();  // this thread took it before the fork
 }
 
 std::string side_name(const SetSpec& spec) {
@@ -98,6 +132,20 @@ void report_bad_file(const std::string& path, const std::string& why) {
   if (why != "no such file") common::report(path + ": " + why + "; building it again");
 }
 
+// KORVANE_SOLVER_HOLD_BUILD=<path>, for tests that must act while a build is in progress: a
+// build creates the file as it starts and then waits, answering `stop`, until it is removed.
+void hold_for_tests(const StopControl& stop) {
+  const char* path = std::getenv("KORVANE_SOLVER_HOLD_BUILD");
+  if (path == nullptr || *path == '\0') return;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::close(fd);
+  while (::access(path, F_OK) == 0) {
+    stop.check();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 std::shared_ptr<const TableSet> build(const SetSpec& spec, const StopControl& stop, bool progress) {
   if (spec.build_bytes != 0) {
     const std::uint64_t free = common::available_memory();
@@ -106,6 +154,7 @@ std::shared_ptr<const TableSet> build(const SetSpec& spec, const StopControl& st
                                " of memory, " + std::to_string(free >> 20) + " MB are available");
     }
   }
+  hold_for_tests(stop);
   ProgressLine line("korvane_solver: building " + spec.name() + " tables", 100, "",
                     progress ? ProgressLine::Show::terminal : ProgressLine::Show::never);
   BuildControl control;

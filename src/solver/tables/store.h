@@ -22,7 +22,10 @@
 //   reported on stderr and replaced. Returns the file's path. Throws Stopped when `cancel` is set,
 //   FileError when the file cannot be written, std::runtime_error when the system reports less
 //   memory than the build needs.
-// All functions are thread-safe.
+// All functions are thread-safe. A child of fork() finds the sets its parent held, and builds
+// or loads itself any set a thread of the parent was building or loading at the fork.
+// KORVANE_SOLVER_HOLD_BUILD=<path> makes every build create that file as it starts and wait,
+// answering its stop, until the file is removed: tests act on a build in progress with it.
 #pragma once
 
 #include <atomic>

@@ -1,18 +1,18 @@
-#include "src/solver/small/pattern_db.h"
+// The 4x4 pattern tables' builder: breadth-first by depth over placements and blank regions.
+#include "src/solver/small/pattern_builder.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <type_traits>
 
 #include "src/common/system.h"
+#include "src/solver/small/placement.h"
 
 namespace korvane::solver::small {
 namespace {
@@ -60,21 +60,6 @@ inline std::uint32_t expand(Mask m, std::uint32_t free) {
     if (m & (1u << rank)) cells |= f & (~f + 1);
   }
   return cells;
-}
-
-// Tile i goes to the ranks[i]-th cell the tiles before it leave free: step over the used cells at
-// or below.
-inline void cells_of_ranks(const unsigned* ranks, unsigned k, std::uint8_t* cells) {
-  std::uint32_t used = 0;
-  for (unsigned i = 0; i < k; ++i) {
-    unsigned c = ranks[i];
-    for (std::uint32_t u = used; u != 0; u &= u - 1) {
-      if (static_cast<unsigned>(__builtin_ctz(u)) > c) break;
-      ++c;
-    }
-    cells[i] = static_cast<std::uint8_t>(c);
-    used |= 1u << c;
-  }
 }
 
 // The cells of placement `index` of K tiles; the radices are constants here, so the divisions
@@ -162,7 +147,7 @@ class Builder {
         }
       }
     });
-    const std::uint64_t start = placement_index(goal_, k_);
+    const std::uint64_t start = placement_rank(goal_, k_);
     std::uint32_t occupied = 0;
     for (unsigned i = 0; i < k_; ++i) occupied |= 1u << goal_[i];
     const std::uint32_t free = ~occupied & kAllCells;
@@ -481,22 +466,6 @@ class Builder {
 
 }  // namespace
 
-std::uint64_t placement_count(unsigned k) {
-  std::uint64_t n = 1;
-  for (unsigned i = 0; i < k; ++i) n *= kPatternCells - i;
-  return n;
-}
-
-void placement_cells(std::uint64_t index, unsigned k, std::uint8_t* cells) {
-  unsigned ranks[16];
-  for (unsigned i = k; i-- > 0;) {
-    const unsigned radix = kPatternCells - i;
-    ranks[i] = static_cast<unsigned>(index % radix);
-    index /= radix;
-  }
-  cells_of_ranks(ranks, k, cells);
-}
-
 std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
                                               const BuildControl& control) {
   if (tiles.empty() || tiles.size() > 8) throw std::invalid_argument("1 to 8 pattern tiles");
@@ -527,45 +496,6 @@ std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tile
   }
 }
 
-std::vector<std::vector<std::uint8_t>> pattern_partition(Heuristic kind) {
-  switch (kind) {
-    case Heuristic::pdb_555:
-      return {{1, 5, 6, 9, 13}, {2, 3, 4, 7, 8}, {10, 11, 12, 14, 15}};
-    case Heuristic::pdb_663:
-      return {{1, 5, 6, 9, 10, 13}, {7, 8, 11, 12, 14, 15}, {2, 3, 4}};
-    case Heuristic::pdb_78:
-      return {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15}};
-    default:
-      throw std::invalid_argument("not a 4x4 pattern set");
-  }
-}
-
-std::uint64_t pattern_set_entries(Heuristic kind) {
-  std::uint64_t n = 0;
-  for (const auto& tiles : pattern_partition(kind)) {
-    n += placement_count(static_cast<unsigned>(tiles.size()));
-  }
-  return n;
-}
-
-PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage) {
-  if (storage.size() != pattern_set_entries(kind)) {
-    throw std::invalid_argument("pattern tables of the wrong size");
-  }
-  PatternSet set;
-  set.kind = kind;
-  set.storage = std::move(storage);
-  std::size_t offset = 0;
-  for (auto& tiles : pattern_partition(kind)) {
-    const std::size_t n = placement_count(static_cast<unsigned>(tiles.size()));
-    for (const std::uint8_t t : tiles)
-      set.table_of[t] = static_cast<std::uint8_t>(set.tables.size());
-    set.tables.push_back({std::move(tiles), {set.storage.data() + offset, n}});
-    offset += n;
-  }
-  return set;
-}
-
 PatternSet build_pattern_set(Heuristic kind, const BuildControl& control) {
   const auto partition = pattern_partition(kind);
   const std::uint64_t total = pattern_set_entries(kind);
@@ -587,41 +517,6 @@ PatternSet build_pattern_set(Heuristic kind, const BuildControl& control) {
     done += n;
   }
   return make_pattern_set(kind, std::move(storage));
-}
-
-const tables::SetSpec& table_spec(Heuristic kind) {
-  static const auto make = [](Heuristic h) {
-    tables::SetSpec spec;
-    spec.side = 4;
-    spec.heuristic = std::string(heuristic_name(h));
-    spec.entries = pattern_set_entries(h);
-    spec.report_at_first_use = false;
-    if (h == Heuristic::pdb_78) {
-      spec.first_use = tables::FirstUse::never;
-      spec.build_bytes = 2'300'000'000ULL;
-      spec.build_what = "the pdb_78 tables";
-      spec.build_size = "2.3 GB";
-    }
-    spec.from_payload = [h](std::vector<std::uint8_t> payload) {
-      return std::make_shared<const PatternSet>(make_pattern_set(h, std::move(payload)));
-    };
-    spec.build = [h](const BuildControl& control) {
-      return std::make_shared<const PatternSet>(build_pattern_set(h, control));
-    };
-    return spec;
-  };
-  static const tables::SetSpec specs[] = {make(Heuristic::pdb_555), make(Heuristic::pdb_663),
-                                          make(Heuristic::pdb_78)};
-  switch (kind) {
-    case Heuristic::pdb_555:
-      return specs[0];
-    case Heuristic::pdb_663:
-      return specs[1];
-    case Heuristic::pdb_78:
-      return specs[2];
-    default:
-      throw std::invalid_argument("not a 4x4 pattern set");
-  }
 }
 
 }  // namespace korvane::solver::small

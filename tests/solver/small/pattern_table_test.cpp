@@ -1,13 +1,13 @@
-// Pattern tables from the builder against a plain breadth-first search of their abstract space
-// written here, and the placement ranking they are indexed by.
+// The 4x4 pattern tables from the builder against a plain breadth-first search of their abstract
+// space written here, and the placement ranks they are indexed by.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
 
-#include "src/common/random.h"
-#include "src/solver/board.h"
-#include "src/solver/small/pattern_db.h"
+#include "src/solver/small/pattern_builder.h"
+#include "src/solver/small/placement.h"
+#include "tests/common/puzzle.h"
 
 namespace korvane::solver::small {
 namespace {
@@ -22,7 +22,7 @@ std::vector<std::uint8_t> plain_table(const std::vector<std::uint8_t>& tiles) {
   std::deque<std::pair<std::uint64_t, unsigned>> queue;  // (placement, blank)
   std::vector<std::uint8_t> goal(k);
   for (unsigned i = 0; i < k; ++i) goal[i] = static_cast<std::uint8_t>(tiles[i] - 1);
-  const std::uint64_t start = placement_index(goal.data(), k);
+  const std::uint64_t start = placement_rank(goal.data(), k);
   cost[start * 16 + 15] = 0;
   queue.emplace_back(start, 15);
   while (!queue.empty()) {
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> plain_table(const std::vector<std::uint8_t>& tiles) {
     queue.pop_front();
     const unsigned c0 = cost[p * 16 + blank];
     std::uint8_t cells[8];
-    placement_cells(p, k, cells);
+    placement_unrank(p, k, cells);
     const int r = static_cast<int>(blank / 4), c = static_cast<int>(blank % 4);
     const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
     for (int d = 0; d < 4; ++d) {
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> plain_table(const std::vector<std::uint8_t>& tiles) {
           step = 1;
         }
       }
-      const std::uint64_t q = placement_index(next, k);
+      const std::uint64_t q = placement_rank(next, k);
       if (c0 + step >= cost[q * 16 + to]) continue;
       cost[q * 16 + to] = c0 + step;
       if (step == 0) {
@@ -90,20 +90,22 @@ INSTANTIATE_TEST_SUITE_P(SmallPatterns, PatternTable,
                                            Pattern{{14, 15, 12}, 4}, Pattern{{2, 3, 4, 8}, 2}));
 
 TEST(PatternTable, PlacementsRoundTripThroughTheirIndex) {
-  common::Rng rng(7);
+  korvane::testing::TestRandom rng(7);
   for (unsigned k = 1; k <= 8; ++k) {
     const std::uint64_t n = placement_count(k);
     for (int trial = 0; trial < 2000; ++trial) {
-      const std::uint64_t index = trial == 0 ? 0 : trial == 1 ? n - 1 : rng.below(n);
+      const std::uint64_t index = trial == 0   ? 0
+                                  : trial == 1 ? n - 1
+                                               : rng.below(static_cast<std::uint32_t>(n));
       std::uint8_t cells[8];
-      placement_cells(index, k, cells);
+      placement_unrank(index, k, cells);
       std::uint32_t used = 0;
       for (unsigned i = 0; i < k; ++i) {
         ASSERT_LT(cells[i], 16);
         ASSERT_FALSE(used & (1u << cells[i]));
         used |= 1u << cells[i];
       }
-      ASSERT_EQ(placement_index(cells, k), index) << "k " << k;
+      ASSERT_EQ(placement_rank(cells, k), index) << "k " << k;
     }
   }
   EXPECT_EQ(placement_count(8), 518918400u);

@@ -1,55 +1,31 @@
+// The fast solver through the front door (solve_fast): solutions replayed by the tests' own
+// mover reach the goal within the length bound on boards of many sides, in pieces of any size;
+// the sink and the cancel flag stop it.
 #include "src/solver/solve.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <numeric>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
-#include "src/solver/solve.h"
+#include "tests/common/puzzle.h"
 
 namespace korvane::solver {
 namespace {
+
+namespace puzzle = korvane::testing;
 
 Board random_board(std::size_t side, std::uint64_t seed) {
   return random_solvable_board(side, seed);
 }
 
 Board goal_board(std::size_t side) {
-  Board b{side, std::vector<std::uint32_t>(side * side)};
-  std::iota(b.cells.begin(), b.cells.end(), 1u);
-  b.cells.back() = 0;
-  return b;
-}
-
-// Applies letters the plain way; false on an unknown letter or a move off the board.
-bool apply_moves(Board& b, const std::string& moves) {
-  const std::size_t n = b.side;
-  std::size_t z = 0;
-  while (b.cells[z] != 0) ++z;
-  for (char m : moves) {
-    std::size_t r = z / n, c = z % n;
-    if (m == 'U' && r > 0)
-      --r;
-    else if (m == 'D' && r + 1 < n)
-      ++r;
-    else if (m == 'L' && c > 0)
-      --c;
-    else if (m == 'R' && c + 1 < n)
-      ++c;
-    else
-      return false;
-    const std::size_t to = r * n + c;
-    std::swap(b.cells[z], b.cells[to]);
-    z = to;
-  }
-  return true;
+  return {side, puzzle::goal_cells(side)};
 }
 
 struct Played {
@@ -72,9 +48,7 @@ Played play(const Board& b, std::size_t chunk) {
 }
 
 void expect_solves(const Board& start, const std::string& moves) {
-  Board b = start;
-  ASSERT_TRUE(apply_moves(b, moves)) << "a move leaves the board, side " << start.side;
-  EXPECT_EQ(b.cells, goal_board(start.side).cells) << "side " << start.side;
+  EXPECT_TRUE(puzzle::solves(start.cells, start.side, moves)) << "side " << start.side;
   EXPECT_LE(moves.size(), fast_length_bound(start.side)) << "side " << start.side;
   // No letter is followed by its inverse.
   for (std::size_t i = 1; i < moves.size(); ++i) {
@@ -83,7 +57,7 @@ void expect_solves(const Board& start, const std::string& moves) {
   }
 }
 
-class RandomBoards : public testing::TestWithParam<std::size_t> {};
+class RandomBoards : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(RandomBoards, SolutionsReachTheGoal) {
   const std::size_t side = GetParam();
@@ -97,8 +71,8 @@ TEST_P(RandomBoards, SolutionsReachTheGoal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, RandomBoards,
-                         testing::Values(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 20, 23,
-                                         31, 32, 40, 64, 101));
+                         ::testing::Values(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 20,
+                                           23, 31, 32, 40, 64, 101));
 
 // Boards that put the tiles of a line's end where the corner is hardest to finish, and the
 // blank in its corners: every small board of side 4 reached by a short scramble from these.
@@ -117,10 +91,8 @@ TEST(FastSolver, CornerCasesOfTheLineEnds) {
   // Boards a few random blank moves from the goal, sides 4 and 5: the pairs at the lines' ends
   // and the blank meet all their small arrangements.
   for (std::size_t side : {4u, 5u}) {
-    std::mt19937_64 rng(side);
-    for (int i = 0; i < 3000; ++i) {
-      Board b = goal_board(side);
-      for (int k = 0; k < 12; ++k) apply_moves(b, std::string(1, "UDLR"[rng() % 4]));
+    for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+      const Board b{side, puzzle::random_walk(side, static_cast<unsigned>(seed % 13), seed)};
       expect_solves(b, play(b, 1 << 16).moves);
     }
   }
@@ -178,7 +150,7 @@ TEST(FastSolver, LargeBoardStartsRight) {
       },
       nullptr);
   Board played = b;
-  ASSERT_TRUE(apply_moves(played, got));
+  ASSERT_EQ(puzzle::play(played.cells, played.side, got), got.size());
   EXPECT_EQ(played.cells[0], 1u);
   EXPECT_EQ(played.cells[1], 2u);
 }

@@ -1,51 +1,20 @@
-// Table files: what is written reads back; truncated, corrupted, foreign and mismatched files
-// are refused; the cache store rebuilds a bad file and serves pdb_78 only from a file.
+// Table files (tables/file.h): what is written reads back; truncated, corrupted, foreign and
+// mismatched files are refused with their reason; the checksum sees every byte.
+#include "src/solver/tables/file.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <span>
+#include <string>
 #include <vector>
 
-#include "src/common/random.h"
-#include "src/solver/board.h"
-#include "src/solver/small/pattern_db.h"
-#include "src/solver/solve.h"
-#include "src/solver/tables/file.h"
-#include "src/solver/tables/store.h"
-#include "tests/solver/search_test_support.h"
+#include "tests/solver/tables/temp_dir.h"
 
-namespace korvane::solver {
+namespace korvane::solver::tables {
 namespace {
 
 namespace fs = std::filesystem;
-using tables::checksum;
-using tables::Header;
-using tables::kHeaderBytes;
-using tables::read_file;
-using tables::write_file;
-
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("korvane-table-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override {
-    tables::forget();
-    fs::remove_all(dir_);
-  }
-  // Default options but for the heuristic, with this test's directory as the cache.
-  SearchOptions in_dir(Heuristic h) const {
-    SearchOptions o;
-    o.heuristic = h;
-    o.cache_directory = dir_.string();
-    return o;
-  }
-  fs::path dir_;
-};
 
 const Header kHeader{"test kind", 4, 1000, 8};
 
@@ -58,15 +27,6 @@ std::vector<std::uint8_t> payload() {
 void write(const std::string& path, const Header& header, const std::vector<std::uint8_t>& p) {
   const std::span<const std::uint8_t> part(p);
   write_file(path, header, std::span<const std::span<const std::uint8_t>>(&part, 1));
-}
-
-void rewrite_byte(const std::string& path, std::size_t at, std::uint8_t flip) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(at));
-  char c;
-  f.get(c);
-  f.seekp(static_cast<std::streamoff>(at));
-  f.put(static_cast<char>(c ^ flip));
 }
 
 using TableFile = TempDir;
@@ -153,53 +113,5 @@ TEST(TableChecksum, SeesEveryByteAndItsPlace) {
   EXPECT_NE(checksum(std::span<const std::uint8_t>(bytes.data(), 199)), base);
 }
 
-using TableStore = TempDir;
-
-TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
-  const SearchOptions o = in_dir(Heuristic::pdb_555);
-  tables::forget();
-  const std::string path = prepare(o, false);
-  EXPECT_EQ(path, tables::file_path(small::table_spec(Heuristic::pdb_555), dir_.string()));
-  EXPECT_TRUE(tables_ready(Heuristic::pdb_555));
-  ASSERT_TRUE(fs::exists(path));
-  const auto good_size = fs::file_size(path);
-  const Board b = random_solvable_board(4, 3);
-  const unsigned bound = lower_bound(b, o);
-
-  // A damaged file is replaced by a good one; a dropped set loads again from the file.
-  rewrite_byte(path, kHeaderBytes + 12345, 0x40);
-  tables::forget();
-  EXPECT_EQ(prepare(o, false), path);
-  std::vector<std::uint8_t> back;
-  EXPECT_EQ(
-      read_file(path, {"4x4 pdb_555", 4, small::pattern_set_entries(Heuristic::pdb_555), 8}, back),
-      "");
-  EXPECT_EQ(fs::file_size(path), good_size);
-  tables::forget();
-  EXPECT_EQ(lower_bound(b, o), bound);
-
-  // A truncated file is never used: the set is built again in memory.
-  fs::resize_file(path, good_size / 2);
-  tables::forget();
-  EXPECT_EQ(lower_bound(b, o), bound);
-}
-
-TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
-  tables::forget();
-  const Board b = random_solvable_board(4, 5);
-  const Board near = testing::scrambled(4, 12, 5);
-  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
-  EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
-  EXPECT_FALSE(tables_ready(Heuristic::automatic));
-  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
-  // A foreign file in its place is refused, not trusted.
-  fs::create_directories(dir_);
-  std::ofstream(tables::file_path(small::table_spec(Heuristic::pdb_78), dir_.string()))
-      << "not a table";
-  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
-  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
-  EXPECT_TRUE(tables_ready(Heuristic::manhattan));
-}
-
 }  // namespace
-}  // namespace korvane::solver
+}  // namespace korvane::solver::tables

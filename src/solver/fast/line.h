@@ -1,0 +1,38 @@
+// Placing one line of the fast solver's board: row top_ from column left_ to its end (a column on
+// the transposed view), tile by tile (tile.h), the last two together through the corner window
+// at the line's end.
+//
+// Contract: the line's region is the top row (or left column) of the region still to solve; its
+// cells end locked.
+#pragma once
+
+#include <cstdint>
+
+#include "src/solver/fast/tile.h"
+
+namespace korvane::solver::fast {
+
+class LinePlacer : public TileMover {
+ protected:
+  using TileMover::TileMover;
+
+  // Places row top_ from column left_ to the end: tile by tile, then the last two together.
+  template <bool T>
+  void place_line();
+
+ private:
+  // The corner window of the line's end: its last two cells and the six cells below them.
+  //   w0 w1        (top,   n-2) (top,   n-1)
+  //   w2 w3 w4     (top+1, n-3) ...
+  //   w5 w6 w7     (top+2, n-3) ...
+  Pt window_cell(int i) const;
+  int window_index(Pt p) const;
+  // The line's last two tiles, through the corner window.
+  template <bool T>
+  void place_pair();
+  // Shortest way, moving the blank inside the window only, to both tiles on their cells.
+  template <bool T>
+  void finish_pair(std::uint32_t a, std::uint32_t b);
+};
+
+}  // namespace korvane::solver::fast

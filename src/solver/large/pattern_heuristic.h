@@ -1,0 +1,98 @@
+// The large-side search's heuristic over a pattern set (pattern_set.h), in the shape of its
+// heuristics (heuristics.h): the larger of the tables' sum on the board and on the board
+// transposed (tile labels relabelled; the goal maps onto itself), updated per move with only the
+// moved tile's tables looked up again, their entries asked for early.
+//
+// Contract: the set outlives the heuristic and is of the geometry's side.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "src/solver/large/board.h"
+#include "src/solver/large/pattern_set.h"
+#include "src/solver/large/placement.h"
+
+namespace korvane::solver::large {
+
+// Heuristic over a pattern set (see heuristics.h for the shape of a heuristic).
+class PatternHeuristic {
+ public:
+  struct Eval {
+    const std::uint8_t* entry[2];  // plain, transposed
+    std::uint16_t h;
+    std::uint16_t sum[2];
+    std::uint8_t pattern[2];
+    std::uint8_t value[2];
+  };
+  struct Saved {
+    std::uint16_t h;
+    std::uint16_t sum[2];
+    std::uint8_t value[2];
+  };
+
+  PatternHeuristic(const Geometry& geo, const PatternSet& set) : geo_(&geo), set_(&set) {}
+
+  unsigned init(const Grid& grid);
+  // Finds the child's table entries and asks for them early; finish() reads them, so the
+  // loads of several children overlap.
+  Eval eval(const Grid& grid, std::uint8_t tile, std::uint8_t, std::uint8_t) const {
+    Eval e;
+    // On the transposed board the tile that moved is the mirror of this one.
+    e.pattern[0] = set_->pattern_of[tile];
+    e.pattern[1] = set_->pattern_of[geo_->mirror_tile[tile]];
+    for (int s = 0; s < 2; ++s) {
+      e.entry[s] = set_->table(e.pattern[s]) + index(grid, e.pattern[s], s == 1);
+      __builtin_prefetch(e.entry[s]);
+    }
+    return e;
+  }
+  void finish(Eval& e) const {
+    for (int s = 0; s < 2; ++s) {
+      e.value[s] = *e.entry[s];
+      e.sum[s] = static_cast<std::uint16_t>(sum_[s] - value_[s][e.pattern[s]] + e.value[s]);
+    }
+    e.h = std::max(e.sum[0], e.sum[1]);
+  }
+  static unsigned value(const Eval& e) { return e.h; }
+  Saved commit(const Eval& e) {
+    Saved s{h_, {sum_[0], sum_[1]}, {value_[0][e.pattern[0]], value_[1][e.pattern[1]]}};
+    h_ = e.h;
+    for (int k = 0; k < 2; ++k) {
+      sum_[k] = e.sum[k];
+      value_[k][e.pattern[k]] = e.value[k];
+    }
+    return s;
+  }
+  void revert(const Eval& e, const Saved& s) {
+    h_ = s.h;
+    for (int k = 0; k < 2; ++k) {
+      sum_[k] = s.sum[k];
+      value_[k][e.pattern[k]] = s.value[k];
+    }
+  }
+  unsigned h() const { return h_; }
+
+ private:
+  std::uint8_t lookup(const Grid& grid, std::size_t p, bool transposed) const;
+  std::uint64_t index(const Grid& grid, std::size_t p, bool transposed) const {
+    const std::vector<std::uint8_t>& tiles = set_->tiles[p];
+    std::uint8_t cells[kMaxPatternTiles];
+    const std::size_t k = tiles.size();
+    for (std::size_t i = 0; i < k; ++i) {
+      cells[i] =
+          transposed ? geo_->transpose[grid.pos[geo_->mirror_tile[tiles[i]]]] : grid.pos[tiles[i]];
+    }
+    return placement_rank(cells, static_cast<unsigned>(k), geo_->cells);
+  }
+
+  const Geometry* geo_;
+  const PatternSet* set_;
+  std::uint16_t h_ = 0;
+  std::uint16_t sum_[2] = {};
+  std::uint8_t value_[2][kMaxCells] = {};
+};
+
+}  // namespace korvane::solver::large

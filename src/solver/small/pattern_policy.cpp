@@ -1,0 +1,59 @@
+// The 4x4 pattern sets' lookup: the policy's tables and the value of a whole board.
+#include "src/solver/small/pattern_policy.h"
+
+#include <stdexcept>
+
+namespace korvane::solver::small {
+
+PatternPolicy::PatternPolicy(const PatternSet& set) {
+  tables_ = static_cast<unsigned>(set.tables.size());
+  for (unsigned j = 0; j < tables_; ++j) {
+    const auto& tiles = set.tables[j].tiles;
+    entries_[j] = set.tables[j].entries.data();
+    k_[j] = static_cast<unsigned>(tiles.size());
+    std::uint32_t w = 1;
+    for (unsigned i = k_[j]; i-- > 0;) {
+      const unsigned t = tiles[i];
+      tiles_[j][i] = static_cast<std::uint8_t>(t);
+      table_of_[t] = static_cast<std::uint8_t>(j);
+      order_[t] = static_cast<std::uint8_t>(i);
+      weight_[t] = w;
+      w *= kPatternCells - i;
+    }
+  }
+  table_of_[0] = kNone;
+}
+
+PatternPolicy::State PatternPolicy::init(std::uint64_t word) const {
+  State s{};
+  std::uint8_t cell_of[16] = {}, rcell_of[16] = {};
+  for (unsigned c = 0; c < 16; ++c) {
+    const unsigned t = cell_value(word, c);
+    if (t == 0) continue;
+    cell_of[t] = static_cast<std::uint8_t>(c);
+    rcell_of[reflected_tile(t)] = static_cast<std::uint8_t>(transposed(c));
+    s.rword |= static_cast<std::uint64_t>(reflected_tile(t)) << (4 * transposed(c));
+  }
+  for (unsigned j = 0; j < tables_; ++j) {
+    std::uint8_t cells[8], rcells[8];
+    for (unsigned i = 0; i < k_[j]; ++i) {
+      cells[i] = cell_of[tiles_[j][i]];
+      rcells[i] = rcell_of[tiles_[j][i]];
+    }
+    s.index[j] = static_cast<std::uint32_t>(placement_rank(cells, k_[j]));
+    s.rindex[j] = static_cast<std::uint32_t>(placement_rank(rcells, k_[j]));
+    s.value[j] = entries_[j][s.index[j]];
+    s.rvalue[j] = entries_[j][s.rindex[j]];
+    s.sum += s.value[j];
+    s.rsum += s.rvalue[j];
+  }
+  return s;
+}
+
+unsigned lower_bound(const Board& board, const PatternSet& patterns) {
+  if (board.side != 4) throw std::logic_error("pattern tables are for 4x4 boards");
+  const PatternPolicy policy(patterns);
+  return PatternPolicy::value(policy.init(pack(board)));
+}
+
+}  // namespace korvane::solver::small

@@ -1,0 +1,152 @@
+// The large-side pattern tables: the 5x5 partitions, the placement ranks, the builder against a
+// plain search of the abstraction its tables are distances in, and a build stopped by its flag.
+#include "src/solver/large/pattern_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "src/solver/large/board.h"
+#include "src/solver/large/pattern_set.h"
+#include "src/solver/large/placement.h"
+#include "src/solver/stop_control.h"
+
+namespace korvane::solver::large {
+namespace {
+
+// The 5x5 splits: every tile in exactly one pattern, and the transposed board splits differently
+// (else the transposed lookup would repeat the plain one).
+class GeneralPartition5x5 : public ::testing::TestWithParam<SetSize> {};
+
+TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
+  const auto parts = pattern_partition(5, GetParam());
+  const Geometry& geo = geometry(5);
+  std::map<int, int> seen;
+  for (const auto& p : parts) {
+    for (std::uint8_t t : p) ++seen[t];
+  }
+  ASSERT_EQ(seen.size(), 24u);
+  for (const auto& [tile, count] : seen) {
+    EXPECT_TRUE(tile >= 1 && tile <= 24 && count == 1) << "tile " << tile;
+  }
+  for (const auto& p : parts) {
+    std::vector<std::uint8_t> mirrored;
+    for (std::uint8_t t : p) mirrored.push_back(geo.mirror_tile[t]);
+    std::sort(mirrored.begin(), mirrored.end());
+    for (auto q : parts) {
+      std::sort(q.begin(), q.end());
+      EXPECT_NE(q, mirrored);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
+                         ::testing::Values(SetSize::small, SetSize::large));
+
+// Placement ranks: a bijection onto 0 .. n!/(n-k)! - 1.
+TEST(GeneralPlacements, RankAndUnrankAreInverse) {
+  for (auto [cells, k] : {std::pair<unsigned, unsigned>{9, 3}, {25, 2}, {64, 1}, {16, 4}}) {
+    const std::uint64_t count = placement_count(cells, k);
+    std::vector<bool> hit(count, false);
+    std::uint8_t p[kMaxPatternTiles];
+    for (std::uint64_t r = 0; r < count; ++r) {
+      placement_unrank(r, k, cells, p);
+      std::uint64_t used = 0;
+      for (unsigned i = 0; i < k; ++i) {
+        ASSERT_LT(p[i], cells);
+        ASSERT_FALSE(used & (std::uint64_t{1} << p[i]));
+        used |= std::uint64_t{1} << p[i];
+      }
+      ASSERT_EQ(placement_rank(p, k, cells), r);
+    }
+  }
+}
+
+// Pattern tables against a plain search of their abstraction: the pattern tiles and the blank
+// on the board, every move of the blank possible, the moves of a pattern tile costing 1 and the
+// others 0; an entry is the least cost over the blank's cells.
+class GeneralPatternTable
+    : public ::testing::TestWithParam<std::tuple<std::size_t, std::vector<int>>> {};
+
+TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
+  const auto& [side, tile_list] = GetParam();
+  const unsigned cells = static_cast<unsigned>(side * side);
+  const unsigned k = static_cast<unsigned>(tile_list.size());
+  std::vector<std::uint8_t> tiles(tile_list.begin(), tile_list.end());
+  const std::vector<std::uint8_t> table = build_pattern_table(side, tiles, {});
+  ASSERT_EQ(table.size(), placement_count(cells, k));
+
+  // State: the cells of the pattern tiles, then the blank's, 6 bits each.
+  auto cell_of = [](std::uint64_t s, unsigned i) { return unsigned(s >> (6 * i)) & 63u; };
+  auto with = [](std::uint64_t s, unsigned i, unsigned cell) {
+    return (s & ~(std::uint64_t{63} << (6 * i))) | (std::uint64_t{cell} << (6 * i));
+  };
+  std::uint64_t start = 0;
+  for (unsigned i = 0; i < k; ++i) start = with(start, i, tiles[i] - 1u);
+  start = with(start, k, cells - 1);
+  std::unordered_map<std::uint64_t, unsigned> cost{{start, 0}};
+  std::deque<std::uint64_t> queue{start};
+  while (!queue.empty()) {
+    const std::uint64_t s = queue.front();
+    queue.pop_front();
+    const unsigned c = cost[s];
+    const int blank = static_cast<int>(cell_of(s, k));
+    const int r = blank / static_cast<int>(side), col = blank % static_cast<int>(side);
+    const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+    for (int d = 0; d < 4; ++d) {
+      const int nr = r + dr[d], nc = col + dc[d];
+      if (nr < 0 || nc < 0 || nr >= int(side) || nc >= int(side)) continue;
+      const unsigned to = static_cast<unsigned>(nr * int(side) + nc);
+      std::uint64_t next = with(s, k, to);
+      unsigned step = 0;
+      for (unsigned i = 0; i < k; ++i) {
+        if (cell_of(s, i) == to) {
+          next = with(next, i, static_cast<unsigned>(blank));
+          step = 1;
+        }
+      }
+      auto [it, fresh] = cost.emplace(next, c + step);
+      if (!fresh && it->second <= c + step) continue;
+      it->second = c + step;
+      if (step == 0) {
+        queue.push_front(next);
+      } else {
+        queue.push_back(next);
+      }
+    }
+  }
+  std::vector<unsigned> best(table.size(), ~0u);
+  for (const auto& [s, c] : cost) {
+    std::uint8_t p[kMaxPatternTiles];
+    for (unsigned i = 0; i < k; ++i) p[i] = static_cast<std::uint8_t>(cell_of(s, i));
+    const std::uint64_t r = placement_rank(p, k, cells);
+    best[r] = std::min(best[r], c);
+  }
+  for (std::uint64_t r = 0; r < table.size(); ++r) ASSERT_EQ(table[r], best[r]) << "rank " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, GeneralPatternTable,
+                         ::testing::Values(std::tuple<std::size_t, std::vector<int>>{3, {1, 8}},
+                                           std::tuple<std::size_t, std::vector<int>>{3, {2, 4, 6}},
+                                           std::tuple<std::size_t, std::vector<int>>{4, {1, 2, 5}},
+                                           std::tuple<std::size_t, std::vector<int>>{5, {7, 19}},
+                                           std::tuple<std::size_t, std::vector<int>>{5, {24, 13}}));
+
+// A table build stops on the cancel flag.
+TEST(GeneralStopping, CancelledBuildThrows) {
+  std::atomic<bool> cancel{true};
+  BuildControl control;
+  control.stop = StopControl(&cancel, 0);
+  const std::vector<std::uint8_t> tiles{1, 2, 3};
+  EXPECT_THROW(build_pattern_table(5, tiles, control), Stopped);
+}
+
+}  // namespace
+}  // namespace korvane::solver::large

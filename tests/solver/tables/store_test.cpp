@@ -1,0 +1,152 @@
+// The table store (tables/store.h), mostly through the front door: a prepared file, rebuilt when
+// damaged; pdb_78 served only from a file; a build stopped by its flag leaves no set; a child
+// forked during a build builds the set itself.
+#include "src/solver/tables/store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/solver/board.h"
+#include "src/solver/large/pattern_set.h"
+#include "src/solver/small/pattern_set.h"
+#include "src/solver/solve.h"
+#include "src/solver/tables/file.h"
+#include "tests/common/puzzle.h"
+#include "tests/solver/tables/temp_dir.h"
+
+namespace korvane::solver::tables {
+namespace {
+
+namespace fs = std::filesystem;
+
+using TableStore = TempDir;
+
+TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
+  const SearchOptions o = in_dir(Heuristic::pdb_555);
+  forget();
+  const std::string path = solver::prepare(o, false);
+  EXPECT_EQ(path, file_path(small::table_spec(Heuristic::pdb_555), dir_.string()));
+  EXPECT_TRUE(tables_ready(Heuristic::pdb_555));
+  ASSERT_TRUE(fs::exists(path));
+  const auto good_size = fs::file_size(path);
+  const Board b = random_solvable_board(4, 3);
+  const unsigned bound = lower_bound(b, o);
+
+  // A damaged file is replaced by a good one; a dropped set loads again from the file.
+  rewrite_byte(path, kHeaderBytes + 12345, 0x40);
+  forget();
+  EXPECT_EQ(solver::prepare(o, false), path);
+  std::vector<std::uint8_t> back;
+  EXPECT_EQ(
+      read_file(path, {"4x4 pdb_555", 4, small::pattern_set_entries(Heuristic::pdb_555), 8}, back),
+      "");
+  EXPECT_EQ(fs::file_size(path), good_size);
+  forget();
+  EXPECT_EQ(lower_bound(b, o), bound);
+
+  // A truncated file is never used: the set is built again in memory.
+  fs::resize_file(path, good_size / 2);
+  forget();
+  EXPECT_EQ(lower_bound(b, o), bound);
+}
+
+TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
+  forget();
+  const Board b = random_solvable_board(4, 5);
+  const Board near = Board{4, korvane::testing::random_walk(4, 12, 5)};
+  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
+  EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
+  EXPECT_FALSE(tables_ready(Heuristic::automatic));
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
+  // A foreign file in its place is refused, not trusted.
+  fs::create_directories(dir_);
+  std::ofstream(file_path(small::table_spec(Heuristic::pdb_78), dir_.string())) << "not a table";
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
+  EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
+  EXPECT_TRUE(tables_ready(Heuristic::manhattan));
+}
+
+// A 5x5 set built at first use stops on the cancel flag and leaves no set behind.
+TEST_F(TableStore, CancelledBuildLeavesNoSet) {
+  std::atomic<bool> cancel{true};
+  std::string why;
+  EXPECT_THROW(find(large::table_spec(5, large::SetSize::small), dir_.string(),
+                    StopControl(&cancel, 0), why),
+               Stopped);
+  EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
+}
+
+// lower_bound builds the tables it needs under the caller's cancel flag, as a search does.
+TEST_F(TableStore, LowerBoundStopsItsBuildOnTheCancelFlag) {
+  std::atomic<bool> cancel{true};
+  forget();
+  for (const Heuristic h : {Heuristic::pdb_663, Heuristic::pdb_5x5}) {
+    SearchOptions o = in_dir(h);
+    o.cancel = &cancel;
+    EXPECT_THROW(lower_bound(random_solvable_board(h == Heuristic::pdb_5x5 ? 5 : 4, 7), o),
+                 Stopped);
+    EXPECT_FALSE(tables_ready(h));
+  }
+  EXPECT_FALSE(fs::exists(dir_));  // no file was written
+}
+
+// A set of 8 bytes whose build, once begun, waits for `release`: a build in progress at a point
+// the test knows.
+std::atomic<bool> g_building{false};
+std::atomic<bool> g_release{false};
+
+struct SmallSet final : TableSet {
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(8, 1);
+  std::span<const std::uint8_t> payload() const override { return bytes; }
+};
+
+SetSpec held_spec() {
+  SetSpec spec;
+  spec.side = 9;
+  spec.heuristic = "held";
+  spec.entries = 8;
+  spec.from_payload = [](std::vector<std::uint8_t>) { return std::make_shared<SmallSet>(); };
+  spec.build = [](const BuildControl&) {
+    g_building = true;
+    while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::make_shared<SmallSet>();
+  };
+  return spec;
+}
+
+TEST_F(TableStore, ChildForkedDuringABuildBuildsTheSetItself) {
+  const SetSpec spec = held_spec();
+  std::thread builder([&] {
+    std::string why;
+    EXPECT_NE(find(spec, dir_.string(), StopControl(), why), nullptr);
+  });
+  while (!g_building) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The builder, which holds the set's build lock, stayed in the parent.
+    ::alarm(60);       // a child that hangs is killed, and fails the test
+    g_release = true;  // this process's copy
+    std::string why;
+    ::_exit(find(spec, dir_.string(), StopControl(), why) != nullptr ? 0 : 1);
+  }
+  g_release = true;
+  builder.join();
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+}  // namespace
+}  // namespace korvane::solver::tables
