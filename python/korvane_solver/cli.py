@@ -295,7 +295,6 @@ def _progress(total: int | None, typed: bool) -> _native.Progress:
     return _native.Progress("", total or 0, "board", False if typed or total == 1 else None)
 
 
-
 # The options' values obey the solver's rules (_native.check_*), worded for argparse: the
 # option's name comes first there.
 
