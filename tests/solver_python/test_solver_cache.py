@@ -49,10 +49,11 @@ PREPARE = textwrap.dedent(
 )
 
 
-def _prepare(cache: Path) -> tuple[Path, str]:
+def _run(script: str, cache: Path) -> subprocess.CompletedProcess[str]:
+    """The script in a process of its own with the cache in `cache`; it must succeed."""
     env = dict(os.environ, KORVANE_SOLVER_CACHE=str(cache))
     done = subprocess.run(
-        [sys.executable, "-c", PREPARE],
+        [sys.executable, "-c", script],
         check=False,
         env=env,
         capture_output=True,
@@ -60,7 +61,11 @@ def _prepare(cache: Path) -> tuple[Path, str]:
         timeout=600,
     )
     assert done.returncode == 0, done.stderr
-    path, length = done.stdout.split()
+    return done
+
+
+def _prepare(cache: Path) -> tuple[Path, str]:
+    path, length = _run(PREPARE, cache).stdout.split()
     return Path(path), length
 
 
@@ -104,17 +109,52 @@ def test_cache_directory_need_not_be_utf8(tmp_path: Path, monkeypatch: pytest.Mo
     assert len(ks.solve(BOARD_4X4, heuristic="pdb_555")) == 12
 
 
+@pytest.mark.parametrize("below", [False, True], ids=["a file", "below a file"])
 def test_unusable_cache_directory_is_an_os_error_naming_it(
-    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
+    below: bool, tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capfd: pytest.CaptureFixture[str]
 ) -> None:
     blocker = tmp_path / "file"
     blocker.write_bytes(b"")
-    cache = blocker / "cache"
+    cache = blocker / "cache" if below else blocker
     monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(cache))
     with pytest.raises(NotADirectoryError) as raised:
         ks.prepare("pdb_555")
     assert raised.value.filename == str(cache)
     assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"
+    assert capfd.readouterr().err == ""  # refused before any report or build
+
+
+def test_directory_in_place_of_a_table_file_is_named(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capfd: pytest.CaptureFixture[str]
+) -> None:
+    in_place = tmp_path / "korvane-4x4-pdb_555.tbl"
+    in_place.mkdir()
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(tmp_path))
+    with pytest.raises(IsADirectoryError) as raised:
+        ks.prepare("pdb_555")
+    assert raised.value.filename == str(in_place)
+    assert capfd.readouterr().err == ""
+
+
+NAMED_PIPE = textwrap.dedent(
+    """
+    import os
+    import sys
+    import korvane_solver as ks
+    os.mkfifo(os.path.join(os.environ["KORVANE_SOLVER_CACHE"], "korvane-4x4-pdb_555.tbl"))
+    board = [[5, 1, 2, 4], [9, 6, 3, 8], [13, 10, 7, 11], [14, 15, 12, 0]]
+    print(len(ks.solve(board, heuristic="pdb_555")))
+    print(ks.prepare("pdb_555"))
+    """
+)
+
+
+def test_named_pipe_in_place_of_a_table_file_is_not_waited_on(tmp_path: Path) -> None:
+    done = _run(NAMED_PIPE, tmp_path)  # a wait on the pipe would time out
+    length, path = done.stdout.split()
+    assert length == "12"
+    assert Path(path).is_file()
+    assert f"{path}: a named pipe, not a table file; building it again" in done.stderr
 
 
 FORK_DURING_BUILD = textwrap.dedent(

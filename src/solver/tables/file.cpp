@@ -63,6 +63,19 @@ void make_directories(const std::string& dir) {
   }
 }
 
+// The directory a file of `path` goes in.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// What a file that is not a regular one is, for the reason read_file gives.
+std::string not_a_table(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory, not a table file";
+  if (S_ISFIFO(mode)) return "a named pipe, not a table file";
+  return "a special file, not a table file";
+}
+
 void encode_header(const Header& h, std::uint64_t payload_sum, std::uint8_t* out) {
   std::memset(out, 0, kHeaderBytes);
   std::memcpy(out, kMagic, 8);
@@ -155,8 +168,7 @@ void write_file(const std::string& path, const Header& header,
   std::uint8_t head[kHeaderBytes];
   encode_header(header, sum, head);
 
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string dir = directory_of(path);
   make_directories(dir);
   static std::atomic<unsigned> serial{0};
   const std::string temp =
@@ -193,10 +205,12 @@ void write_file(const std::string& path, const Header& header,
 std::string read_file(const std::string& path, const Header& expected,
                       std::vector<std::uint8_t>& payload) {
   Fd in;
-  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a named pipe for reading would otherwise wait for a writer.
+  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in.fd < 0) return errno == ENOENT ? "no such file" : std::string(std::strerror(errno));
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return not_a_table(st.st_mode);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::uint8_t head[kHeaderBytes];
   if (size < kHeaderBytes || !read_all(in.fd, head, sizeof head)) {
@@ -233,6 +247,22 @@ std::string read_file(const std::string& path, const Header& expected,
     return "checksum mismatch";
   }
   return "";
+}
+
+void check_writable(const std::string& path) {
+  const std::string dir = directory_of(path);
+  make_directories(dir);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) fail("cannot use directory", dir);
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    fail("cannot use directory", dir);
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) fail("cannot write in directory", dir);
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    fail("cannot replace the directory", path);
+  }
 }
 
 }  // namespace korvane::solver::tables

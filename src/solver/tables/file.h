@@ -21,8 +21,13 @@
 //   removes the temporary file and throws FileError (options.h) naming the path and the cause.
 // - read_file() returns "" and fills `payload` when the file matches `expected` (kind,
 //   side, count, width) and both checksums; otherwise it returns why not ("no such file",
-//   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...").
-//   std::bad_alloc propagates. Both are safe to call from several threads for different paths.
+//   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...", "a directory,
+//   not a table file", "a named pipe, not a table file"). It never waits: anything but a regular
+//   file is refused as what it is. std::bad_alloc propagates.
+// - check_writable() says up front whether write_file() could put a file at `path`: it makes the
+//   directory if needed and throws FileError naming it when it is not a directory files can be
+//   written in, or naming `path` when that is a directory (which no file can be renamed over).
+// All are safe to call from several threads for different paths.
 #pragma once
 
 #include <cstddef>
@@ -55,5 +60,7 @@ void write_file(const std::string& path, const Header& header,
 
 std::string read_file(const std::string& path, const Header& expected,
                       std::vector<std::uint8_t>& payload);
+
+void check_writable(const std::string& path);
 
 }  // namespace korvane::solver::tables

@@ -128,8 +128,13 @@ std::shared_ptr<const TableSet> load(const SetSpec& spec, const std::string& pat
   return spec.from_payload(std::move(payload));
 }
 
-void report_bad_file(const std::string& path, const std::string& why) {
-  if (why != "no such file") common::report(path + ": " + why + "; building it again");
+// The one report of a file that is there but does not serve: what is wrong with it, and whether
+// it is built again now or only by prepare.
+void report_bad_file(const std::string& path, const std::string& why, bool built_now) {
+  if (why == "no such file") return;
+  common::report(
+      path + ": " + why +
+      (built_now ? "; building it again" : "; korvane_solver.prepare() builds it again"));
 }
 
 // KORVANE_SOLVER_HOLD_BUILD=<path>, for tests that must act while a build is in progress: a
@@ -189,7 +194,7 @@ std::shared_ptr<const TableSet> find_held(const SetSpec& spec, Slot& slot,
       slot.failed = path;
       slot.failed_why = why;
     }
-    if (spec.report_at_first_use) report_bad_file(path, why);
+    report_bad_file(path, why, may_build && spec.first_use != FirstUse::never);
   }
   if (!may_build || spec.first_use == FirstUse::never) return nullptr;
   const bool write_it = spec.first_use == FirstUse::build_and_write;
@@ -245,7 +250,9 @@ std::string prepare(const SetSpec& spec, const std::string& directory,
     if (!held(slot)) publish(slot, std::move(set));
     return path;
   }
-  report_bad_file(path, why);
+  // Before any report or build (minutes for the large sets): a file can be written there.
+  check_writable(path);
+  report_bad_file(path, why, true);
   std::shared_ptr<const TableSet> set = held(slot);
   if (!set) set = publish(slot, build(spec, StopControl(cancel, 0), progress));
   write(spec, path, *set);

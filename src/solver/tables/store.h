@@ -14,13 +14,19 @@
 // - find(): the set from memory, else from its sound file (a file that failed is not read again
 //   until prepare() or another directory), else as spec.first_use says: built now (once, however
 //   many threads ask; `stop` ends a build this call started), or nullptr with `why` telling why
-//   the file did not serve ("no such file", "checksum mismatch", ...).
+//   the file did not serve ("no such file", "checksum mismatch", ...). A file that is there but
+//   does not serve is reported on stderr once: "korvane_solver: PATH: WHY; building it again",
+//   or, for a set only prepare() builds, "...; korvane_solver.prepare() builds it again".
 // - find_without_waiting(): the same without building, and nullptr at once while another
 //   thread loads, builds or prepares the set.
-// - prepare(): loads the file if sound, else builds the set (progress bar on stderr when
-//   `progress`) and writes the file; a bad file is reported on stderr and replaced. Returns the
-//   file's path. Throws Stopped when `cancel` is set, FileError when the file cannot be written,
-//   std::runtime_error when the system reports less memory than the build needs.
+// - prepare(): loads the file if sound, else checks that a file can be written there
+//   (file.h's check_writable: FileError naming the directory, or the path when a directory
+//   stands in its place), reports a bad file on stderr, builds the set (progress bar on stderr
+//   when `progress`) and writes the file. Returns the file's path. Throws Stopped when `cancel`
+//   is set, FileError when the file cannot be written, std::runtime_error when the system
+//   reports less memory than the build needs.
+// - Files are never waited on: a named pipe or any other file that is not a regular one is a
+//   bad file, as what it is.
 // All functions are thread-safe. A child of fork() finds the sets its parent held, and builds
 // or loads itself any set a thread of the parent was building or loading at the fork.
 // KORVANE_SOLVER_HOLD_BUILD=<path> makes every build create that file as it starts and wait,

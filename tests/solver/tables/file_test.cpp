@@ -3,6 +3,7 @@
 #include "src/solver/tables/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <span>
@@ -69,17 +70,37 @@ const Damage kDamages[] = {
     {"flipped header byte", [](const std::string& p) { rewrite_byte(p, 20, 1); },
      "header checksum mismatch"},
     {"foreign magic", [](const std::string& p) { rewrite_byte(p, 0, 0x20); }, "not a table file"},
+    {"directory",
+     [](const std::string& p) {
+       fs::remove(p);
+       fs::create_directory(p);
+     },
+     "a directory, not a table file"},
 };
 
 TEST_F(TableFile, DamagedFilesAreRefusedWithTheirReason) {
   const std::string path = (dir_ / "t.tbl").string();
   for (const Damage& damage : kDamages) {
+    fs::remove_all(path);
     write(path, kHeader, payload());
     damage.apply(path);
     std::vector<std::uint8_t> back;
     const std::string why = read_file(path, kHeader, back);
     EXPECT_EQ(why.rfind(damage.expected, 0), 0u) << damage.name << ": " << why;
   }
+}
+
+// A named pipe in place of the file is refused at once: no reader waits for a writer.
+TEST_F(TableFile, ANamedPipeIsRefusedWithoutWaiting) {
+  fs::create_directories(dir_);
+  const std::string path = (dir_ / "t.tbl").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_TRUE(in_child(
+      [&] {
+        std::vector<std::uint8_t> back;
+        return read_file(path, kHeader, back) == "a named pipe, not a table file";
+      },
+      10));
 }
 
 TEST_F(TableFile, AFileOfAnotherTableIsRefused) {

@@ -4,10 +4,12 @@
 #include "src/solver/tables/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,84 @@ TEST_F(TableStore, CancelledBuildLeavesNoSet) {
                     StopControl(&cancel, 0), why),
                Stopped);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
+}
+
+// A named pipe in place of a table file: a search builds the set in memory and prepare replaces
+// the pipe with the file; neither waits for a writer.
+TEST_F(TableStore, ANamedPipeInPlaceOfTheFileIsReplaced) {
+  fs::create_directories(dir_);
+  const std::string path = file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const SearchOptions o = in_dir(Heuristic::pdb_555);
+  const Board b = random_solvable_board(4, 3);
+  EXPECT_TRUE(in_child([&] { return lower_bound(b, o) > 0; }, 20));
+  EXPECT_TRUE(in_child([&] { return solver::prepare(o, false) == path; }, 20));
+  EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+// A directory in place of a table file: prepare refuses it up front, naming it, before any
+// build; a search goes on without it, saying so.
+TEST_F(TableStore, ADirectoryInPlaceOfTheFileIsNamed) {
+  const std::string path = file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+  fs::create_directories(path);
+  const SearchOptions o = in_dir(Heuristic::pdb_555);
+  try {
+    solver::prepare(o, false);
+    FAIL() << "prepared over a directory";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.code, EISDIR);
+    EXPECT_EQ(e.path, path);
+  }
+  EXPECT_FALSE(tables_ready(Heuristic::pdb_555));
+  ::testing::internal::CaptureStderr();
+  EXPECT_GT(lower_bound(random_solvable_board(4, 3), o), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "korvane_solver: " + path + ": a directory, not a table file; building it again\n");
+}
+
+// A damaged file a search meets is reported once, as prepare reports one: for a set built at
+// first use, that it is built again; for pdb_78, which only prepare builds, that prepare will.
+TEST_F(TableStore, ASearchReportsADamagedFileOnce) {
+  const SearchOptions o = in_dir(Heuristic::pdb_555);
+  const std::string path = solver::prepare(o, false);
+  rewrite_byte(path, kHeaderBytes + 12345, 0x40);
+  const std::string path78 = file_path(small::table_spec(Heuristic::pdb_78), dir_.string());
+  std::ofstream(path78) << "not a table";
+  forget();
+  const Board b = random_solvable_board(4, 3);
+  const Board near{4, korvane::testing::random_walk(4, 12, 5)};
+  ::testing::internal::CaptureStderr();
+  lower_bound(b, o);
+  lower_bound(b, o);
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
+  EXPECT_EQ(search(near, in_dir(Heuristic::automatic)).heuristic, Heuristic::pdb_663);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "korvane_solver: " + path + ": checksum mismatch; building it again\n" +
+                "korvane_solver: " + path78 +
+                ": truncated: 11 bytes, shorter than a header; korvane_solver.prepare() builds "
+                "it again\n");
+}
+
+// A cache directory that cannot hold files is refused by prepare up front, naming it: no report,
+// no build.
+TEST_F(TableStore, AnUnusableDirectoryIsNamedBeforeAnyBuild) {
+  fs::create_directories(dir_);
+  const std::string blocker = (dir_ / "file").string();
+  std::ofstream(blocker) << "a file";
+  SearchOptions o = in_dir(Heuristic::pdb_555);
+  for (const std::string& cache : {blocker, blocker + "/below"}) {
+    o.cache_directory = cache;
+    ::testing::internal::CaptureStderr();
+    try {
+      solver::prepare(o, false);
+      ADD_FAILURE() << "prepared into " << cache;
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, ENOTDIR);
+      EXPECT_EQ(e.path, cache);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(tables_ready(Heuristic::pdb_555));
+  }
 }
 
 // lower_bound builds the tables it needs under the caller's cancel flag, as a search does.
