@@ -37,7 +37,8 @@ class Ida {
       path_.assign(static_cast<std::size_t>(depth), 0);
       next_bound_ = std::numeric_limits<std::int64_t>::max();
       bound_ = bound;
-      if (dfs(word, blank, 0, 4, start)) break;
+      dfs(word, blank, 0, 4, start, Policy::value(start));
+      if (found_) break;
       if (next_bound_ == std::numeric_limits<std::int64_t>::max()) {
         throw std::logic_error("search space exhausted: the board is not solvable");
       }
@@ -54,11 +55,14 @@ class Ida {
     return static_cast<std::int64_t>(g) * wd_ + static_cast<std::int64_t>(h) * wn_;
   }
 
-  bool dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
-           const typename Policy::State& state) {
-    if (Policy::value(state) == 0 && word == kGeometry<S>.goal) {
+  // Searches below a node whose h (the policy's value, raised by pathmax) is `h`; returns the
+  // node's h as its children raised it (found_ set when the goal was met).
+  unsigned dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
+               const typename Policy::State& state, unsigned h) {
+    if (word == kGeometry<S>.goal) {
       length_ = g;
-      return true;
+      found_ = true;
+      return 0;
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
     const MoveList& moves = kGeometry<S>.moves[blank][previous];
@@ -77,12 +81,22 @@ class Ida {
     if constexpr (Policy::kOrderChildren) {
       // Children in the order of their f (then U, D, L, R): the last iteration meets the goal
       // sooner. The first child over the bound ends the loop; its f is the smallest over it.
+      // Pathmax both ways (the heuristic need not be consistent): a node is at most one move
+      // from each child, so its h is at least a child's h less one, and a child's at least the
+      // node's less one; a node whose raised f passes the bound is cut with its children.
       typename Policy::State states[4];
+      unsigned hs[4];
       std::int64_t fs[4];
       unsigned order[4];
       for (unsigned i = 0; i < n; ++i) {
-        states[i] = Policy::finish(pending[i]);
-        fs[i] = f_of(g + 1, Policy::value(states[i]));
+        states[i] = policy_.finish(pending[i]);
+        hs[i] = Policy::value(states[i]);
+        if (hs[i] > h + 1) h = hs[i] - 1;
+      }
+      if (cut(g, h)) return h;
+      for (unsigned i = 0; i < n; ++i) {
+        if (hs[i] + 1 < h) hs[i] = h - 1;
+        fs[i] = f_of(g + 1, hs[i]);
         unsigned j = i;
         for (; j > 0 && fs[order[j - 1]] > fs[i]; --j) order[j] = order[j - 1];
         order[j] = i;
@@ -94,25 +108,36 @@ class Ida {
           break;
         }
         path_[g] = dirs[i];
-        if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], states[i])) {
-          return true;
+        const unsigned child = dfs(nexts[i], moves.to[i], g + 1, dirs[i], states[i], hs[i]);
+        if (found_) return h;
+        if (child > h + 1) {
+          h = child - 1;
+          if (cut(g, h)) return h;
         }
       }
-      return false;
+      return h;
     }
     for (unsigned i = 0; i < n; ++i) {
-      const typename Policy::State child = Policy::finish(pending[i]);
-      const std::int64_t f = f_of(g + 1, Policy::value(child));
+      const typename Policy::State child = policy_.finish(pending[i]);
+      const unsigned hc = Policy::value(child);
+      const std::int64_t f = f_of(g + 1, hc);
       if (f > bound_) {
         if (f < next_bound_) next_bound_ = f;
         continue;
       }
       path_[g] = dirs[i];
-      if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], child)) {
-        return true;
-      }
+      dfs(nexts[i], moves.to[i], g + 1, dirs[i], child, hc);
+      if (found_) return h;
     }
-    return false;
+    return h;
+  }
+
+  // Whether a node at depth g with this h passes the bound (then the next bound is noted).
+  bool cut(unsigned g, unsigned h) {
+    const std::int64_t f = f_of(g, h);
+    if (f <= bound_) return false;
+    if (f < next_bound_) next_bound_ = f;
+    return true;
   }
 
   const Policy& policy_;
@@ -122,6 +147,7 @@ class Ida {
   std::int64_t bound_ = 0, next_bound_ = 0;
   std::uint64_t nodes_ = 0;
   unsigned length_ = 0;
+  bool found_ = false;
 };
 
 // The weight (finite, >= 1) as a fraction wn / wd no larger than it (so the length bound still

@@ -7,8 +7,9 @@
 // these sides) or a pattern set (4x4, pattern_set.h, through pattern_policy.h). Heuristic values
 // are updated per move from the parent's, the previous move is never undone, nothing is allocated
 // per node, and `stop` is polled every 4096 expanded nodes. Children are tried in the order U, D,
-// L, R, so a board and heuristic always give the same solution. `nodes` counts expanded nodes
-// (those whose children were generated), over all iterations.
+// L, R (pattern sets: in the order of their f, then U, D, L, R, their values raised by pathmax
+// from parent to child and back), so a board and heuristic always give the same solution.
+// `nodes` counts expanded nodes (those whose children were generated), over all iterations.
 #pragma once
 
 #include <cstdint>
