@@ -35,6 +35,7 @@ inline constexpr unsigned reflected_tile(unsigned t) {
 class PatternPolicy {
  public:
   static constexpr bool kOrderChildren = true;
+  static constexpr bool kTranspositions = true;
   static constexpr unsigned kMaxTables = 3;
   // The tables on the board or on its reflection.
   struct Side {
@@ -63,18 +64,16 @@ class PatternPolicy {
     return s.side[0].sum > s.side[1].sum ? s.side[0].sum : s.side[1].sum;
   }
 
-  Pending begin(const State& s, std::uint64_t word, std::uint64_t, unsigned tile, unsigned from,
-                unsigned to, unsigned) const {
-    Pending p;
+  void begin(const State& s, std::uint64_t word, std::uint64_t, unsigned tile, unsigned from,
+             unsigned to, unsigned, Pending& p) const {
     p.state = s;
     move(p, 0, word, tile, from, to);
     const unsigned rt = reflected_tile(tile), rfrom = transposed(from), rto = transposed(to);
     move(p, 1, s.rword, rt, rfrom, rto);
     p.state.rword ^= (static_cast<std::uint64_t>(rt) << (4 * rfrom)) ^
                      (static_cast<std::uint64_t>(rt) << (4 * rto));
-    return p;
   }
-  State finish(Pending& p) const {
+  const State& finish(Pending& p) const {
     for (unsigned k = 0; k < 2; ++k) {
       Side& side = p.state.side[k];
       const unsigned t = p.table[k];

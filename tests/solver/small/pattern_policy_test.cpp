@@ -27,8 +27,8 @@ TEST(PatternPolicy, KeepsTheValueOfEveryBoardAlongAWalk) {
       const unsigned i = rng.below(moves.count);
       const unsigned to = moves.to[i];
       const std::uint64_t next = slide(word, blank, to);
-      PatternPolicy::Pending pending =
-          policy.begin(state, word, next, cell_value(word, to), to, blank, moves.direction[i]);
+      PatternPolicy::Pending pending;
+      policy.begin(state, word, next, cell_value(word, to), to, blank, moves.direction[i], pending);
       state = policy.finish(pending);
       word = next;
       blank = to;
