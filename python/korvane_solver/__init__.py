@@ -172,6 +172,10 @@ def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:
             raise TypeError(f"{what} array must hold ints, not {board.dtype}")
         if board.ndim != dimensions:
             raise ValueError(f"{what} array must have {dimensions} dimensions, not {board.ndim}")
+        # A view may stand for more cells than memory holds: refused before tolist().
+        if dimensions == 2:
+            _native.check_row_count(board.shape[0])
+        _native.check_array_size(board.size)
         return board.tolist()
     return board
 

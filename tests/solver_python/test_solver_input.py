@@ -26,6 +26,14 @@ ENTRIES: dict[str, Callable[[Any], object]] = {
     "iter_solve": _iter_fast,
 }
 
+
+def _view(*shape: int) -> Any:
+    """An int array of this shape that takes one cell of memory."""
+    return np.lib.stride_tricks.as_strided(
+        np.zeros(1, np.int64), shape=shape, strides=[0] * len(shape)
+    )
+
+
 BAD_BOARDS = [
     (5, TypeError, "board must be a sequence of rows, not int"),
     (None, TypeError, "board must be a sequence of rows, not NoneType"),
@@ -71,6 +79,8 @@ BAD_BOARDS = [
     (np.zeros((2, 2)), TypeError, "board array must hold ints, not float64"),
     (np.zeros((2, 2), dtype=bool), TypeError, "board array must hold ints, not bool"),
     (np.zeros((1, 2, 2), dtype=int), ValueError, "board array must have 2 dimensions, not 3"),
+    # A view of more cells than memory holds is refused before it becomes lists.
+    (_view(70000, 70000), MemoryError, "board side 70000 is too large, at most 65535"),
     (
         np.array([[1, 2], [3, 3]], dtype=np.uint8),
         ValueError,
@@ -86,6 +96,18 @@ def test_bad_board_is_refused(entry: str, board: Any, error: type[Exception], te
         ENTRIES[entry](board)
     assert type(raised.value) is error
     assert str(raised.value) == text
+
+
+@pytest.mark.parametrize("entry", ENTRIES)
+@pytest.mark.parametrize("shape", [(1, 10**12), (1000, 10**9)])
+def test_array_too_large_as_lists_is_refused_up_front(entry: str, shape: tuple[int, int]) -> None:
+    with pytest.raises(MemoryError, match=r"^an array of \d+ cells needs about \d+ MB as lists"):
+        ENTRIES[entry](_view(*shape))
+
+
+def test_boards_array_too_large_as_lists_is_refused_up_front() -> None:
+    with pytest.raises(MemoryError, match=r"^an array of \d+ cells needs about"):
+        ks.solve_many(_view(10**6, 1000, 1000))
 
 
 def _side_9() -> list[list[int]]:
