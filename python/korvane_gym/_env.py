@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import sys
+from types import FrameType
 from typing import Any, Literal, SupportsFloat, cast
 
 import gymnasium as gym
@@ -30,7 +31,7 @@ def _limit_given_to_make() -> int | None:
     environment, when make is what is setting its spec now; None otherwise, and when make adds
     no limit. (make keeps its max_episode_steps for that wrapper and never passes it to the
     environment, so this is the one place the environment can learn it.)"""
-    frame = sys._getframe(2)  # the caller of the spec setter that calls this
+    frame: FrameType | None = sys._getframe(2)  # the caller of the spec setter that calls this
     for _ in range(3):
         if frame is None:
             return None
@@ -94,7 +95,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
 
     _spec: EnvSpec | None = None
 
-    @property  # type: ignore[override]
+    @property
     def spec(self) -> EnvSpec | None:
         """The environment's spec, set by gymnasium.make. The limit given to make (as
         ``max_episode_steps=n``) becomes the environment's own as make sets it, so that it, not

@@ -4,9 +4,11 @@ child forked during a build."""
 from __future__ import annotations
 
 import os
+import stat
 import subprocess
 import sys
 import textwrap
+from collections.abc import Callable
 from pathlib import Path
 
 import korvane_solver as ks
@@ -132,17 +134,148 @@ def test_cache_directory_need_not_be_utf8(tmp_path: Path, monkeypatch: pytest.Mo
     assert len(ks.solve(BOARD_4X4, heuristic="pdb_555")) == 12
 
 
-def test_unusable_cache_directory_is_an_os_error_naming_it(
-    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
-) -> None:
-    blocker = tmp_path / "file"
-    blocker.write_bytes(b"")
-    cache = blocker / "cache"
-    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(cache))
-    with pytest.raises(NotADirectoryError) as raised:
+# prepare() in a process of its own (no tables in memory), then searches: its error, then their
+# solutions.
+PREPARE_UNUSABLE = textwrap.dedent(
+    """
+    import korvane_solver as ks
+    try:
         ks.prepare("pdb_555")
-    assert raised.value.filename == str(cache)
-    assert str(raised.value) == f"[Errno 20] Not a directory: {str(cache)!r}"
+    except OSError as e:
+        print(type(e).__name__, e.filename, e, sep="\\n")
+    one_move = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]
+    print(ks.solve(one_move), ks.solve(one_move, heuristic="pdb_555"))
+    """
+)
+
+
+@pytest.mark.parametrize(
+    ("cache", "named"),
+    [("file/cache", "file/cache"), ("file", "file"), ("file/a/b", "file/a")],
+    ids=["under a file", "a file", "deep under a file"],
+)
+def test_unusable_cache_directory_is_an_os_error_naming_it(
+    cache: str, named: str, tmp_path: Path
+) -> None:
+    (tmp_path / "file").write_bytes(b"")
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(tmp_path / cache))
+    code, out, err = run_in_session([sys.executable, "-c", PREPARE_UNUSABLE], env=env)
+    assert code == 0, err
+    path = str(tmp_path / named)
+    assert out.splitlines() == [
+        "NotADirectoryError",
+        path,
+        f"[Errno 20] Not a directory: {path!r}",
+        "R R",  # searches still work, with tables in memory
+    ]
+    assert err == ""  # refused before building, and nothing to report
+
+
+# A search in a process of its own, with the cache directory given: its solution or its
+# UnsupportedError.
+SEARCH = textwrap.dedent(
+    """
+    import sys
+    import korvane_solver as ks
+    board = eval(sys.argv[1])
+    heuristic = None if sys.argv[2] == "None" else sys.argv[2]
+    try:
+        print(ks.solve(board, heuristic=heuristic, time_limit=60))
+    except ks.UnsupportedError as e:
+        print("UnsupportedError:", e)
+    """
+)
+
+ONE_MOVE_4X4 = [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 0, 15]]
+
+
+def _search(cache: Path, board: object, heuristic: str | None) -> tuple[str, str]:
+    """The search's output and stderr; a child that hangs fails the test."""
+    env = dict(os.environ, KORVANE_SOLVER_CACHE=str(cache))
+    code, out, err = run_in_session(
+        [sys.executable, "-c", SEARCH, repr(board), str(heuristic)], env=env, timeout=300
+    )
+    assert code == 0, err
+    return out.strip(), err
+
+
+@pytest.mark.parametrize(
+    ("name", "heuristic", "expected"),
+    [
+        ("korvane-4x4-pdb_555.tbl", "pdb_555", "R"),
+        ("korvane-4x4-pdb_663.tbl", None, "R"),
+        ("korvane-4x4-pdb_78.tbl", None, "R"),
+        (
+            "korvane-4x4-pdb_78.tbl",
+            "pdb_78",
+            "UnsupportedError: heuristic pdb_78 needs its tables ({path}: a named pipe, not a "
+            "table file): call korvane_solver.prepare() first",
+        ),
+    ],
+)
+def test_named_pipe_in_a_table_files_place_is_neither_read_nor_replaced(
+    name: str, heuristic: str | None, expected: str, tmp_path: Path
+) -> None:
+    pipe = tmp_path / name
+    os.mkfifo(pipe)
+    out, _ = _search(tmp_path, ONE_MOVE_4X4, heuristic)
+    assert out == expected.format(path=pipe)
+    assert stat.S_ISFIFO(pipe.stat().st_mode)
+    assert list(tmp_path.iterdir()) == [pipe]
+
+
+ONE_MOVE_5X5 = [list(range(r * 5 + 1, r * 5 + 6)) for r in range(5)]
+ONE_MOVE_5X5[4][3:] = [0, 24]
+
+
+@pytest.mark.parametrize(
+    ("name", "board", "heuristic", "then"),
+    [
+        ("korvane-4x4-pdb_555.tbl", ONE_MOVE_4X4, "pdb_555", "building it in memory"),
+        ("korvane-4x4-pdb_78.tbl", ONE_MOVE_4X4, None, "not used"),
+        ("korvane-5x5-pdb_5x5-55554.tbl", ONE_MOVE_5X5, "pdb_5x5", "building it again"),
+        ("korvane-5x5-pdb_5x5-6666.tbl", ONE_MOVE_5X5, "pdb_5x5", "not used"),
+    ],
+)
+def test_a_search_reports_a_bad_table_file_of_every_side_once(
+    name: str, board: list[list[int]], heuristic: str | None, then: str, tmp_path: Path
+) -> None:
+    bad = tmp_path / name
+    bad.write_bytes(b"junk")
+    out, err = _search(tmp_path, board, heuristic)
+    assert out == "R"
+    report = f"korvane_solver: {bad}: truncated: 4 bytes, shorter than a header; {then}\n"
+    assert report in err
+    assert err.count(f"korvane_solver: {bad}:") == 1, err
+    # Only a set that searches write is written again.
+    assert (bad.stat().st_size > 4) == (then == "building it again")
+
+
+@pytest.mark.parametrize(
+    ("make", "error", "text"),
+    [
+        (Path.mkdir, IsADirectoryError, "[Errno 21] Is a directory"),
+        (os.mkfifo, FileExistsError, "[Errno 17] File exists"),
+    ],
+    ids=["directory", "named pipe"],
+)
+def test_prepare_refuses_what_it_cannot_replace_before_building(
+    make: Callable[[Path], None],
+    error: type[OSError],
+    text: str,
+    tmp_path: Path,
+    monkeypatch: pytest.MonkeyPatch,
+    capfd: pytest.CaptureFixture[str],
+) -> None:
+    monkeypatch.setenv("KORVANE_SOLVER_CACHE", str(tmp_path))
+    in_the_way = tmp_path / "korvane-4x4-pdb_555.tbl"
+    make(in_the_way)
+    with pytest.raises(error) as raised:
+        ks.prepare("pdb_555")
+    assert raised.value.filename == str(in_the_way)
+    assert str(raised.value) == f"{text}: {str(in_the_way)!r}"
+    assert capfd.readouterr().err == ""  # nothing built, nothing reported
+    assert list(tmp_path.iterdir()) == [in_the_way]
 
 
 FORK_DURING_BUILD = textwrap.dedent(

@@ -55,7 +55,6 @@ const tables::SetSpec& table_spec(Heuristic kind) {
     spec.side = 4;
     spec.heuristic = std::string(heuristic_name(h));
     spec.entries = pattern_set_entries(h);
-    spec.report_at_first_use = false;
     if (h == Heuristic::pdb_78) {
       spec.first_use = tables::FirstUse::never;
       spec.build_bytes = 2'300'000'000ULL;

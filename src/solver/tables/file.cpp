@@ -49,6 +49,12 @@ std::uint32_t load32(const std::uint8_t* p) {
   throw FileError(code, path, what + " " + path + ": " + std::strerror(code));
 }
 
+// The directory a file's path names: "." for a bare name, "/" for a file at the root.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 void make_directories(const std::string& dir) {
   if (dir.empty()) return;
   std::string partial;
@@ -96,6 +102,24 @@ void write_all(int fd, const std::uint8_t* p, std::size_t n, const std::string& 
     p += put;
     n -= static_cast<std::size_t>(put);
   }
+}
+
+// "" for a regular file, else what the mode names and that it is no table: "a named pipe, not a
+// table file".
+std::string not_a_file(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "a special file";
+  return std::string(kind) + ", not a table file";
+}
+
+// Why the last system call on a file failed: "no such file" or the system's text.
+std::string system_why() {
+  return errno == ENOENT ? "no such file" : std::strerror(errno);
 }
 
 struct Fd {
@@ -155,9 +179,8 @@ void write_file(const std::string& path, const Header& header,
   std::uint8_t head[kHeaderBytes];
   encode_header(header, sum, head);
 
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  make_directories(dir);
+  check_writable(path);
+  const std::string dir = directory_of(path);
   static std::atomic<unsigned> serial{0};
   const std::string temp =
       path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
@@ -192,11 +215,18 @@ void write_file(const std::string& path, const Header& header,
 
 std::string read_file(const std::string& path, const Header& expected,
                       std::vector<std::uint8_t>& payload) {
-  Fd in;
-  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return errno == ENOENT ? "no such file" : std::string(std::strerror(errno));
+  // Anything but a regular file is refused unopened (opening a named pipe waits for a writer),
+  // and the open does not block should the path change in between.
   struct stat st;
-  if (::fstat(in.fd, &st) != 0) return std::strerror(errno);
+  if (::stat(path.c_str(), &st) != 0) return system_why();
+  if (std::string why = not_a_file(st.st_mode); !why.empty()) return why;
+  Fd in;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in.fd < 0) return system_why();
+  if (::fstat(in.fd, &st) != 0) return system_why();
+  if (std::string why = not_a_file(st.st_mode); !why.empty()) return why;
+  const int flags = ::fcntl(in.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return system_why();
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::uint8_t head[kHeaderBytes];
   if (size < kHeaderBytes || !read_all(in.fd, head, sizeof head)) {
@@ -233,6 +263,32 @@ std::string read_file(const std::string& path, const Header& expected,
     return "checksum mismatch";
   }
   return "";
+}
+
+void check_writable(const std::string& path) {
+  const std::string dir = directory_of(path);
+  make_directories(dir);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) fail("cannot use directory", dir);
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;  // a file of that name is there: mkdir() met it and let it be
+    fail("cannot create directory", dir);
+  }
+  // Root may write anywhere but on a read-only file system, which this finds too.
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    fail("cannot write to directory", dir);
+  }
+  if (::stat(path.c_str(), &st) != 0) return;  // nothing there to replace
+  if (const std::string why = not_a_file(st.st_mode); !why.empty()) {
+    throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EEXIST, path,
+                    "cannot replace " + path + ": " + why);
+  }
+}
+
+Entry entry_at(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Entry::none;
+  return S_ISREG(st.st_mode) ? Entry::regular_file : Entry::other;
 }
 
 }  // namespace korvane::solver::tables

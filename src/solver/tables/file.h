@@ -16,13 +16,23 @@
 //  96  payload
 //
 // Contract:
+// - Only a regular file (or a link to one) is a table file: anything else at its path (a
+//   directory, a named pipe, a socket, a device) is never read and never replaced. read_file()
+//   looks at the path before opening it, and opens it non-blocking and checks it again should
+//   it change in between, so a named pipe cannot block it.
 // - write_file() creates the directory if needed, writes a temporary file next to the
 //   target, fsyncs it, renames it over the target and fsyncs the directory; on failure it
 //   removes the temporary file and throws FileError (options.h) naming the path and the cause.
+//   It throws check_writable()'s FileError before writing anything.
+// - check_writable() creates the path's directory if needed and throws FileError when no table
+//   file may be written at `path`: the directory cannot be made, is not one or cannot be written
+//   (the system's error, naming the directory: ENOTDIR, EACCES, EROFS, ...), or something other
+//   than a regular file is there (EISDIR for a directory, EEXIST for anything else).
 // - read_file() returns "" and fills `payload` when the file matches `expected` (kind,
 //   side, count, width) and both checksums; otherwise it returns why not ("no such file",
-//   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...").
-//   std::bad_alloc propagates. Both are safe to call from several threads for different paths.
+//   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...", "a named
+//   pipe, not a table file", "a directory, not a table file", ...).
+//   std::bad_alloc propagates. All are safe to call from several threads for different paths.
 #pragma once
 
 #include <cstddef>
@@ -55,5 +65,12 @@ void write_file(const std::string& path, const Header& header,
 
 std::string read_file(const std::string& path, const Header& expected,
                       std::vector<std::uint8_t>& payload);
+
+void check_writable(const std::string& path);
+
+// What a path names, links followed: nothing (or nothing that can be looked up), a regular
+// file, or something else (which write_file() never replaces).
+enum class Entry : std::uint8_t { none, regular_file, other };
+Entry entry_at(const std::string& path);
 
 }  // namespace korvane::solver::tables

@@ -128,8 +128,11 @@ std::shared_ptr<const TableSet> load(const SetSpec& spec, const std::string& pat
   return spec.from_payload(std::move(payload));
 }
 
-void report_bad_file(const std::string& path, const std::string& why) {
-  if (why != "no such file") common::report(path + ": " + why + "; building it again");
+// A file that is there but did not serve, on one line for every side: "korvane_solver: PATH:
+// checksum mismatch; building it again" (`then`: what is done instead). A missing file, or one
+// whose directory cannot be looked up, is not reported.
+void report_bad_file(const std::string& path, const std::string& why, const char* then) {
+  if (entry_at(path) != Entry::none) common::report(path + ": " + why + "; " + then);
 }
 
 // KORVANE_SOLVER_HOLD_BUILD=<path>, for tests that must act while a build is in progress: a
@@ -182,6 +185,10 @@ std::shared_ptr<const TableSet> find_held(const SetSpec& spec, Slot& slot,
     failed = slot.failed;
     why = slot.failed_why;
   }
+  const bool built = may_build && spec.first_use != FirstUse::never;
+  // Only a regular file is replaced: a directory or a named pipe in its place stays.
+  const bool write_it =
+      built && spec.first_use == FirstUse::build_and_write && entry_at(path) != Entry::other;
   if (failed != path) {
     if (auto set = load(spec, path, why)) return publish(slot, std::move(set));
     if (why != "no such file") {
@@ -189,10 +196,12 @@ std::shared_ptr<const TableSet> find_held(const SetSpec& spec, Slot& slot,
       slot.failed = path;
       slot.failed_why = why;
     }
-    if (spec.report_at_first_use) report_bad_file(path, why);
+    report_bad_file(path, why,
+                    !built     ? "not used"
+                    : write_it ? "building it again"
+                               : "building it in memory");
   }
-  if (!may_build || spec.first_use == FirstUse::never) return nullptr;
-  const bool write_it = spec.first_use == FirstUse::build_and_write;
+  if (!built) return nullptr;
   std::shared_ptr<const TableSet> set = publish(slot, build(spec, stop, write_it));
   if (write_it) {
     try {
@@ -245,7 +254,8 @@ std::string prepare(const SetSpec& spec, const std::string& directory,
     if (!held(slot)) publish(slot, std::move(set));
     return path;
   }
-  report_bad_file(path, why);
+  check_writable(path);  // before a build of minutes, not after it
+  report_bad_file(path, why, "building it again");
   std::shared_ptr<const TableSet> set = held(slot);
   if (!set) set = publish(slot, build(spec, StopControl(cancel, 0), progress));
   write(spec, path, *set);

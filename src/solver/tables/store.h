@@ -13,14 +13,20 @@
 //   which files failed to load.
 // - find(): the set from memory, else from its sound file (a file that failed is not read again
 //   until prepare() or another directory), else as spec.first_use says: built now (once, however
-//   many threads ask; `stop` ends a build this call started), or nullptr with `why` telling why
-//   the file did not serve ("no such file", "checksum mismatch", ...).
+//   many threads ask; `stop` ends a build this call started; a file written then replaces
+//   nothing but a regular file), or nullptr with `why` telling why the file did not serve
+//   ("no such file", "checksum mismatch", "a named pipe, not a table file", ...).
 // - find_without_waiting(): the same without building, and nullptr at once while another
 //   thread loads, builds or prepares the set.
+// - A file that is there but does not serve is reported on stderr, once, in one shape for every
+//   side: "korvane_solver: PATH: WHY; building it again" (prepare(), and a search that writes
+//   the set), "...; building it in memory" (a search that does not), "...; not used" (a set
+//   only prepare() builds, or a call that does not build). A missing file is not reported.
 // - prepare(): loads the file if sound, else builds the set (with the progress line of
-//   progress.h when `progress`: on stderr when it is a terminal) and writes the file; a bad file is
-//   reported on stderr and replaced. Returns the file's path. Throws Stopped when `cancel` is set,
-//   FileError when the file cannot be written, std::runtime_error when the system reports less
+//   progress.h when `progress`: on stderr when it is a terminal) and writes the file; a bad
+//   file is reported and replaced. Returns the file's path. Throws Stopped when `cancel` is set,
+//   FileError when the file cannot be written (its directory and its place checked before
+//   building: check_writable() in file.h), std::runtime_error when the system reports less
 //   memory than the build needs.
 // All functions are thread-safe. A child of fork() finds the sets its parent held, and builds
 // or loads itself any set a thread of the parent was building or loading at the fork.

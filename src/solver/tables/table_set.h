@@ -54,7 +54,6 @@ struct SetSpec {
   std::string split;          // "" for a heuristic's only set, else its pattern sizes ("55554")
   std::uint64_t entries = 0;  // one byte each
   FirstUse first_use = FirstUse::build;
-  bool report_at_first_use = true;  // a bad file found by a search is reported on stderr
   // The memory a build needs (0: unchecked), refused up front when the system reports less:
   // "building <build_what> needs about <build_size> of memory, N MB are available".
   std::uint64_t build_bytes = 0;

@@ -1,14 +1,20 @@
 // Table files (tables/file.h): what is written reads back; truncated, corrupted, foreign and
-// mismatched files are refused with their reason; the checksum sees every byte.
+// mismatched files are refused with their reason, and anything but a regular file is neither
+// read nor replaced; an unusable directory is named; the checksum sees every byte.
 #include "src/solver/tables/file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "src/solver/options.h"
 #include "tests/solver/tables/temp_dir.h"
 
 namespace korvane::solver::tables {
@@ -95,6 +101,55 @@ TEST_F(TableFile, AFileOfAnotherTableIsRefused) {
   other = kHeader;
   other.entry_count = 999;
   EXPECT_NE(read_file(path, other, back), "");
+}
+
+TEST_F(TableFile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+  const Hang guard;
+  fs::create_directories(dir_);
+  const std::vector<std::uint8_t> bytes = payload();
+  const std::span<const std::uint8_t> part(bytes);
+  for (const Occupant& occupant : kOccupants) {
+    SCOPED_TRACE(occupant.name);
+    const std::string path = (dir_ / "t.tbl").string();
+    occupant.make(path);
+    const fs::file_type type = fs::symlink_status(path).type();
+    std::vector<std::uint8_t> back;
+    EXPECT_EQ(read_file(path, kHeader, back), occupant.why);
+    EXPECT_EQ(entry_at(path), Entry::other);
+    try {
+      write_file(path, kHeader, std::span<const std::span<const std::uint8_t>>(&part, 1));
+      ADD_FAILURE() << "replaced";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, occupant.error);
+      EXPECT_EQ(e.path, path);
+      EXPECT_EQ(e.what(), "cannot replace " + path + ": " + occupant.why);
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), type);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "temporary file left behind";
+    fs::remove_all(path);
+  }
+}
+
+TEST_F(TableFile, AnUnusableDirectoryIsNamedBeforeAnythingIsWritten) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "file") << "";
+  const std::pair<fs::path, fs::path> cases[] = {
+      {dir_ / "file" / "cache", dir_ / "file" / "cache"},
+      {dir_ / "file", dir_ / "file"},
+      {dir_ / "file" / "a" / "b", dir_ / "file" / "a"},
+  };
+  for (const auto& [cache, named] : cases) {
+    try {
+      check_writable((cache / "t.tbl").string());
+      ADD_FAILURE() << cache << " taken";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, ENOTDIR);
+      EXPECT_EQ(e.path, named.string());
+    }
+  }
+  check_writable((dir_ / "new" / "t.tbl").string());
+  EXPECT_TRUE(fs::is_directory(dir_ / "new"));
 }
 
 TEST(TableChecksum, SeesEveryByteAndItsPlace) {

@@ -1,6 +1,7 @@
 // The table store (tables/store.h), mostly through the front door: a prepared file, rebuilt when
 // damaged; pdb_78 served only from a file; a build stopped by its flag leaves no set; a child
-// forked during a build builds the set itself.
+// forked during a build builds the set itself; a named pipe or a directory in a file's place is
+// neither read nor replaced, and prepare() refuses it before building.
 #include "src/solver/tables/store.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,64 @@ TEST_F(TableStore, ChildForkedDuringABuildBuildsTheSetItself) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// A tiny set that searches build and write at first use, as they do the small 5x5 set.
+const SetSpec& tiny_spec() {
+  static const SetSpec spec = [] {
+    SetSpec s;
+    s.side = 9;
+    s.heuristic = "tiny";
+    s.entries = 8;
+    s.first_use = FirstUse::build_and_write;
+    s.from_payload = [](std::vector<std::uint8_t>) { return std::make_shared<SmallSet>(); };
+    s.build = [](const BuildControl&) { return std::make_shared<SmallSet>(); };
+    return s;
+  }();
+  return spec;
+}
+
+TEST_F(TableStore, SearchesBuildInMemoryWhatANamedPipeStandsFor) {
+  const Hang guard;
+  fs::create_directories(dir_);
+  const std::string tiny = file_path(tiny_spec(), dir_.string());
+  const std::string p555 = file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+  const std::string p78 = file_path(small::table_spec(Heuristic::pdb_78), dir_.string());
+  for (const std::string& path : {tiny, p555, p78}) ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+
+  std::string why;
+  EXPECT_NE(find(tiny_spec(), dir_.string(), StopControl(), why), nullptr);
+  EXPECT_EQ(why, "a named pipe, not a table file");
+  const Board b = random_solvable_board(4, 3);
+  EXPECT_GT(lower_bound(b, in_dir(Heuristic::pdb_555)), 0u);
+  try {
+    lower_bound(b, in_dir(Heuristic::pdb_78));
+    ADD_FAILURE() << "pdb_78 served without its file";
+  } catch (const Unsupported& e) {
+    EXPECT_NE(std::string(e.what()).find(p78 + ": a named pipe, not a table file"),
+              std::string::npos)
+        << e.what();
+  }
+  for (const std::string& path : {tiny, p555, p78}) EXPECT_TRUE(fs::is_fifo(path)) << path;
+}
+
+TEST_F(TableStore, PrepareRefusesWhatItCannotReplaceBeforeBuilding) {
+  const Hang guard;
+  for (const Occupant& occupant : kOccupants) {
+    SCOPED_TRACE(occupant.name);
+    fs::create_directories(dir_);
+    const std::string path = file_path(small::table_spec(Heuristic::pdb_555), dir_.string());
+    occupant.make(path);
+    try {
+      solver::prepare(in_dir(Heuristic::pdb_555), false);
+      ADD_FAILURE() << "prepared";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, occupant.error);
+      EXPECT_EQ(e.path, path);
+    }
+    EXPECT_FALSE(tables_ready(Heuristic::pdb_555));  // nothing was built
+    fs::remove_all(dir_);
+  }
 }
 
 }  // namespace
