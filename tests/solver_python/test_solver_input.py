@@ -110,10 +110,6 @@ def test_boards_array_too_large_as_lists_is_refused_up_front() -> None:
         ks.solve_many(_view(10**6, 1000, 1000))
 
 
-def _side_9() -> list[list[int]]:
-    return apply(goal(9), "UL")
-
-
 # A board among others that cannot be answered, and what solve() raises for it alone.
 MANY_FAULTS: list[tuple[Any, dict[str, Any], type[Exception], str]] = [
     ([[1, 2], [3, 0.0]], {}, TypeError, "cell (1, 1) must be an int, not float"),
@@ -121,7 +117,6 @@ MANY_FAULTS: list[tuple[Any, dict[str, Any], type[Exception], str]] = [
     ([[2, 1], [3, 0]], {"optimal": False}, ValueError, "the board cannot be solved: its cells"),
     # A 3x3 among 4x4s: the heuristic serves the others.
     (goal(3), {"heuristic": "pdb_663"}, ks.UnsupportedError, "heuristic pdb_663 is for 4x4"),
-    (_side_9(), {"weight": 2}, ks.UnsupportedError, "search is available for sides 1 to 8"),
     (HARD_4X4, {"heuristic": "manhattan", "time_limit": 0.3}, TimeoutError, "no solution within"),
 ]
 
@@ -365,7 +360,7 @@ UNSUPPORTED = [
         lambda: ks.search(goal(4), heuristic="distance_table"),
         "heuristic distance_table is for boards of side 1 to 3",
     ),
-    (lambda: ks.solve(goal(9), optimal=True), "search is available for sides 1 to 8"),
+    (lambda: ks.solve(goal(9), heuristic="pdb_5x5"), "heuristic pdb_5x5 is for 5x5 boards"),
     (lambda: ks.lower_bound(goal(5), "pdb_663"), "heuristic pdb_663 is for 4x4 boards"),
 ]
 
