@@ -283,19 +283,8 @@ void check_searches(Input& in, const Board& board, const Values& values, const P
     if (values.walked) expect(optimal <= values.walk_length, "longer than the walk");
     return;
   }
-  if (side > 8) {
-    SearchOptions options;
-    options.heuristic = Heuristic::manhattan;
-    try {
-      korvane::solver::search(board, options);
-    } catch (const korvane::solver::Unsupported& e) {
-      expect(std::string_view(e.what()) == "search is available for sides 1 to 8",
-             "search() refused a large side with another text");
-      return;
-    }
-    fail("search() took a side above 8");
-  }
-  // Larger sides: only boards a few moves from the goal, so that the search stays cheap.
+  // Larger sides (every one the search serves): only boards a few moves from the goal, so that
+  // the search stays cheap.
   if (!values.walked || values.walk_length > (side == 4 ? 24u : 14u)) return;
   const Heuristic heuristic = in.byte() & 1 ? Heuristic::linear_conflict : Heuristic::manhattan;
   const SearchResult r = checked_search(board, parity, heuristic, weight);
@@ -311,7 +300,6 @@ void check_searches(Input& in, const Board& board, const Values& values, const P
 }
 
 void check_unsolvable(const Board& board, const std::string& reason) {
-  if (board.side > 8) return;  // search() serves sides 1 to 8 only
   SearchOptions options;
   options.heuristic = Heuristic::manhattan;
   try {

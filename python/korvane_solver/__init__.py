@@ -72,8 +72,7 @@ HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 # tables, a 5x5 one can take hours; larger boards go to the fast solver. The command line's
 # default is this one too.
 _OPTIMAL_MAX_SIDE = 4
-# The largest side searched when a search is asked for: every side (the search says which it
-# cannot serve).
+# The largest side searched when a search is asked for: every side.
 _SEARCH_EVERY_SIDE = sys.maxsize
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
@@ -172,6 +171,10 @@ def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:
             raise TypeError(f"{what} array must hold ints, not {board.dtype}")
         if board.ndim != dimensions:
             raise ValueError(f"{what} array must have {dimensions} dimensions, not {board.ndim}")
+        # A view may stand for more cells than memory holds: refused before tolist().
+        if dimensions == 2:
+            _native.check_row_count(board.shape[0])
+        _native.check_array_size(board.size)
         return board.tolist()
     return board
 
@@ -282,15 +285,15 @@ def solve(
     hours).
 
     ``optimal=True`` searches for an optimal solution on every side; ``weight=W`` (a real
-    number >= 1) searches for one at most W times the optimal length, found faster (any side
-    the search serves). ``heuristic`` names the search's heuristic (one of HEURISTICS; None
+    number >= 1) searches for one at most W times the optimal length, found faster (any side).
+    ``heuristic`` names the search's heuristic (one of HEURISTICS; None
     chooses the strongest at hand); naming one asks for a search too. ``optimal=False`` uses
     the fast solver on every side (weight and heuristic do not apply). ``time_limit`` in
     seconds raises TimeoutError when it passes. search() tells what the solution guarantees.
 
     Raises ValueError for a board that cannot be solved, UnsupportedError for a search the
     solver cannot serve, and MemoryError, before any work, when a fast solution might not fit
-    in one str (see iter_solve).
+    in one str (see iter_solve) or a search in the memory available.
     """
     plan = _plan(optimal, weight, heuristic)
     limit = _check_time_limit(time_limit)

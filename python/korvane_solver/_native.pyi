@@ -25,6 +25,9 @@ check_seconds: Callable[[object, str | None], float]
 check_count: Callable[[int, str, str | None], int]
 # (board) -> whether its goal can be reached.
 is_solvable: Callable[[object], bool]
+# Checks of a numpy array before tolist(): a board's row count, and an array too large as lists.
+check_row_count: Callable[[int], None]
+check_array_size: Callable[[int], None]
 # The cache directory comes as bytes (os.fsencode: any name the file system takes; b"" where no
 # table is read) to every call that may read tables.
 # (board, heuristic, weight, time_limit; 0 for none, cache_directory) -> what the search found.

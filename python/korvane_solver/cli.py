@@ -350,8 +350,8 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
             "and the lower bound (nodes is 0 for the fast solver, whose bound is the Manhattan "
             f"distance). Exit status: 0 all answered, {EXIT_TIMEOUT} a search ran out of its time "
             f"limit, {EXIT_BAD} a bad board or bad options, {EXIT_UNSUPPORTED} a request the "
-            "solver does not support (such as a search on a side it does not search: the message "
-            f"says), the largest when several apply; {EXIT_INTERRUPTED} interrupted."
+            "solver does not support (the message says what), the largest when several apply; "
+            f"{EXIT_INTERRUPTED} interrupted."
         ),
     )
     parser.add_argument("boards", nargs="*", metavar="BOARD", help="boards to solve")
@@ -359,14 +359,14 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
     how.add_argument(
         "--optimal",
         action="store_true",
-        help=f"optimal solutions for every side the search serves (slow above {OPTIMAL_MAX_SIDE})",
+        help=f"optimal solutions for every side (slow above {OPTIMAL_MAX_SIDE})",
     )
     how.add_argument("--fast", action="store_true", help="the fast solver for every side")
     parser.add_argument(
         "--weight",
         type=_weight,
         metavar="W",
-        help="bounded search: solutions at most W times the optimal length, any side it serves",
+        help="bounded search: solutions at most W times the optimal length, any side",
     )
     parser.add_argument(
         "--threads",

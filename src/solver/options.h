@@ -1,7 +1,8 @@
 // The solver's vocabulary, shared by every search and by the front door (solve.h): the
 // heuristics and the one table that says which sides each serves, the options of a search with
-// the rules their values obey, the result of a search, the two ways a search ends without one
-// (Stopped, Unsupported), and the error of a table file that cannot be written (FileError).
+// the rules their values obey, the result of a search, the ways a search ends without one
+// (Stopped, Unsupported, MemoryRefused), and the error of a table file that cannot be written
+// (FileError).
 //
 // Contract: the texts here are the ones users see (the bindings raise them as they are); each
 // rule on an option's value is written once, in this file pair. Nothing here allocates but the
@@ -13,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvane::solver {
 
@@ -101,9 +104,21 @@ struct Stopped : std::runtime_error {
   enum class Why { time_limit, cancelled } why;
   Stopped(Why w, const char* text) : std::runtime_error(text), why(w) {}
 };
-// Thrown for a request this solver cannot serve (a side too large, a heuristic for another side).
+// Thrown for a request this solver cannot serve (a heuristic for another side, tables missing).
 struct Unsupported : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
+};
+
+// Thrown before a search starts when it would need more memory than the system has available: a
+// std::bad_alloc that says how much ("a search of a side-3000 board needs about 2650 MB of
+// memory, 1024 MB are available"); the bindings raise MemoryError with its text.
+class MemoryRefused : public std::bad_alloc {
+ public:
+  explicit MemoryRefused(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
 
 // Thrown when a table file or its directory cannot be written: the system's error number and the

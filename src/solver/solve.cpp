@@ -33,13 +33,6 @@ void require_solvable(const Board& board) {
   if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
 }
 
-// The sides the searches serve: 1 to 4 optimally packed, up to 8 by the large-side search.
-void check_search_side(std::size_t side) {
-  if (side > large::kLargestSide) {
-    throw Unsupported("search is available for sides 1 to " + std::to_string(large::kLargestSide));
-  }
-}
-
 bool is_4x4_set(Heuristic h) {
   return h == Heuristic::pdb_555 || h == Heuristic::pdb_663 || h == Heuristic::pdb_78;
 }
@@ -80,7 +73,7 @@ std::shared_ptr<const large::PatternSet> tables_large(std::size_t side,
   return std::static_pointer_cast<const large::PatternSet>(set);
 }
 
-// The heuristic a request resolves to on a side of 1 to 8; Unsupported when it serves another.
+// The heuristic a request resolves to on the side; Unsupported when it serves another.
 Heuristic resolve(std::size_t side, Heuristic requested, const std::string& directory) {
   if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
   if (requested != Heuristic::automatic) return requested;
@@ -95,7 +88,6 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   guard(board);
   options.check();
-  check_search_side(board.side);
   require_solvable(board);
   const std::string& directory = options.cache_directory;
   const Heuristic used = resolve(board.side, options.heuristic, directory);
@@ -134,7 +126,6 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
         (heuristic == Heuristic::automatic && board.side > large::kLargestSide)) {
       return linear_conflict(board);
     }
-    check_search_side(board.side);
     const Heuristic used = resolve(board.side, heuristic, directory);
     std::shared_ptr<const large::PatternSet> set;
     if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);

@@ -6,9 +6,11 @@
 // - Every request is checked here, once, and nowhere below: a board that board_check.h refuses
 //   (board_error), or an unsolvable one for search() and solve_fast(), throws
 //   std::invalid_argument with its text; option values out of range throw std::invalid_argument
-//   (SearchOptions::check, count_error for the chunk); a request the solver cannot serve (a side
-//   above 8 for search(), a heuristic for another side) throws Unsupported with a text for the
+//   (SearchOptions::check, count_error for the chunk); a request the solver cannot serve (a
+//   heuristic for another side, tables not prepared) throws Unsupported with a text for the
 //   user. The bindings check what users hand them with the same rules and texts first.
+// - search() serves every side up to kMaxSide; one whose smallest working set would not fit in
+//   the memory available throws MemoryRefused (a std::bad_alloc with its text) before it starts.
 // - search() allocates nothing per node and polls `cancel` and the deadline often enough to
 //   stop within a few milliseconds; it throws Stopped when either fires. Table builds started on
 //   the way (lower_bound and prepare too) answer the same flag.

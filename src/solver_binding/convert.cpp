@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/common/system.h"
 #include "src/solver/board_check.h"
 #include "src/solver/options.h"
 #include "src/solver_binding/errors.h"
@@ -77,15 +78,27 @@ std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
   return v;
 }
 
+// Rows all `columns` long make a square only when there are as many.
+void check_square(std::size_t rows, std::size_t columns) {
+  if (columns != rows) {
+    throw InputError::value_error("board must be square, found " + std::to_string(rows) +
+                                  (rows == 1 ? " row of " : " rows of ") + cells_text(columns));
+  }
+}
+
 }  // namespace
+
+void check_row_count(std::size_t rows) {
+  if (rows == 0) throw InputError::value_error("board has no rows, expected at least 1");
+  if (rows > solver::kMaxSide) throw InputError::memory_error(solver::side_too_large_error(rows));
+}
 
 solver::Board to_board(nb::handle board) {
   const nb::tuple rows = as_tuple(board.ptr(), [&] {
     return "board must be a sequence of rows, not " + type_name(board.ptr());
   });
   const std::size_t side = rows.size();
-  if (side == 0) throw InputError::value_error("board has no rows, expected at least 1");
-  if (side > solver::kMaxSide) throw InputError::memory_error(solver::side_too_large_error(side));
+  check_row_count(side);
   std::vector<nb::tuple> row_items;
   row_items.reserve(side);
   for (std::size_t r = 0; r < side; ++r) {
@@ -100,11 +113,7 @@ solver::Board to_board(nb::handle board) {
   const std::size_t first_length = row_items[0].size();
   bool same_length = true;
   for (const nb::tuple& row : row_items) same_length = same_length && row.size() == first_length;
-  if (same_length && first_length != side) {
-    throw InputError::value_error("board must be square, found " + std::to_string(side) +
-                                  (side == 1 ? " row of " : " rows of ") +
-                                  cells_text(first_length));
-  }
+  if (same_length) check_square(side, first_length);
   for (std::size_t r = 0; r < side; ++r) {
     if (row_items[r].size() != side) {
       throw InputError::type_error("board row " + std::to_string(r) + " has " +
@@ -124,6 +133,20 @@ solver::Board to_board(nb::handle board) {
   std::string fault = solver::make_board(side, values, out);
   if (!fault.empty()) throw InputError::value_error(std::move(fault));
   return out;
+}
+
+void check_array_size(std::size_t cells) {
+  // As nested lists each cell is a pointer and, past the small ints, an int object: an array
+  // whose lists would not fit is refused before they are made.
+  constexpr double kListBytesPerCell = 8 + 32;
+  const double needed = static_cast<double>(cells) * kListBytesPerCell;
+  const std::uint64_t free = common::available_memory();
+  if (free != 0 && needed > static_cast<double>(free)) {
+    throw InputError::memory_error("an array of " + std::to_string(cells) + " cells needs about " +
+                                   std::to_string(static_cast<std::uint64_t>(needed / (1 << 20))) +
+                                   " MB as lists of ints, " + std::to_string(free >> 20) +
+                                   " MB are available");
+  }
 }
 
 solver::Board to_solvable_board(nb::handle board) {
@@ -220,6 +243,10 @@ void init_convert(nb::module_& m) {
   m.def(
       "is_solvable", [](nb::handle board) { return solver::is_solvable(to_board(board)); },
       "board"_a.none(), "Whether the board's goal can be reached.");
+  m.def("check_row_count", &check_row_count, "rows"_a,
+        "Refuses a row count no board has, with the texts of a board of lists.");
+  m.def("check_array_size", &check_array_size, "cells"_a,
+        "Refuses an array too large to turn into lists (MemoryError).");
 }
 
 }  // namespace korvane::solver_binding

@@ -22,6 +22,11 @@ namespace korvane::solver_binding {
 // The checked board; it may still be unsolvable.
 solver::Board to_board(nanobind::handle board);
 
+// For numpy arrays, checked before they are turned into lists: to_board's rule on the number of
+// rows (with its texts), and an array of `cells` too large to hold as lists (MemoryError).
+void check_row_count(std::size_t rows);
+void check_array_size(std::size_t cells);
+
 // to_board, then refuses an unsolvable board ("the board cannot be solved: ...").
 solver::Board to_solvable_board(nanobind::handle board);
 

@@ -1,7 +1,8 @@
 // The puzzle's rules as the GoogleTest suites check the libraries against them, written here
 // independently of src/: the goal, a mover for letters (U, D, L, R: where the blank goes) and for
 // action indices (0..3 in that order), random walks from the goal by a generator of the tests'
-// own, and the exact distance of every board of a small side by breadth-first search.
+// own, the exact distance of every board of a small side by breadth-first search, and of a board
+// of any side a few moves from the goal by a search from both ends.
 //
 // Boards are side*side cells in row order, 0 the blank, of any integer cell type.
 #ifndef KORVANE_TESTS_COMMON_PUZZLE_H_
@@ -183,6 +184,47 @@ int bfs_distance(std::span<const Cell> cells, std::size_t side) {
   const auto& dist = bfs_distances(side);
   const auto it = dist.find(board_key(cells));
   return it == dist.end() ? -1 : it->second;
+}
+
+// The exact distance from the goal of a board some moves from it, on any side: breadth-first
+// from the board and from the goal at once, a level of the smaller frontier at a time, until they
+// meet (the states within about half the distance of either end are kept, so boards up to about
+// 20 moves away). -1 when the goal cannot be reached.
+template <class Cell>
+int bidirectional_distance(std::span<const Cell> cells, std::size_t side) {
+  using State = std::vector<Cell>;
+  const auto key = [](const State& s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(Cell));
+  };
+  std::vector<State> frontier[2] = {{State(cells.begin(), cells.end())}, {goal_cells<Cell>(side)}};
+  std::unordered_map<std::string, int> seen[2];
+  seen[0][key(frontier[0][0])] = 0;
+  seen[1][key(frontier[1][0])] = 0;
+  if (seen[1].count(key(frontier[0][0])) != 0) return 0;
+  int depth[2] = {0, 0};
+  while (!frontier[0].empty() && !frontier[1].empty()) {
+    const int k = frontier[0].size() <= frontier[1].size() ? 0 : 1;
+    std::vector<State> next;
+    int best = -1;
+    for (const State& s : frontier[k]) {
+      for (const char m : kLetters) {
+        State t = s;
+        if (!move_blank(t, side, m)) continue;
+        const std::string t_key = key(t);
+        // Every path found here is no shorter than the shortest, which is found at this level
+        // at the latest: the smallest is the distance.
+        if (const auto it = seen[1 - k].find(t_key); it != seen[1 - k].end()) {
+          const int d = depth[k] + 1 + it->second;
+          if (best < 0 || d < best) best = d;
+        }
+        if (seen[k].emplace(t_key, depth[k] + 1).second) next.push_back(std::move(t));
+      }
+    }
+    if (best >= 0) return best;
+    frontier[k] = std::move(next);
+    ++depth[k];
+  }
+  return -1;
 }
 
 }  // namespace korvane::testing

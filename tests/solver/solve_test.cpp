@@ -82,13 +82,27 @@ TEST_P(Solved, NeedNoMoves) {
   EXPECT_NE(r.heuristic, Heuristic::automatic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, Solved,
-                         ::testing::Values(std::tuple{1, Heuristic::automatic},
-                                           std::tuple{2, Heuristic::automatic},
-                                           std::tuple{3, Heuristic::automatic},
-                                           std::tuple{4, Heuristic::automatic},
-                                           std::tuple{1, Heuristic::linear_conflict},
-                                           std::tuple{5, Heuristic::linear_conflict}));
+INSTANTIATE_TEST_SUITE_P(
+    Sides, Solved,
+    ::testing::Values(std::tuple{1, Heuristic::automatic}, std::tuple{2, Heuristic::automatic},
+                      std::tuple{3, Heuristic::automatic}, std::tuple{4, Heuristic::automatic},
+                      std::tuple{1, Heuristic::linear_conflict},
+                      std::tuple{5, Heuristic::linear_conflict},
+                      std::tuple{9, Heuristic::automatic}, std::tuple{20, Heuristic::manhattan},
+                      std::tuple{300, Heuristic::automatic}));
+
+// Every side is searched: a board one move from the goal is solved optimally at once (the wide
+// layouts above 8, 32-bit cells above 255), the bound its one move.
+TEST(EverySide, OneMoveIsSolvedOptimally) {
+  for (const std::size_t side : {9, 20, 256, 1000}) {
+    Board b = goal_board(side);
+    std::swap(b.cells[side * side - 1], b.cells[side * side - 2]);
+    const SearchResult r = search(b, SearchOptions());
+    EXPECT_EQ(r.moves, "R") << side;
+    EXPECT_EQ(r.lower_bound, 1u) << side;
+    EXPECT_EQ(r.heuristic, Heuristic::linear_conflict) << side;
+  }
+}
 
 using Search = FrontDoor;
 
@@ -276,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
     Searches, Stopping,
     ::testing::Values(
         LongSearch{"manhattan_4x4", random_solvable_board(4, 11), Heuristic::manhattan},
-        LongSearch{"linear_conflict_5x5", random_solvable_board(5, 7), Heuristic::linear_conflict}),
+        LongSearch{"linear_conflict_5x5", random_solvable_board(5, 7), Heuristic::linear_conflict},
+        LongSearch{"automatic_10x10", random_solvable_board(10, 3), Heuristic::automatic}),
     [](const ::testing::TestParamInfo<LongSearch>& info) { return info.param.name; });
 
 // Many searches at once give what each gives alone.
@@ -392,8 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "heuristic pdb_663 is for 4x4 boards"},
         Refusal{"pdb_5x5_on_6x6", goal_board(6), Heuristic::pdb_5x5, 1, Call::search, true,
                 "heuristic pdb_5x5 is for 5x5 boards"},
-        Refusal{"side_9", goal_board(9), Heuristic::automatic, 1, Call::search, true,
-                "search is available for sides 1 to 8"},
+        Refusal{"pdb_5x5_on_9x9", goal_board(9), Heuristic::pdb_5x5, 1, Call::search, true,
+                "heuristic pdb_5x5 is for 5x5 boards"},
+        Refusal{"pdb_78_bound_on_20x20", goal_board(20), Heuristic::pdb_78, 1, Call::lower_bound,
+                true, "heuristic pdb_78 is for 4x4 boards"},
+        Refusal{"weight_half_12x12", goal_board(12), Heuristic::automatic, 0.5, Call::search, false,
+                kWeightRule},
         Refusal{"weight_half_4x4", random_solvable_board(4, 1), Heuristic::manhattan, 0.5,
                 Call::search, false, kWeightRule},
         Refusal{"weight_half_5x5", goal_board(5), Heuristic::linear_conflict, 0.5, Call::search,
@@ -408,10 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
                 false, kUnsolvable},
         Refusal{"unsolvable_5x5", swapped(goal_board(5)), Heuristic::linear_conflict, 1,
                 Call::search, false, kUnsolvable},
+        Refusal{"unsolvable_9x9", swapped(goal_board(9)), Heuristic::automatic, 1, Call::search,
+                false, kUnsolvable},
         Refusal{"unsolvable_fast", swapped(goal_board(7)), Heuristic::automatic, 1,
                 Call::solve_fast, false, kUnsolvable},
-        Refusal{"repeated_value", with_cells(goal_board(3), 0, 2), Heuristic::automatic, 1,
-                Call::search, false, kRepeated},
+        Refusal{"repeated_value", with_cells(goal_board(3), 0, 2), Heuristic::automatic,
+                1, Call::search, false, kRepeated},
         Refusal{"repeated_value_bound", with_cells(goal_board(3), 0, 2), Heuristic::manhattan, 1,
                 Call::lower_bound, false, kRepeated},
         Refusal{"repeated_value_fast", with_cells(goal_board(3), 0, 2), Heuristic::automatic, 1,

@@ -107,24 +107,15 @@ def test_blank_and_comment_lines_are_skipped() -> None:
     assert out.stderr == "korvane_solver: argument 2: empty board\n"
 
 
-def _side_9() -> str:
-    return slash(random_walk(9, 10, random.Random(9)))
-
-
-@pytest.mark.parametrize(
-    ("options", "status"),
-    [(("--optimal",), 3), (("--weight", "3"), 3), (("--fast",), 0), ((), 0)],
-)
-def test_unsupported_request_has_its_own_status(options: tuple[str, ...], status: int) -> None:
-    out = run_cli(*options, _side_9(), "1 2/0 3")
-    assert out.returncode == status
-    if status:
-        assert out.stdout == "error\nR\n"
-        assert out.stderr == (
-            "korvane_solver: argument 1: not supported: search is available for sides 1 to 8\n"
-        )
-    # Beside a bad board, the larger status.
-    assert run_cli(*options, _side_9(), "1 2/3").returncode == max(status, 2)
+@pytest.mark.parametrize(("options", "factor"), [(("--optimal",), 1), (("--weight", "3"), 3)])
+def test_searches_serve_every_side(options: tuple[str, ...], factor: int) -> None:
+    # Above 8 too: a walk of 10 moves bounds the optimal length.
+    board = random_walk(9, 10, random.Random(9))
+    out = run_cli(*options, slash(board), "1 2/0 3")
+    assert (out.returncode, out.stderr) == (0, "")
+    moves, short = out.stdout.split("\n")[:2]
+    assert solves(board, moves) and len(moves) <= factor * 10
+    assert short == "R"
 
 
 def test_bad_argument_is_named_by_position() -> None:

@@ -26,6 +26,14 @@ ENTRIES: dict[str, Callable[[Any], object]] = {
     "iter_solve": _iter_fast,
 }
 
+
+def _view(*shape: int) -> Any:
+    """An int array of this shape that takes one cell of memory."""
+    return np.lib.stride_tricks.as_strided(
+        np.zeros(1, np.int64), shape=shape, strides=[0] * len(shape)
+    )
+
+
 BAD_BOARDS = [
     (5, TypeError, "board must be a sequence of rows, not int"),
     (None, TypeError, "board must be a sequence of rows, not NoneType"),
@@ -71,6 +79,8 @@ BAD_BOARDS = [
     (np.zeros((2, 2)), TypeError, "board array must hold ints, not float64"),
     (np.zeros((2, 2), dtype=bool), TypeError, "board array must hold ints, not bool"),
     (np.zeros((1, 2, 2), dtype=int), ValueError, "board array must have 2 dimensions, not 3"),
+    # A view of more cells than memory holds is refused before it becomes lists.
+    (_view(70000, 70000), MemoryError, "board side 70000 is too large, at most 65535"),
     (
         np.array([[1, 2], [3, 3]], dtype=np.uint8),
         ValueError,
@@ -88,8 +98,16 @@ def test_bad_board_is_refused(entry: str, board: Any, error: type[Exception], te
     assert str(raised.value) == text
 
 
-def _side_9() -> list[list[int]]:
-    return apply(goal(9), "UL")
+@pytest.mark.parametrize("entry", ENTRIES)
+@pytest.mark.parametrize("shape", [(1, 10**12), (1000, 10**9)])
+def test_array_too_large_as_lists_is_refused_up_front(entry: str, shape: tuple[int, int]) -> None:
+    with pytest.raises(MemoryError, match=r"^an array of \d+ cells needs about \d+ MB as lists"):
+        ENTRIES[entry](_view(*shape))
+
+
+def test_boards_array_too_large_as_lists_is_refused_up_front() -> None:
+    with pytest.raises(MemoryError, match=r"^an array of \d+ cells needs about"):
+        ks.solve_many(_view(10**6, 1000, 1000))
 
 
 # A board among others that cannot be answered, and what solve() raises for it alone.
@@ -99,7 +117,6 @@ MANY_FAULTS: list[tuple[Any, dict[str, Any], type[Exception], str]] = [
     ([[2, 1], [3, 0]], {"optimal": False}, ValueError, "the board cannot be solved: its cells"),
     # A 3x3 among 4x4s: the heuristic serves the others.
     (goal(3), {"heuristic": "pdb_663"}, ks.UnsupportedError, "heuristic pdb_663 is for 4x4"),
-    (_side_9(), {"weight": 2}, ks.UnsupportedError, "search is available for sides 1 to 8"),
     (HARD_4X4, {"heuristic": "manhattan", "time_limit": 0.3}, TimeoutError, "no solution within"),
 ]
 
@@ -343,7 +360,7 @@ UNSUPPORTED = [
         lambda: ks.search(goal(4), heuristic="distance_table"),
         "heuristic distance_table is for boards of side 1 to 3",
     ),
-    (lambda: ks.solve(goal(9), optimal=True), "search is available for sides 1 to 8"),
+    (lambda: ks.solve(goal(9), heuristic="pdb_5x5"), "heuristic pdb_5x5 is for 5x5 boards"),
     (lambda: ks.lower_bound(goal(5), "pdb_663"), "heuristic pdb_663 is for 4x4 boards"),
 ]
 

@@ -176,7 +176,19 @@ def test_fast_solve_many_gives_solve_s_answers(rng: random.Random) -> None:
 
 
 @pytest.mark.parametrize(
-    ("side", "steps", "weight"), [(5, 24, 1), (5, 40, 2), (6, 40, 2), (8, 40, 3)]
+    ("side", "steps", "weight"),
+    [
+        (5, 24, 1),
+        (5, 40, 2),
+        (6, 40, 2),
+        (8, 40, 3),
+        # Every side is searched: above 8, and above 255 (cells of 32 bits).
+        (9, 16, 1),
+        (12, 20, 1.5),
+        (20, 12, 1),
+        (20, 40, 3),
+        (300, 4, 1),
+    ],
 )
 def test_large_side_search_keeps_its_bound(
     side: int, steps: int, weight: float, rng: random.Random
@@ -189,6 +201,21 @@ def test_large_side_search_keeps_its_bound(
     assert r.length % 2 == steps % 2  # the blank ends where the walk started it
     assert r.heuristic in ks.HEURISTICS
     assert r.optimal is (weight == 1)
+
+
+def test_search_of_a_hard_wide_board_runs_to_its_time_limit(rng: random.Random) -> None:
+    with pytest.raises(TimeoutError, match="no solution within the time limit of 0.3 s"):
+        ks.search(random_solvable(10, rng), optimal=True, time_limit=0.3)
+
+
+def test_search_that_cannot_fit_in_memory_is_refused_before_it_starts() -> None:
+    # The goal transposed: a Manhattan distance of 2.7e9, whose path alone would take hundreds
+    # of gigabytes. (The transposition swaps 1600 x 1599 / 2 pairs, an even number: solvable.)
+    side = 1600
+    board = [[c * side + r + 1 for c in range(side)] for r in range(side)]
+    board[-1][-1] = 0
+    with pytest.raises(MemoryError, match=r"^a search of a side-1600 board needs about \d+ MB"):
+        ks.search(board, weight=2, time_limit=60)
 
 
 @pytest.mark.parametrize("side", [1, 2, 3, 4, 5, 6, 12])

@@ -1,8 +1,10 @@
 // Admissible heuristics of the large-side search that need no tables: Manhattan distance, and
 // Manhattan distance with linear conflicts (in each row and each column, the fewest tiles that
-// must leave the line so the others can pass each other; two moves for each).
+// must leave the line so the others can pass each other; two moves for each), in every layout
+// of board.h.
 //
 // Every heuristic of the search has the same shape, updated per move without allocation:
+//   Layout                      the board layout it works on (board.h)
 //   init(grid) -> h             the value of a whole board
 //   eval(grid, tile, from, to)  the child's value after `tile` moved from `from` to `to` (the
 //                               grid already shows the move); value(e) reads it
@@ -10,45 +12,61 @@
 //   commit(e) -> saved          make the child's value current
 //   revert(e, saved)            go back to the parent's
 // Contract: the grid belongs to the geometry the heuristic was made for; h is 0 only at the goal.
+// A wide heuristic allocates its lines' counts when made (copies reuse their room); its values
+// fit its layout's Depth on the boards the search accepts (search.h refuses larger ones).
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "src/solver/large/board.h"
 
 namespace korvane::solver::large {
 
-inline unsigned tile_distance(const Geometry& geo, std::uint8_t tile, std::uint8_t cell) {
-  const std::uint8_t goal = geo.goal[tile];
-  const int dr = int(geo.row[cell]) - int(geo.row[goal]);
-  const int dc = int(geo.col[cell]) - int(geo.col[goal]);
+// Differences of cells, rows and heuristic values: int where they fit, as the compact layout has
+// always computed them.
+template <class L>
+using Signed = std::conditional_t<L::kCompact, int, long long>;
+
+template <class L>
+unsigned tile_distance(const BasicGeometry<L>& geo, typename L::Cell tile, typename L::Cell cell) {
+  using S = Signed<L>;
+  const typename L::Cell goal = geo.goal[tile];
+  const S dr = S(geo.row[cell]) - S(geo.row[goal]);
+  const S dc = S(geo.col[cell]) - S(geo.col[goal]);
   return static_cast<unsigned>((dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc));
 }
 
-unsigned manhattan_distance(const Geometry& geo, const Grid& grid);
+template <class L>
+unsigned manhattan_distance(const BasicGeometry<L>& geo, const BasicGrid<L>& grid);
 
 // Tiles that must leave line `line` (rows 0..side-1, then columns side..2*side-1) so the
 // remaining tiles of that line, all with their goal in it, are in goal order.
-unsigned line_removals(const Geometry& geo, const Grid& grid, unsigned line);
+template <class L>
+unsigned line_removals(const BasicGeometry<L>& geo, const BasicGrid<L>& grid, unsigned line);
 
-class ManhattanHeuristic {
+template <class L>
+class BasicManhattan {
  public:
+  using Layout = L;
+  using Cell = typename L::Cell;
+  using Depth = typename L::Depth;
   struct Eval {
-    std::uint16_t h;
+    Depth h;
   };
-  explicit ManhattanHeuristic(const Geometry& geo) : geo_(&geo) {}
-  unsigned init(const Grid& grid) { return h_ = manhattan_distance(*geo_, grid); }
-  Eval eval(const Grid&, std::uint8_t tile, std::uint8_t from, std::uint8_t to) const {
-    return {static_cast<std::uint16_t>(h_ + tile_distance(*geo_, tile, to) -
-                                       tile_distance(*geo_, tile, from))};
+  explicit BasicManhattan(const BasicGeometry<L>& geo) : geo_(&geo) {}
+  unsigned init(const BasicGrid<L>& grid) { return h_ = manhattan_distance(*geo_, grid); }
+  Eval eval(const BasicGrid<L>&, Cell tile, Cell from, Cell to) const {
+    return {
+        static_cast<Depth>(h_ + tile_distance(*geo_, tile, to) - tile_distance(*geo_, tile, from))};
   }
   static void finish(Eval&) {}
   static unsigned value(const Eval& e) { return e.h; }
   struct Saved {
-    std::uint16_t h;
+    Depth h;
   };
   Saved commit(const Eval& e) {
-    const Saved s{static_cast<std::uint16_t>(h_)};
+    const Saved s{static_cast<Depth>(h_)};
     h_ = e.h;
     return s;
   }
@@ -56,29 +74,37 @@ class ManhattanHeuristic {
   unsigned h() const { return h_; }
 
  private:
-  const Geometry* geo_;
+  const BasicGeometry<L>* geo_;
   unsigned h_ = 0;
 };
 
-class LinearConflictHeuristic {
+template <class L>
+class BasicLinearConflict {
  public:
+  using Layout = L;
+  using Cell = typename L::Cell;
+  using Depth = typename L::Depth;
+  using Line = typename L::Line;
+  using Count = Cell;  // tiles taken out of one line: at most its length
   struct Eval {
-    std::uint16_t h;
-    std::uint16_t md;
-    std::uint8_t line[2];     // the two lines the move changes
-    std::uint8_t removed[2];  // their new counts
+    Depth h;
+    Depth md;
+    Line line[2];      // the two lines the move changes
+    Count removed[2];  // their new counts
   };
-  explicit LinearConflictHeuristic(const Geometry& geo) : geo_(&geo) {}
-  unsigned init(const Grid& grid) {
+  explicit BasicLinearConflict(const BasicGeometry<L>& geo) : geo_(&geo) {
+    size_to(removed_, 2u * geo.side);
+  }
+  unsigned init(const BasicGrid<L>& grid) {
     md_ = manhattan_distance(*geo_, grid);
     unsigned sum = 0;
     for (unsigned l = 0; l < 2u * geo_->side; ++l) {
-      removed_[l] = static_cast<std::uint8_t>(line_removals(*geo_, grid, l));
+      removed_[l] = static_cast<Count>(line_removals(*geo_, grid, l));
       sum += removed_[l];
     }
     return h_ = md_ + 2 * sum;
   }
-  Eval eval(const Grid& grid, std::uint8_t tile, std::uint8_t from, std::uint8_t to) const {
+  Eval eval(const BasicGrid<L>& grid, Cell tile, Cell from, Cell to) const {
     Eval e;
     const unsigned md = md_ + tile_distance(*geo_, tile, to) - tile_distance(*geo_, tile, from);
     // A vertical move changes the rows it leaves and enters, a horizontal one the columns;
@@ -87,26 +113,27 @@ class LinearConflictHeuristic {
       e.line[0] = geo_->row[from];
       e.line[1] = geo_->row[to];
     } else {
-      e.line[0] = static_cast<std::uint8_t>(geo_->side + geo_->col[from]);
-      e.line[1] = static_cast<std::uint8_t>(geo_->side + geo_->col[to]);
+      e.line[0] = static_cast<Line>(geo_->side + geo_->col[from]);
+      e.line[1] = static_cast<Line>(geo_->side + geo_->col[to]);
     }
-    e.removed[0] = static_cast<std::uint8_t>(line_removals(*geo_, grid, e.line[0]));
-    e.removed[1] = static_cast<std::uint8_t>(line_removals(*geo_, grid, e.line[1]));
-    const int diff =
-        int(e.removed[0]) + int(e.removed[1]) - int(removed_[e.line[0]]) - int(removed_[e.line[1]]);
-    e.md = static_cast<std::uint16_t>(md);
-    e.h = static_cast<std::uint16_t>(int(h_) + int(md) - int(md_) + 2 * diff);
+    e.removed[0] = static_cast<Count>(line_removals(*geo_, grid, e.line[0]));
+    e.removed[1] = static_cast<Count>(line_removals(*geo_, grid, e.line[1]));
+    using S = Signed<L>;
+    const S diff =
+        S(e.removed[0]) + S(e.removed[1]) - S(removed_[e.line[0]]) - S(removed_[e.line[1]]);
+    e.md = static_cast<Depth>(md);
+    e.h = static_cast<Depth>(S(h_) + S(md) - S(md_) + 2 * diff);
     return e;
   }
   static void finish(Eval&) {}
   static unsigned value(const Eval& e) { return e.h; }
   struct Saved {
-    std::uint16_t h, md;
-    std::uint8_t removed[2];
+    Depth h, md;
+    Count removed[2];
   };
   Saved commit(const Eval& e) {
-    Saved s{static_cast<std::uint16_t>(h_),
-            static_cast<std::uint16_t>(md_),
+    Saved s{static_cast<Depth>(h_),
+            static_cast<Depth>(md_),
             {removed_[e.line[0]], removed_[e.line[1]]}};
     h_ = e.h;
     md_ = e.md;
@@ -123,10 +150,13 @@ class LinearConflictHeuristic {
   unsigned h() const { return h_; }
 
  private:
-  const Geometry* geo_;
+  const BasicGeometry<L>* geo_;
   unsigned h_ = 0;
   unsigned md_ = 0;
-  std::uint8_t removed_[2 * kLargestSide] = {};
+  typename L::template PerLine<Count> removed_{};
 };
+
+using ManhattanHeuristic = BasicManhattan<CompactLayout>;
+using LinearConflictHeuristic = BasicLinearConflict<CompactLayout>;
 
 }  // namespace korvane::solver::large

@@ -20,6 +20,7 @@ namespace korvane::solver::large {
 // Heuristic over a pattern set (see heuristics.h for the shape of a heuristic).
 class PatternHeuristic {
  public:
+  using Layout = CompactLayout;
   struct Eval {
     const std::uint8_t* entry[2];  // plain, transposed
     std::uint16_t h;

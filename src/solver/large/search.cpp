@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "src/solver/heuristics.h"
 #include "src/solver/large/beam.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/heuristics.h"
+#include "src/solver/large/limits.h"
 #include "src/solver/large/pattern_heuristic.h"
 #include "src/solver/large/pattern_set.h"
 #include "src/solver/large/transposition.h"
@@ -25,11 +27,11 @@ namespace {
 constexpr std::int64_t kScale = 256;
 // Weights above this search as greedily as this one does, and the bound still holds.
 constexpr double kMaxWeight = 1e4;
-constexpr std::uint64_t kPollMask = 4096 - 1;
 
-// Deepest path searched; the optimal solution of any board of up to 64 cells is far shorter.
-constexpr std::size_t kMaxDepth = 65535;
-constexpr unsigned kTableLog2 = 22;
+// Deepest path searched: what the layout's depths hold (on the compact one, the optimal
+// solution of any board of up to 64 cells is far shorter).
+template <class L>
+constexpr std::size_t kMaxDepth = std::numeric_limits<typename L::Depth>::max();
 constexpr unsigned kFirstTableLog2 = 12;
 constexpr std::int64_t kTableSlack = 2 * kScale;
 // The weighted iteration's budget.
@@ -38,21 +40,34 @@ constexpr std::uint64_t kProbe = std::uint64_t{1} << 15;
 // powers of two between these (a narrower beam would rarely find anything).
 constexpr double kFindShare = 4;
 constexpr unsigned kMinBeamLog2 = 10;
-constexpr unsigned kMaxBeamLog2 = 16;
 
 template <class H, unsigned KW>
 class WeightedIda {
  public:
-  WeightedIda(const Geometry& geo, const Grid& grid, H& heuristic, std::int64_t weight_scaled,
-              const StopControl& stop)
+  using L = typename H::Layout;
+  using Geo = BasicGeometry<L>;
+  using G = BasicGrid<L>;
+  using Cell = typename L::Cell;
+  using Depth = typename L::Depth;
+  struct Frame {
+    typename H::Eval eval[4];
+    typename H::Saved saved;  // the heuristic's state before the child being searched
+    std::uint8_t dir[4];
+    std::uint8_t count = 0, next = 0, taken = 0;
+  };
+
+  WeightedIda(const Geo& geo, const G& grid, H& heuristic, std::int64_t weight_scaled,
+              const StopControl& stop, const Limits& limits)
       : geo_(geo),
         grid_(grid),
         heuristic_(heuristic),
         weight_(weight_scaled),
-        beam_(geo, heuristic, stop),
+        limits_(limits),
+        beam_(geo, heuristic, stop, limits),
         stop_(stop),
         packer_(geo.side),
-        table_(kFirstTableLog2) {
+        table_(std::min(kFirstTableLog2, limits.table_log2), key_words(geo.side)),
+        key_(packer_.blank_key()) {
     frames_.resize(256);
   }
 
@@ -81,11 +96,12 @@ class WeightedIda {
         // Beams look for a solution within the cost while finding has taken less than
         // kFindShare times what proving has: each one twice as wide as the last at the same
         // cost (the same width and cost would find the same), up to a cap.
-        const auto capped = static_cast<unsigned>(std::min<std::int64_t>(cost, kMaxDepth));
-        while (double(found) < kFindShare * double(proved)) {
-          unsigned log2 = beam_log2 == 0 ? kMinBeamLog2 : beam_log2;
+        const auto capped = static_cast<unsigned>(std::min<std::int64_t>(cost, kMaxDepth<L>));
+        // Beams keep the parents of every depth: none for a cost past what they may hold.
+        while (capped < beam_.kMaxSlots && double(found) < kFindShare * double(proved)) {
+          unsigned log2 = beam_log2 == 0 ? std::min(kMinBeamLog2, limits_.beam_log2) : beam_log2;
           if (beam_cost == capped) {
-            if (log2 == kMaxBeamLog2) break;
+            if (log2 >= limits_.beam_log2) break;
             ++log2;
           }
           beam_log2 = log2;
@@ -113,26 +129,19 @@ class WeightedIda {
   std::uint64_t nodes() const { return nodes_; }
 
  private:
-  struct Frame {
-    typename H::Eval eval[4];
-    typename H::Saved saved;  // the heuristic's state before the child being searched
-    std::uint8_t dir[4];
-    std::uint8_t count = 0, next = 0, taken = 0;
-  };
-
   // Children of the current board (all but the undo of `came`, 4 at the root), by h.
   void expand(std::size_t depth, unsigned came) {
-    if ((++nodes_ & kPollMask) == 0) stop_.check();
+    if ((++nodes_ & (L::kCompact ? kCompactPollMask : limits_.poll_mask)) == 0) stop_.check();
     Frame& f = frames_[depth];
-    const std::uint8_t blank = grid_.blank();
+    const Cell blank = grid_.blank();
     typename H::Eval evals[4];
     std::uint8_t dirs[4];
     unsigned count = 0;
     for (unsigned d = 0; d < 4; ++d) {
       if (came < 4 && d == reverse(came)) continue;
-      const std::uint8_t to = geo_.neighbor[blank][d];
-      if (to == kNoCell) continue;
-      const std::uint8_t tile = grid_.slide(to);
+      const Cell to = geo_.neighbor[blank][d];
+      if (to == L::kNoCell) continue;
+      const Cell tile = grid_.slide(to);
       evals[count] = heuristic_.eval(grid_, tile, to, blank);
       dirs[count++] = static_cast<std::uint8_t>(d);
       grid_.slide(blank);
@@ -163,7 +172,7 @@ class WeightedIda {
     ++stamp_;
     // The table starts small (a short search touches few of its pages) and grows to the size
     // of the next iteration as the last one foretells it, up to a cap.
-    const unsigned cap = KW <= 2 ? kTableLog2 : kTableLog2 - 1;
+    const unsigned cap = limits_.table_log2;
     unsigned want = table_.log2_size();
     while (want < cap && (std::uint64_t{1} << want) < 8 * last_nodes_) ++want;
     if (want > table_.log2_size()) table_.resize(want);
@@ -195,7 +204,7 @@ class WeightedIda {
   int iteration(std::int64_t w, std::int64_t threshold, std::int64_t cost, unsigned& bound,
                 std::uint64_t stop_at) {
     std::size_t depth = 0;
-    key_ = packer_.pack(grid_);
+    packer_.pack(grid_, key_);
     table_.visit(key_, stamp_, 0);
     expand(0, 4);
     for (;;) {
@@ -209,8 +218,8 @@ class WeightedIda {
         if (depth == 0) return kFinished;
         --depth;
         Frame& parent = frames_[depth];
-        const std::uint8_t at = grid_.blank();
-        const std::uint8_t back = geo_.neighbor[at][reverse(parent.dir[parent.taken])];
+        const Cell at = grid_.blank();
+        const Cell back = geo_.neighbor[at][reverse(parent.dir[parent.taken])];
         packer_.move(key_, grid_.slide(back), at, back);
         heuristic_.revert(parent.eval[parent.taken], parent.saved);
         continue;
@@ -224,17 +233,17 @@ class WeightedIda {
         f.next = f.count;
         continue;
       }
-      if (depth + 1 >= kMaxDepth) continue;
+      if (depth + 1 >= kMaxDepth<L>) continue;
       f.taken = static_cast<std::uint8_t>(i);
-      const std::uint8_t at = grid_.blank();
-      const std::uint8_t to = geo_.neighbor[at][f.dir[i]];
-      const std::uint8_t tile = grid_.slide(to);
+      const Cell at = grid_.blank();
+      const Cell to = geo_.neighbor[at][f.dir[i]];
+      const Cell tile = grid_.slide(to);
       if (h == 0) return static_cast<int>(depth + 1);
       packer_.move(key_, tile, at, to);
       // Only boards with room left under the threshold are worth a table probe: below the
       // others the subtree is smaller than the probe's cost.
       if (threshold - value >= kTableSlack &&
-          !table_.visit(key_, stamp_, static_cast<std::uint16_t>(depth + 1))) {
+          !table_.visit(key_, stamp_, static_cast<Depth>(depth + 1))) {
         // Reached before in this iteration, no deeper: its subtree is searched already.
         grid_.slide(at);
         packer_.move(key_, tile, at, to);
@@ -248,17 +257,18 @@ class WeightedIda {
   }
 
   unsigned round_up(unsigned b) const { return b + ((b & 1u) != parity_); }
-  const Geometry& geo_;
-  Grid grid_;
+  const Geo& geo_;
+  G grid_;
   H& heuristic_;
   std::int64_t weight_;
+  const Limits limits_;
   BeamSearch<H, KW> beam_;
   std::uint64_t last_nodes_ = 0;
   unsigned parity_ = 0;
   unsigned bound_ = 0;
   const StopControl& stop_;
-  KeyPacker<KW> packer_;
-  TranspositionTable<KW> table_;
+  KeyPacker<KW, L> packer_;
+  TranspositionTable<KW, Depth> table_;
   StateKey<KW> key_;
   std::uint32_t stamp_ = 0;
   std::vector<Frame> frames_;
@@ -266,33 +276,72 @@ class WeightedIda {
 };
 
 template <class H, unsigned KW>
-SearchResult run_with_key(const Board& board, H& heuristic, std::int64_t weight_scaled,
-                          const StopControl& stop) {
-  const Geometry& geo = geometry(board.side);
-  const Grid grid = make_grid(board);
+SearchResult run_with_key(const Board& board, const BasicGeometry<typename H::Layout>& geo,
+                          H& heuristic, std::int64_t weight_scaled, const StopControl& stop,
+                          const Limits& limits) {
+  const BasicGrid<typename H::Layout> grid = make_grid<typename H::Layout>(board);
   SearchResult result;
-  WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop);
+  WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop, limits);
   result.moves = ida.run();
   result.nodes = ida.nodes();
   result.lower_bound = ida.bound();
   return result;
 }
 
+// Sides up to 8: keys of a fixed size, the compact layout's limits.
 template <class H>
-SearchResult run_search(const Board& board, H& heuristic, std::int64_t weight_scaled,
-                        const StopControl& stop) {
-  switch (key_words(board.side)) {
+SearchResult run_compact(const Board& board, H& heuristic, std::int64_t weight_scaled,
+                         const StopControl& stop) {
+  const Geometry& geo = geometry(board.side);
+  const unsigned words = key_words(board.side);
+  const Limits limits = compact_limits(words);
+  switch (words) {
     case 1:
     case 2:
-      return run_with_key<H, 2>(board, heuristic, weight_scaled, stop);
+      return run_with_key<H, 2>(board, geo, heuristic, weight_scaled, stop, limits);
     case 3:
     case 4:
-      return run_with_key<H, 4>(board, heuristic, weight_scaled, stop);
+      return run_with_key<H, 4>(board, geo, heuristic, weight_scaled, stop, limits);
     case 5:
-      return run_with_key<H, 5>(board, heuristic, weight_scaled, stop);
+      return run_with_key<H, 5>(board, geo, heuristic, weight_scaled, stop, limits);
     default:
-      return run_with_key<H, 7>(board, heuristic, weight_scaled, stop);
+      return run_with_key<H, 7>(board, geo, heuristic, weight_scaled, stop, limits);
   }
+}
+
+// Sides above 8 with heuristic H of a wide layout: the memory checked and the limits set before
+// anything of the board's size is allocated, then the geometry made for this search.
+template <template <class> class Heuristic, class L>
+SearchResult run_wide(const Board& board, std::int64_t weight_scaled, const StopControl& stop) {
+  using H = Heuristic<L>;
+  using Cell = typename L::Cell;
+  const std::size_t side = board.side, cells = side * side;
+  WideSizes sizes;
+  sizes.side = side;
+  sizes.key_words = key_words(side);
+  sizes.cell_bytes = sizeof(Cell);
+  sizes.entry_bytes = TranspositionTable<0, typename L::Depth>::entry_bytes(sizes.key_words);
+  // A beam's board: the node, its grid's two arrays, its heuristic's lines and its key.
+  sizes.node_bytes = BeamSearch<H, 0>::kNodeBytes + 2 * cells * sizeof(Cell) +
+                     2 * side * sizeof(Cell) + sizes.key_words * sizeof(std::uint64_t);
+  sizes.candidate_bytes = BeamSearch<H, 0>::kCandidateBytes;
+  sizes.frame_bytes = sizeof(typename WeightedIda<H, 0>::Frame);
+  sizes.lower_bound = solver::manhattan_distance(board);
+  const Limits limits = wide_limits(sizes);
+  stop.check();
+  const BasicGeometry<L> geo = make_geometry<L>(side);
+  stop.check();
+  H heuristic(geo);
+  return run_with_key<H, 0>(board, geo, heuristic, weight_scaled, stop, limits);
+}
+
+template <class L>
+SearchResult search_wide(const Board& board, Heuristic heuristic, std::int64_t weight_scaled,
+                         const StopControl& stop) {
+  if (heuristic == Heuristic::manhattan) {
+    return run_wide<BasicManhattan, L>(board, weight_scaled, stop);
+  }
+  return run_wide<BasicLinearConflict, L>(board, weight_scaled, stop);
 }
 
 std::int64_t scaled_weight(double weight) {
@@ -307,19 +356,22 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight, cons
   result.heuristic = heuristic;
   if (board.side == 1) return result;
   const std::int64_t scaled = scaled_weight(weight);
-  const Geometry& geo = geometry(board.side);
-  if (heuristic == Heuristic::pdb_5x5) {
+  if (board.side > kLargestShortSide) {
+    result = search_wide<WideLayout<std::uint32_t>>(board, heuristic, scaled, stop);
+  } else if (board.side > kLargestSide) {
+    result = search_wide<WideLayout<std::uint16_t>>(board, heuristic, scaled, stop);
+  } else if (heuristic == Heuristic::pdb_5x5) {
     if (set == nullptr || set->side != board.side) {
       throw std::logic_error("the large-side search needs pattern tables of the board's side");
     }
-    PatternHeuristic h(geo, *set);
-    result = run_search(board, h, scaled, stop);
+    PatternHeuristic h(geometry(board.side), *set);
+    result = run_compact(board, h, scaled, stop);
   } else if (heuristic == Heuristic::manhattan) {
-    ManhattanHeuristic h(geo);
-    result = run_search(board, h, scaled, stop);
+    ManhattanHeuristic h(geometry(board.side));
+    result = run_compact(board, h, scaled, stop);
   } else {
-    LinearConflictHeuristic h(geo);
-    result = run_search(board, h, scaled, stop);
+    LinearConflictHeuristic h(geometry(board.side));
+    result = run_compact(board, h, scaled, stop);
   }
   result.heuristic = heuristic;
   return result;
@@ -327,6 +379,11 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight, cons
 
 unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set) {
   if (board.side == 1) return 0;
+  if (board.side > kLargestSide) {
+    // The same values, from the board itself.
+    return heuristic == Heuristic::manhattan ? solver::manhattan_distance(board)
+                                             : solver::linear_conflict(board);
+  }
   const Geometry& geo = geometry(board.side);
   const Grid grid = make_grid(board);
   if (heuristic == Heuristic::pdb_5x5) {

@@ -1,7 +1,8 @@
-// Search for the sides above 4 (5, 6, 7 and up): optimal with weight 1 (possibly hours on 5x5),
-// bounded-suboptimal with weight W > 1 (length <= W x optimal), on boards of up to 64 cells
-// packed for search, with pattern databases for the sides that have them (cached like the
-// 4x4 tables) and Manhattan distance with linear conflicts elsewhere.
+// Search for the sides above 4 (5, 6, 7 and up to the solver's kMaxSide): optimal with weight 1
+// (possibly hours on 5x5), bounded-suboptimal with weight W > 1 (length <= W x optimal), on
+// boards of up to 64 cells packed a byte a cell and larger ones in the wide layouts of board.h,
+// with pattern databases for the sides that have them (cached like the 4x4 tables) and
+// Manhattan distance with linear conflicts elsewhere.
 //
 // The search proves a lower bound B on the optimal length and looks for a solution no longer
 // than W x B, interleaved. B starts at h rounded up to the solutions' parity (every solution moves
@@ -14,15 +15,16 @@
 // lower_bound <= optimal hold by construction. W = 1 runs the unweighted iterations alone
 // (optimal). Every search prunes nodes with g + h above its cost, children are tried in order of
 // h, and a transposition table (grown with the iterations, at most 100 MB on 5x5 and 128 MB on
-// 8x8 per search; the beams' memory, up to about 150 MB, comes on top) skips
-// boards reached again no shallower. It also serves sides 2 to 4 (tests compare it with the
-// optimal core there).
+// 8x8 per search; the beams' memory, up to about 150 MB, comes on top; a wide board's within
+// the shares of limits.h) skips boards reached again no shallower. It also serves sides 2 to 4
+// (tests compare it with the optimal core there).
 //
-// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable,
-// of side 1 to 8 (kLargestSide); the heuristic is manhattan, linear_conflict or, with pattern
-// tables of the board's side, pdb_5x5; the weight is finite and >= 1. Polls `stop` every 4096
-// nodes and throws Stopped. No allocation per node; deterministic; safe from many threads at
-// once.
+// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable;
+// the heuristic is manhattan, linear_conflict or, with pattern tables of the board's side (5x5,
+// a compact one), pdb_5x5; the weight is finite and >= 1. A wide search whose smallest working
+// set would not fit in the memory available throws MemoryRefused before it starts (limits.h).
+// Polls `stop` every 4096 nodes (a wide board: as often in time) and throws Stopped. No
+// allocation per node; deterministic; safe from many threads at once.
 #pragma once
 
 #include <cstddef>

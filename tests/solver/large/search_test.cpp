@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "src/solver/board.h"
+#include "src/solver/heuristics.h"
 #include "src/solver/large/beam.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/heuristics.h"
@@ -215,6 +217,89 @@ TEST(GeneralPatterns5x5, WeightedSearchOverSmallTables) {
     ASSERT_TRUE(solves(b, r.moves));
     EXPECT_LE(r.lower_bound, r.moves.size());
     EXPECT_EQ(r.heuristic, Heuristic::pdb_5x5);
+  }
+}
+
+// Sides above 8 (the wide layouts: 16-bit cells up to side 255, 32-bit above): boards a few moves
+// from the goal against their exact distance (a search from both ends over the tests' mover),
+// optimal at W = 1, within W times the proven bound and the exact distance above it.
+class WideSides : public ::testing::TestWithParam<std::tuple<std::size_t, unsigned, Kind>> {};
+
+TEST_P(WideSides, OptimalAndWithinTheirWeight) {
+  const auto [side, steps, kind] = GetParam();
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    const Board b = scrambled(side, steps, seed);
+    const int exact = puzzle::bidirectional_distance(std::span<const std::uint32_t>(b.cells), side);
+    ASSERT_GT(exact, 0) << "seed " << seed;
+    for (const double weight : {1.0, 1.5, 3.0}) {
+      const SearchResult r = run(b, kind, weight);
+      ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed << " W " << weight;
+      EXPECT_LE(r.lower_bound, unsigned(exact)) << "seed " << seed << " W " << weight;
+      EXPECT_LE(double(r.moves.size()), weight * r.lower_bound) << "seed " << seed;
+      EXPECT_LE(double(r.moves.size()), weight * exact) << "seed " << seed << " W " << weight;
+      if (weight == 1.0) {
+        EXPECT_EQ(r.moves.size(), unsigned(exact)) << "seed " << seed;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, WideSides,
+                         ::testing::Values(std::tuple{9, 18u, Kind::linear_conflict},
+                                           std::tuple{9, 18u, Kind::manhattan},
+                                           std::tuple{12, 16u, Kind::linear_conflict},
+                                           std::tuple{20, 14u, Kind::linear_conflict},
+                                           std::tuple{256, 6u, Kind::linear_conflict}));
+
+// The wide heuristics: the values of the board's own (heuristics.h at the front door's floor),
+// and their updates along a long walk equal to the values of the whole board.
+template <class L>
+void expect_wide_heuristics(std::size_t side, int steps) {
+  const BasicGeometry<L> geo = make_geometry<L>(side);
+  const Board board = random_solvable_board(side, side);
+  BasicGrid<L> grid = make_grid<L>(board);
+  BasicLinearConflict<L> lc(geo);
+  BasicManhattan<L> md(geo);
+  ASSERT_EQ(lc.init(grid), solver::linear_conflict(board)) << "side " << side;
+  ASSERT_EQ(md.init(grid), solver::manhattan_distance(board)) << "side " << side;
+  puzzle::TestRandom rng(side);
+  for (int step = 0; step < steps; ++step) {
+    const typename L::Cell at = grid.blank();
+    const typename L::Cell to = geo.neighbor[at][rng.below(4)];
+    if (to == L::kNoCell) continue;
+    const typename L::Cell tile = grid.slide(to);
+    auto e1 = lc.eval(grid, tile, to, at);
+    auto e2 = md.eval(grid, tile, to, at);
+    lc.commit(e1);
+    md.commit(e2);
+    ASSERT_EQ(lc.h(), BasicLinearConflict<L>(geo).init(grid)) << "side " << side << " " << step;
+    ASSERT_EQ(md.h(), BasicManhattan<L>(geo).init(grid)) << "side " << side << " " << step;
+  }
+}
+
+TEST(WideHeuristics, TheBoardsOwnValuesUpdatedIncrementally) {
+  expect_wide_heuristics<WideLayout<std::uint16_t>>(9, 2000);
+  expect_wide_heuristics<WideLayout<std::uint16_t>>(20, 1000);
+  expect_wide_heuristics<WideLayout<std::uint32_t>>(300, 100);
+}
+
+// A wide beam, whose keys are made for the children kept: within the cost bound only.
+TEST(WideBeam, SolutionsWithinTheCostBoundOnly) {
+  using L = WideLayout<std::uint16_t>;
+  using H = BasicLinearConflict<L>;
+  const BasicGeometry<L> geo = make_geometry<L>(9);
+  const H h(geo);
+  const StopControl stop(nullptr, 0);
+  BeamSearch<H, 0> beam(geo, h, stop);
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    const Board b = scrambled(9, 16, seed);
+    const auto exact =
+        unsigned(puzzle::bidirectional_distance(std::span<const std::uint32_t>(b.cells), 9));
+    std::string moves;
+    EXPECT_FALSE(beam.run(make_grid<L>(b), 256, exact - 2, moves)) << "seed " << seed;
+    ASSERT_TRUE(beam.run(make_grid<L>(b), 256, exact + 4, moves)) << "seed " << seed;
+    EXPECT_TRUE(solves(b, moves)) << "seed " << seed;
+    EXPECT_LE(moves.size(), exact + 4) << "seed " << seed;
   }
 }
 
