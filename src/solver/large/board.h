@@ -42,6 +42,7 @@ struct CompactLayout {
   using PerCell = T[kMaxCells];
   template <class T>
   using PerLine = T[2 * kLargestSide];
+  using Neighbors = Cell[kMaxCells][4];
   static constexpr Cell kNoCell = large::kNoCell;
   static constexpr bool kCompact = true;
 };
@@ -55,6 +56,7 @@ struct WideLayout {
   using PerCell = std::vector<T>;
   template <class T>
   using PerLine = std::vector<T>;
+  using Neighbors = std::vector<std::array<Cell, 4>>;
   // Above every cell of the largest side the layout holds.
   static constexpr Cell kNoCell = std::numeric_limits<C>::max();
   static constexpr bool kCompact = false;
@@ -81,7 +83,7 @@ struct BasicGeometry {
   using PerCell = typename L::template PerCell<T>;
   Cell side = 0;
   Cell cells = 0;
-  PerCell<std::array<Cell, 4>> neighbor{};  // kNoCell off the board
+  typename L::Neighbors neighbor{};  // of each cell by direction; kNoCell off the board
   PerCell<Cell> row{};
   PerCell<Cell> col{};
   PerCell<Cell> transpose{};    // cell (r, c) -> (c, r)
