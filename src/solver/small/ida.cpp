@@ -14,10 +14,44 @@
 namespace korvane::solver::small {
 namespace {
 
+// A board met in the current iteration of a search, at depth g. Slots are indexed by a hash of
+// the board and overwritten freely (a lost slot only costs a search again).
+struct Visit {
+  std::uint64_t word = 0;
+  std::uint32_t iteration = 0;  // 0: none yet
+  std::uint32_t g = 0;
+};
+
+// The slots of the searches of this thread, kept from search to search (2^14 of them, 256 KB),
+// and the number of the last iteration that used them.
+struct Visits {
+  static constexpr unsigned kBits = 14;
+  std::vector<Visit> slots;
+  std::uint32_t iteration = 0;
+
+  // The slots made ready for one more iteration; its number is `iteration`.
+  Visit* next_iteration() {
+    if (slots.empty() || ++iteration == 0) {
+      slots.assign(std::size_t{1} << kBits, Visit{});
+      iteration = 1;
+    }
+    return slots.data();
+  }
+  static std::size_t slot_of(std::uint64_t word) {
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+  }
+};
+
+Visits& thread_visits() {
+  thread_local Visits visits;
+  return visits;
+}
+
 template <int S, class Policy>
 class Ida {
  public:
   static constexpr std::uint64_t kPoll = 4096;
+  static constexpr std::uint64_t kVisitsAfter = 512;
 
   Ida(const Policy& policy, std::int64_t weight_num, std::int64_t weight_den,
       const StopControl& stop)
@@ -37,7 +71,14 @@ class Ida {
       path_.assign(static_cast<std::size_t>(depth), 0);
       next_bound_ = std::numeric_limits<std::int64_t>::max();
       bound_ = bound;
-      if (dfs(word, blank, 0, 4, start)) break;
+      // Boards met again in an iteration (by a path no shorter) are searched once, once the
+      // search is past its first few hundred nodes.
+      if (Policy::kTranspositions && nodes_ >= kVisitsAfter) {
+        visits_ = thread_visits().next_iteration();
+        iteration_ = thread_visits().iteration;
+      }
+      dfs(word, blank, 0, 4, start, Policy::value(start));
+      if (found_) break;
       if (next_bound_ == std::numeric_limits<std::int64_t>::max()) {
         throw std::logic_error("search space exhausted: the board is not solvable");
       }
@@ -54,11 +95,19 @@ class Ida {
     return static_cast<std::int64_t>(g) * wd_ + static_cast<std::int64_t>(h) * wn_;
   }
 
-  bool dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
-           const typename Policy::State& state) {
-    if (Policy::value(state) == 0 && word == kGeometry<S>.goal) {
+  // Searches below a node whose h (the policy's value, raised by pathmax) is `h`; returns the
+  // node's h as its children raised it (found_ set when the goal was met).
+  unsigned dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
+               const typename Policy::State& state, unsigned h) {
+    if (word == kGeometry<S>.goal) {
       length_ = g;
-      return true;
+      found_ = true;
+      return 0;
+    }
+    if (visits_ != nullptr) {
+      Visit& v = visits_[Visits::slot_of(word)];
+      if (v.word == word && v.iteration == iteration_ && v.g <= g) return h;
+      v = {word, iteration_, g};
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
     const MoveList& moves = kGeometry<S>.moves[blank][previous];
@@ -72,17 +121,27 @@ class Ida {
       const unsigned to = moves.to[i];
       const unsigned tile = cell_value(word, to);
       nexts[i] = slide(word, blank, to);
-      pending[i] = policy_.begin(state, word, nexts[i], tile, to, blank, dirs[i]);
+      policy_.begin(state, word, nexts[i], tile, to, blank, dirs[i], pending[i]);
     }
     if constexpr (Policy::kOrderChildren) {
       // Children in the order of their f (then U, D, L, R): the last iteration meets the goal
       // sooner. The first child over the bound ends the loop; its f is the smallest over it.
-      typename Policy::State states[4];
+      // Pathmax both ways (the heuristic need not be consistent): a node is at most one move
+      // from each child, so its h is at least a child's h less one, and a child's at least the
+      // node's less one; a node whose raised f passes the bound is cut with its children.
+      const typename Policy::State* states[4];
+      unsigned hs[4];
       std::int64_t fs[4];
       unsigned order[4];
       for (unsigned i = 0; i < n; ++i) {
-        states[i] = Policy::finish(pending[i]);
-        fs[i] = f_of(g + 1, Policy::value(states[i]));
+        states[i] = &policy_.finish(pending[i]);
+        hs[i] = Policy::value(*states[i]);
+        if (hs[i] > h + 1) h = hs[i] - 1;
+      }
+      if (cut(g, h)) return h;
+      for (unsigned i = 0; i < n; ++i) {
+        if (hs[i] + 1 < h) hs[i] = h - 1;
+        fs[i] = f_of(g + 1, hs[i]);
         unsigned j = i;
         for (; j > 0 && fs[order[j - 1]] > fs[i]; --j) order[j] = order[j - 1];
         order[j] = i;
@@ -94,25 +153,36 @@ class Ida {
           break;
         }
         path_[g] = dirs[i];
-        if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], states[i])) {
-          return true;
+        const unsigned child = dfs(nexts[i], moves.to[i], g + 1, dirs[i], *states[i], hs[i]);
+        if (found_) return h;
+        if (child > h + 1) {
+          h = child - 1;
+          if (cut(g, h)) return h;
         }
       }
-      return false;
+      return h;
     }
     for (unsigned i = 0; i < n; ++i) {
-      const typename Policy::State child = Policy::finish(pending[i]);
-      const std::int64_t f = f_of(g + 1, Policy::value(child));
+      const typename Policy::State& child = policy_.finish(pending[i]);
+      const unsigned hc = Policy::value(child);
+      const std::int64_t f = f_of(g + 1, hc);
       if (f > bound_) {
         if (f < next_bound_) next_bound_ = f;
         continue;
       }
       path_[g] = dirs[i];
-      if (dfs(nexts[i], moves.to[i], g + 1, dirs[i], child)) {
-        return true;
-      }
+      dfs(nexts[i], moves.to[i], g + 1, dirs[i], child, hc);
+      if (found_) return h;
     }
-    return false;
+    return h;
+  }
+
+  // Whether a node at depth g with this h passes the bound (then the next bound is noted).
+  bool cut(unsigned g, unsigned h) {
+    const std::int64_t f = f_of(g, h);
+    if (f <= bound_) return false;
+    if (f < next_bound_) next_bound_ = f;
+    return true;
   }
 
   const Policy& policy_;
@@ -122,6 +192,9 @@ class Ida {
   std::int64_t bound_ = 0, next_bound_ = 0;
   std::uint64_t nodes_ = 0;
   unsigned length_ = 0;
+  bool found_ = false;
+  Visit* visits_ = nullptr;  // this thread's slots, once in use
+  std::uint32_t iteration_ = 0;
 };
 
 // The weight (finite, >= 1) as a fraction wn / wd no larger than it (so the length bound still

@@ -7,8 +7,11 @@
 // these sides) or a pattern set (4x4, pattern_set.h, through pattern_policy.h). Heuristic values
 // are updated per move from the parent's, the previous move is never undone, nothing is allocated
 // per node, and `stop` is polled every 4096 expanded nodes. Children are tried in the order U, D,
-// L, R, so a board and heuristic always give the same solution. `nodes` counts expanded nodes
-// (those whose children were generated), over all iterations.
+// L, R (pattern sets: in the order of their f, then U, D, L, R, their values raised by pathmax
+// from parent to child and back), so a board and heuristic always give the same solution.
+// Pattern-set searches past their first 512 nodes also skip a board met again in an iteration
+// by a path no shorter, through 2^14 slots (256 KB) that each thread allocates once and keeps.
+// `nodes` counts expanded nodes (those whose children were generated), over all iterations.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
 
 #include "src/common/system.h"
+#include "src/solver/small/pattern_entry.h"
 #include "src/solver/small/placement.h"
 
 namespace korvane::solver::small {
@@ -41,15 +43,19 @@ inline std::uint32_t around(std::uint32_t cells) {
 // Free cells as bits of their rank among the free cells, and back.
 // With 16-bit masks the cells are the bits themselves; 8-bit masks (8 free cells, 8 tiles)
 // number the free cells by rank.
+// The free cells among `cells` as bits of their rank among the free cells.
+inline std::uint32_t ranked(std::uint32_t cells, std::uint32_t free) {
+  std::uint32_t m = 0;
+  unsigned rank = 0;
+  for (std::uint32_t f = free; f != 0; f &= f - 1, ++rank) {
+    if (cells & f & (~f + 1)) m |= 1u << rank;
+  }
+  return m;
+}
 template <class Mask>
 inline Mask compress(std::uint32_t cells, std::uint32_t free) {
   if constexpr (sizeof(Mask) >= 2) return static_cast<Mask>(cells & free);
-  Mask m = 0;
-  unsigned rank = 0;
-  for (std::uint32_t f = free; f != 0; f &= f - 1, ++rank) {
-    if (cells & f & (~f + 1)) m = static_cast<Mask>(m | (1u << rank));
-  }
-  return m;
+  return static_cast<Mask>(ranked(cells, free));
 }
 template <class Mask>
 inline std::uint32_t expand(Mask m, std::uint32_t free) {
@@ -97,6 +103,9 @@ class BigArray {
   T& operator[](std::size_t i) {
     return data_[i];
   }
+  const T& operator[](std::size_t i) const {
+    return data_[i];
+  }
 
  private:
   std::size_t bytes_;
@@ -117,10 +126,20 @@ class Builder {
 
  public:
   Builder(std::span<const std::uint8_t> tiles, const BuildControl& control)
-      : count_(placement_count(k_)), control_(control), slots_(count_) {
+      : count_(placement_count(k_)),
+        control_(control),
+        slots_(std::make_unique<BigArray<Slot>>(count_)),
+        least_(count_) {
     common::reserve_huge(dist_, count_);
     dist_.resize(count_);
-    for (unsigned i = 0; i < k_; ++i) goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
+    for (unsigned i = 0; i < k_; ++i) {
+      goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
+      for (unsigned c = 0; c < 16; ++c) {
+        const unsigned dr = c / 4 > goal_[i] / 4u ? c / 4 - goal_[i] / 4u : goal_[i] / 4u - c / 4;
+        const unsigned dc = c % 4 > goal_[i] % 4u ? c % 4 - goal_[i] % 4u : goal_[i] % 4u - c % 4;
+        md_[i][c] = static_cast<std::uint8_t>(dr + dc);
+      }
+    }
     // weight_[i]: the place value of tile i's rank in the index.
     std::int64_t w = 1;
     for (unsigned i = k_; i-- > 0;) {
@@ -129,7 +148,9 @@ class Builder {
     }
   }
 
-  std::vector<std::uint8_t> run() {
+  // Searches the abstract space, then appends the table's entries (pattern_entry.h) to `out`
+  // (grown only once the search's own memory is given back).
+  void run(std::vector<std::uint8_t>& out) {
     const unsigned threads = control_.thread_count();
     shared_ = threads > 1;
     // Every entry starts unset; with cell masks, `seen` starts with the tiles' own cells so a
@@ -143,7 +164,7 @@ class Builder {
           decode<K>(static_cast<std::uint32_t>(p), cells);
           std::uint32_t occupied = 0;
           for (unsigned i = 0; i < k_; ++i) occupied |= 1u << cells[i];
-          slots_[p].seen = static_cast<Mask>(occupied);
+          slot(p).seen = static_cast<Mask>(occupied);
         }
       }
     });
@@ -153,9 +174,10 @@ class Builder {
     const std::uint32_t free = ~occupied & kAllCells;
     // The blank's goal is the last cell, which no pattern tile holds.
     const Mask first = compress<Mask>(region(1u << 15, free), free);
-    slots_[start].seen = static_cast<Mask>(slots_[start].seen | first);
-    slots_[start].layer[0] = first;
+    slot(start).seen = static_cast<Mask>(slot(start).seen | first);
+    slot(start).layer[0] = first;
     dist_[start] = 0;
+    least_[start] = first;
     done_ = 1;
     const std::uint64_t all_cells = count_ * (kPatternCells - k_);
     std::uint64_t seen_cells = static_cast<std::uint64_t>(std::popcount(first));
@@ -168,7 +190,7 @@ class Builder {
       if (was_bottom_up && !bottom_up) {
         // Bottom-up leaves its frontier bits in place; top-down ORs into that layer next.
         parallel(threads, [this, next](std::uint64_t begin, std::uint64_t end, Tally&) {
-          for (std::uint64_t p = begin; p < end; ++p) slots_[p].layer[next] = 0;
+          for (std::uint64_t p = begin; p < end; ++p) slot(p).layer[next] = 0;
         });
       }
       const auto d = static_cast<std::uint8_t>(depth);
@@ -188,7 +210,16 @@ class Builder {
       frontier_cells = found.cells;
     }
     if (done_ != count_) throw std::logic_error("pattern table left placements unreached");
-    return std::move(dist_);
+    slots_.reset();
+    const EntryLayout layout(entry_width(k_), k_);
+    const std::size_t at = out.size();
+    out.resize(at + table_bytes(count_, layout.width));
+    std::uint8_t* table = out.data() + at;
+    parallel(threads, [this, layout, table](std::uint64_t begin, std::uint64_t end, Tally&) {
+      for (std::uint64_t p = begin; p < end; p += 2) {
+        store_pair(table, p, layout.width, entry(p, layout), entry(p + 1, layout));
+      }
+    });
   }
 
  private:
@@ -277,7 +308,7 @@ class Builder {
   void push(std::uint64_t begin, std::uint64_t end, std::uint8_t d, unsigned now, unsigned next,
             Tally& tally) {
     for (std::uint64_t p = begin; p < end; ++p) {
-      Mask& layer = slots_[p].layer[now];
+      Mask& layer = slot(p).layer[now];
       const Mask m = layer;
       if (m == 0) continue;
       layer = 0;
@@ -295,7 +326,7 @@ class Builder {
         unsigned n = 0;
         const auto add = [&](unsigned from, unsigned to, std::int64_t offset) {
           children[n] = p + offset;
-          __builtin_prefetch(&slots_[children[n]]);
+          __builtin_prefetch(&slot(children[n]));
           froms[n] = static_cast<std::uint8_t>(from);
           tos[n++] = static_cast<std::uint8_t>(to);
         };
@@ -325,37 +356,43 @@ class Builder {
   }
 
   // Marks the child state with the blank on `blank` (free cells `free`) as reached at depth
-  // d + 1; the first state of a placement reached sets its entry.
+  // d + 1; the first state of a placement reached sets its entry, and every state reached at
+  // that depth adds its region to the placement's least-cost cells.
   void mark(std::uint64_t child, unsigned blank, std::uint32_t free, std::uint8_t d, unsigned next,
             Tally& tally) {
-    Slot& slot = slots_[child];
+    Slot& at = slot(child);
+    const auto depth = static_cast<std::uint8_t>(d + 1);
     // Regions are marked whole, so the blank's cell tells whether this one was reached; the
     // region itself is only worked out for new states.
     const Mask probe = compress<Mask>(1u << blank, free);
     if (!shared_) {
-      if ((slot.seen & probe) != 0) return;
+      if ((at.seen & probe) != 0) return;
       const Mask bits = compress<Mask>(region(1u << blank, free), free);
-      slot.seen = static_cast<Mask>(slot.seen | bits);
-      slot.layer[next] = static_cast<Mask>(slot.layer[next] | bits);
+      at.seen = static_cast<Mask>(at.seen | bits);
+      at.layer[next] = static_cast<Mask>(at.layer[next] | bits);
       tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
       if (dist_[child] == kPatternUnset) {
-        dist_[child] = static_cast<std::uint8_t>(d + 1);
+        dist_[child] = depth;
         ++tally.entries;
       }
+      if (dist_[child] == depth) least_[child] = static_cast<Mask>(least_[child] | bits);
       return;
     }
-    std::atomic_ref<Mask> seen(slot.seen);
+    std::atomic_ref<Mask> seen(at.seen);
     if ((seen.load(std::memory_order_relaxed) & probe) != 0) return;
     const Mask bits = compress<Mask>(region(1u << blank, free), free);
     const Mask before = seen.fetch_or(bits, std::memory_order_relaxed);
     if ((before & probe) != 0) return;
-    std::atomic_ref<Mask>(slot.layer[next]).fetch_or(bits, std::memory_order_relaxed);
+    std::atomic_ref<Mask>(at.layer[next]).fetch_or(bits, std::memory_order_relaxed);
     tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
     std::atomic_ref<std::uint8_t> entry(dist_[child]);
     if (entry.load(std::memory_order_relaxed) == kPatternUnset &&
-        entry.exchange(static_cast<std::uint8_t>(d + 1), std::memory_order_relaxed) ==
-            kPatternUnset) {
+        entry.exchange(depth, std::memory_order_relaxed) == kPatternUnset) {
       ++tally.entries;
+    }
+    // Every thread marking this placement in this pass writes the same depth.
+    if (entry.load(std::memory_order_relaxed) == depth) {
+      std::atomic_ref<Mask>(least_[child]).fetch_or(bits, std::memory_order_relaxed);
     }
   }
 
@@ -365,13 +402,13 @@ class Builder {
             Tally& tally) {
     constexpr Mask kFull = static_cast<Mask>(~Mask{0});
     for (std::uint64_t p = begin; p < end; ++p) {
-      Slot& slot = slots_[p];
-      if (slot.seen == kFull) {
-        slot.layer[next] = 0;
+      Slot& at_p = slot(p);
+      if (at_p.seen == kFull) {
+        at_p.layer[next] = 0;
         continue;
       }
       const Placement at(p);
-      std::uint32_t pending = at.free & ~expand<Mask>(slot.seen, at.free);
+      std::uint32_t pending = at.free & ~expand<Mask>(at_p.seen, at.free);
       std::uint32_t found = 0;
       while (pending != 0) {
         const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
@@ -379,15 +416,16 @@ class Builder {
         if (has_parent(p, at, blank_region, now)) found |= blank_region;
       }
       const Mask bits = compress<Mask>(found, at.free);
-      std::atomic_ref<Mask>(slot.layer[next]).store(bits, std::memory_order_relaxed);
+      std::atomic_ref<Mask>(at_p.layer[next]).store(bits, std::memory_order_relaxed);
       if (bits == 0) continue;
-      std::atomic_ref<Mask>(slot.seen).store(static_cast<Mask>(slot.seen | bits),
+      std::atomic_ref<Mask>(at_p.seen).store(static_cast<Mask>(at_p.seen | bits),
                                              std::memory_order_relaxed);
       tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
       if (dist_[p] == kPatternUnset) {
         dist_[p] = static_cast<std::uint8_t>(d + 1);
         ++tally.entries;
       }
+      if (dist_[p] == d + 1) least_[p] = static_cast<Mask>(least_[p] | bits);
     }
   }
 
@@ -404,7 +442,7 @@ class Builder {
         const std::uint64_t parent = p + child_offset(i, from, to, at);
         const Mask probe = compress<Mask>(1u << from, at.free ^ (1u << to) ^ (1u << from));
         const Mask frontier =
-            std::atomic_ref<Mask>(slots_[parent].layer[now]).load(std::memory_order_relaxed);
+            std::atomic_ref<Mask>(slot(parent).layer[now]).load(std::memory_order_relaxed);
         if (frontier & probe) return true;
       }
     }
@@ -447,27 +485,51 @@ class Builder {
     return offset;
   }
 
+  // A placement's entry: its cost over the Manhattan distance of its tiles, and its least-cost
+  // regions as bits of the free cells in order.
+  std::uint32_t entry(std::uint64_t p, EntryLayout layout) const {
+    std::uint8_t cells[8];
+    decode<K>(static_cast<std::uint32_t>(p), cells);
+    unsigned md = 0;
+    std::uint32_t occupied = 0;
+    for (unsigned i = 0; i < k_; ++i) {
+      md += md_[i][cells[i]];
+      occupied |= 1u << cells[i];
+    }
+    const unsigned cost = dist_[p];
+    if (cost < md || ((cost - md) & 1) != 0 || ((cost - md) / 2) >> layout.kbits != 0) {
+      throw std::logic_error("pattern table entry out of its layout");
+    }
+    std::uint32_t least = least_[p];
+    if constexpr (!kRanked) least = ranked(least, ~occupied & kAllCells);
+    return least << layout.kbits | (cost - md) / 2;
+  }
+
   // Per placement: the free cells of states reached so far (with cell masks also the tiles'
   // cells), and of the states of the current and the next depth (layer[depth & 1] current).
   struct Slot {
     Mask seen;
     Mask layer[2];
   };
+  Slot& slot(std::uint64_t p) { return (*slots_)[p]; }
 
   std::uint64_t count_;
   const BuildControl& control_;
   std::uint8_t goal_[8] = {};
   std::int64_t weight_[8] = {};
+  std::uint8_t md_[8][16] = {};  // md_[i][c]: tile i's Manhattan distance from cell c
   std::vector<std::uint8_t> dist_;
-  BigArray<Slot> slots_;
+  std::unique_ptr<BigArray<Slot>> slots_;  // dropped once the search is done
+  // Per placement: the regions reached at its least cost (the Mask's encoding).
+  BigArray<Mask> least_;
   std::atomic<std::uint64_t> done_{0};
   bool shared_ = false;  // several threads: top-down marks atomically
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
-                                              const BuildControl& control) {
+void append_pattern_table(std::span<const std::uint8_t> tiles, const BuildControl& control,
+                          std::vector<std::uint8_t>& out) {
   if (tiles.empty() || tiles.size() > 8) throw std::invalid_argument("1 to 8 pattern tiles");
   std::uint32_t seen = 0;
   for (const std::uint8_t t : tiles) {
@@ -478,22 +540,29 @@ std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tile
   }
   switch (tiles.size()) {
     case 1:
-      return Builder<1, std::uint16_t>(tiles, control).run();
+      return Builder<1, std::uint16_t>(tiles, control).run(out);
     case 2:
-      return Builder<2, std::uint16_t>(tiles, control).run();
+      return Builder<2, std::uint16_t>(tiles, control).run(out);
     case 3:
-      return Builder<3, std::uint16_t>(tiles, control).run();
+      return Builder<3, std::uint16_t>(tiles, control).run(out);
     case 4:
-      return Builder<4, std::uint16_t>(tiles, control).run();
+      return Builder<4, std::uint16_t>(tiles, control).run(out);
     case 5:
-      return Builder<5, std::uint16_t>(tiles, control).run();
+      return Builder<5, std::uint16_t>(tiles, control).run(out);
     case 6:
-      return Builder<6, std::uint16_t>(tiles, control).run();
+      return Builder<6, std::uint16_t>(tiles, control).run(out);
     case 7:
-      return Builder<7, std::uint16_t>(tiles, control).run();
+      return Builder<7, std::uint16_t>(tiles, control).run(out);
     default:
-      return Builder<8, std::uint8_t>(tiles, control).run();
+      return Builder<8, std::uint8_t>(tiles, control).run(out);
   }
+}
+
+std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
+                                              const BuildControl& control) {
+  std::vector<std::uint8_t> table;
+  append_pattern_table(tiles, control, table);
+  return table;
 }
 
 PatternSet build_pattern_set(Heuristic kind, const BuildControl& control) {
@@ -505,15 +574,14 @@ PatternSet build_pattern_set(Heuristic kind, const BuildControl& control) {
   std::uint64_t done = 0;
   for (const auto& tiles : partition) {
     BuildControl part = control;
-    const std::uint64_t n = placement_count(static_cast<unsigned>(tiles.size()));
+    const std::uint64_t n = pattern_table_bytes(static_cast<unsigned>(tiles.size()));
     if (control.progress) {
       part.progress = [&control, done, n, total](double share) {
         control.progress((static_cast<double>(done) + share * static_cast<double>(n)) /
                          static_cast<double>(total));
       };
     }
-    const std::vector<std::uint8_t> table = build_pattern_table(tiles, part);
-    storage.insert(storage.end(), table.begin(), table.end());
+    append_pattern_table(tiles, part, storage);
     done += n;
   }
   return make_pattern_set(kind, std::move(storage));

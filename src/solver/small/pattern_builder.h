@@ -1,12 +1,15 @@
 // The builder of the 4x4 pattern tables: for a set of k pattern tiles, the fewest moves OF
 // PATTERN TILES that bring them from each placement (placement.h) to their goal cells, the other
-// tiles being free to move (so the tables of disjoint sets add up to a lower bound). One byte an
-// entry, indexed by placement rank.
+// tiles being free to move (so the tables of disjoint sets add up to a lower bound), and which
+// regions of the free cells the blank can start in for that cost. Entries as pattern_entry.h
+// lays them out, indexed by placement rank.
 //
 // Building: breadth-first by depth over states (placement, the free region the blank is in),
-// moves of the blank through free cells costing nothing; a placement's entry is the depth of
-// its first state reached. Memory while building, besides the table: 3 bitmaps of one bit per
-// (placement, free cell): one byte a placement each for k = 8 (3 x 519 MB), two bytes for k < 8.
+// moves of the blank through free cells costing nothing; a placement's cost is the depth of its
+// first state reached, its least-cost regions those reached at that depth. Memory while
+// building, besides the table: 3 bitmaps of one bit per (placement, free cell) and the
+// least-cost regions (one byte a placement each for k = 8: 4 x 519 MB, two bytes for k < 8) and
+// the costs (one byte a placement); the bitmaps are given back before the table is written.
 // The work of a depth is split across control.thread_count() threads; the result does not
 // depend on their number. Throws Stopped when control.stop fires.
 #pragma once
@@ -25,7 +28,10 @@ inline constexpr std::uint8_t kPatternUnset = 0xFF;
 
 using tables::BuildControl;
 
-// The table of the pattern tiles `tiles` (values 1..15, distinct, 1 to 8 of them).
+// Appends the table of the pattern tiles `tiles` (values 1..15, distinct, 1 to 8 of them) to
+// `out`: pattern_table_bytes(k) bytes.
+void append_pattern_table(std::span<const std::uint8_t> tiles, const BuildControl& control,
+                          std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tiles,
                                               const BuildControl& control);
 

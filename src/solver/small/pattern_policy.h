@@ -9,8 +9,10 @@
 
 #include "src/solver/board.h"
 #include "src/solver/small/packed_board.h"
+#include "src/solver/small/pattern_entry.h"
 #include "src/solver/small/pattern_set.h"
 #include "src/solver/small/placement.h"
+#include "src/solver/small/policies.h"
 
 namespace korvane::solver::small {
 
@@ -26,60 +28,79 @@ inline constexpr unsigned reflected_tile(unsigned t) {
 // table's placement rank is kept and moved by the change a move makes to it (placement.h): a
 // horizontal move shifts only the moved tile's rank, by one; a vertical one also depends on the
 // tiles of the same table on the three cells it passes. Only the moved tile's table is looked up
-// again, and its entry is prefetched before the children are searched.
+// again (the blank moves through cells free for the other tables, so it stays in their regions),
+// and its entry is prefetched before the children are searched. An entry gives the table's cost
+// from the Manhattan distance of its tiles and the blank's cell (pattern_entry.h); both, and the
+// cells the table's tiles are on, are kept per table.
 class PatternPolicy {
  public:
   static constexpr bool kOrderChildren = true;
+  static constexpr bool kTranspositions = true;
   static constexpr unsigned kMaxTables = 3;
+  // The tables on the board or on its reflection.
+  struct Side {
+    std::uint32_t index[kMaxTables];
+    std::uint16_t occupied[kMaxTables];  // the cells of the table's tiles
+    std::uint8_t md[kMaxTables];         // their Manhattan distance
+    std::uint8_t value[kMaxTables];      // the table's cost, the blank where it is
+    unsigned sum;
+  };
   struct State {
     std::uint64_t rword;  // the reflected board, packed like the board
-    std::uint32_t index[kMaxTables];
-    std::uint32_t rindex[kMaxTables];
-    std::uint8_t value[kMaxTables];
-    std::uint8_t rvalue[kMaxTables];
-    unsigned sum, rsum;
+    Side side[2];         // the board's and the reflection's
   };
-  // A child whose table entries are being fetched.
+  // A child whose table entries are being fetched: per side the table looked up again and the
+  // blank's cell.
   struct Pending {
     State state;
-    const std::uint8_t* entry;
-    const std::uint8_t* rentry;
-    unsigned table, rtable;
+    std::uint8_t table[2];
+    std::uint8_t blank[2];
   };
 
   explicit PatternPolicy(const PatternSet& set);
 
   State init(std::uint64_t word) const;
-  static unsigned value(const State& s) { return s.sum > s.rsum ? s.sum : s.rsum; }
+  static unsigned value(const State& s) {
+    return s.side[0].sum > s.side[1].sum ? s.side[0].sum : s.side[1].sum;
+  }
 
-  Pending begin(const State& s, std::uint64_t word, std::uint64_t, unsigned tile, unsigned from,
-                unsigned to, unsigned) const {
-    Pending p;
+  void begin(const State& s, std::uint64_t word, std::uint64_t, unsigned tile, unsigned from,
+             unsigned to, unsigned, Pending& p) const {
     p.state = s;
+    move(p, 0, word, tile, from, to);
     const unsigned rt = reflected_tile(tile), rfrom = transposed(from), rto = transposed(to);
-    p.table = table_of_[tile];
-    p.rtable = table_of_[rt];
-    p.state.index[p.table] += offset(word, tile, from, to);
-    p.state.rindex[p.rtable] += offset(s.rword, rt, rfrom, rto);
+    move(p, 1, s.rword, rt, rfrom, rto);
     p.state.rword ^= (static_cast<std::uint64_t>(rt) << (4 * rfrom)) ^
                      (static_cast<std::uint64_t>(rt) << (4 * rto));
-    p.entry = entries_[p.table] + p.state.index[p.table];
-    p.rentry = entries_[p.rtable] + p.state.rindex[p.rtable];
-    __builtin_prefetch(p.entry);
-    __builtin_prefetch(p.rentry);
-    return p;
   }
-  static State finish(Pending& p) {
-    State& s = p.state;
-    s.sum = s.sum - s.value[p.table] + *p.entry;
-    s.value[p.table] = *p.entry;
-    s.rsum = s.rsum - s.rvalue[p.rtable] + *p.rentry;
-    s.rvalue[p.rtable] = *p.rentry;
-    return s;
+  const State& finish(Pending& p) const {
+    for (unsigned k = 0; k < 2; ++k) {
+      Side& side = p.state.side[k];
+      const unsigned t = p.table[k];
+      const unsigned cost = entry_cost(load_entry(entries_[t], side.index[t], layout_[t].width),
+                                       layout_[t], side.md[t], p.blank[k], side.occupied[t]);
+      side.sum = side.sum - side.value[t] + cost;
+      side.value[t] = static_cast<std::uint8_t>(cost);
+    }
+    return p.state;
   }
 
  private:
   static constexpr std::uint8_t kNone = 0xFF;
+
+  // One side of a move: `tile` from `from` to `to` on `word` (the board or its reflection).
+  void move(Pending& p, unsigned k, std::uint64_t word, unsigned tile, unsigned from,
+            unsigned to) const {
+    Side& side = p.state.side[k];
+    const unsigned t = table_of_[tile];
+    side.index[t] += offset(word, tile, from, to);
+    side.occupied[t] = static_cast<std::uint16_t>(side.occupied[t] ^ (1u << from) ^ (1u << to));
+    side.md[t] = static_cast<std::uint8_t>(side.md[t] - kManhattan<4>.md[tile][from] +
+                                           kManhattan<4>.md[tile][to]);
+    p.table[k] = static_cast<std::uint8_t>(t);
+    p.blank[k] = static_cast<std::uint8_t>(from);
+    __builtin_prefetch(entries_[t] + entry_byte(side.index[t], layout_[t].width));
+  }
 
   // The change of the index of tile's table when it moves from `from` to `to` on `word`
   // (unsigned arithmetic: the sum wraps back into range).
@@ -99,6 +120,7 @@ class PatternPolicy {
 
   unsigned tables_ = 0;
   const std::uint8_t* entries_[kMaxTables] = {};
+  EntryLayout layout_[kMaxTables] = {};
   unsigned k_[kMaxTables] = {};
   std::uint8_t tiles_[kMaxTables][8] = {};
   std::uint8_t table_of_[16] = {};

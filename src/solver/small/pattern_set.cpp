@@ -6,6 +6,7 @@
 #include <string>
 
 #include "src/solver/small/pattern_builder.h"
+#include "src/solver/small/pattern_entry.h"
 #include "src/solver/small/placement.h"
 
 namespace korvane::solver::small {
@@ -23,10 +24,14 @@ std::vector<std::vector<std::uint8_t>> pattern_partition(Heuristic kind) {
   }
 }
 
+std::uint64_t pattern_table_bytes(unsigned k) {
+  return table_bytes(placement_count(k), entry_width(k));
+}
+
 std::uint64_t pattern_set_entries(Heuristic kind) {
   std::uint64_t n = 0;
   for (const auto& tiles : pattern_partition(kind)) {
-    n += placement_count(static_cast<unsigned>(tiles.size()));
+    n += pattern_table_bytes(static_cast<unsigned>(tiles.size()));
   }
   return n;
 }
@@ -40,7 +45,7 @@ PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage) {
   set.storage = std::move(storage);
   std::size_t offset = 0;
   for (auto& tiles : pattern_partition(kind)) {
-    const std::size_t n = placement_count(static_cast<unsigned>(tiles.size()));
+    const std::size_t n = pattern_table_bytes(static_cast<unsigned>(tiles.size()));
     for (const std::uint8_t t : tiles)
       set.table_of[t] = static_cast<std::uint8_t>(set.tables.size());
     set.tables.push_back({std::move(tiles), {set.storage.data() + offset, n}});
@@ -57,9 +62,9 @@ const tables::SetSpec& table_spec(Heuristic kind) {
     spec.entries = pattern_set_entries(h);
     if (h == Heuristic::pdb_78) {
       spec.first_use = tables::FirstUse::never;
-      spec.build_bytes = 2'300'000'000ULL;
+      spec.build_bytes = 2'700'000'000ULL;
       spec.build_what = "the pdb_78 tables";
-      spec.build_size = "2.3 GB";
+      spec.build_size = "2.7 GB";
     }
     spec.from_payload = [h](std::vector<std::uint8_t> payload) {
       return std::make_shared<const PatternSet>(make_pattern_set(h, std::move(payload)));

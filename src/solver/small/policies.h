@@ -4,11 +4,15 @@
 //
 // A policy has this shape (Ida calls it on every node, so it allocates nothing):
 //   State init(word)                the state of a whole board; value(state) its h
-//   Pending begin(state, word, next, tile, from, to, direction)
-//                                   starts the child's state: `tile` moved from `from` (where
-//                                   the blank goes) to `to`, `next` the child's word
-//   State finish(pending)           completes it (begin may only start the work, such as loads)
+//   void begin(state, word, next, tile, from, to, direction, Pending& child)
+//                                   starts the child's state in `child`: `tile` moved from
+//                                   `from` (where the blank goes) to `to`, `next` the child's word
+//   const State& finish(child)      completes it in place (begin may only start the work, such
+//                                   as loads) and returns it
 //   kOrderChildren                  whether Ida tries the children in the order of their f
+//   kTranspositions                 whether Ida searches a board met again in an iteration once
+// (Children are written in place, never copied once begun: a copy read back right after the
+// narrow writes that begin and finish make would wait for them to reach the cache.)
 // Contract: words are packed boards of side S (packed_board.h).
 #pragma once
 
@@ -73,6 +77,7 @@ const LinePenalties<S>& line_penalties();
 template <int S>
 struct ManhattanPolicy {
   static constexpr bool kOrderChildren = false;
+  static constexpr bool kTranspositions = false;
   struct State {
     unsigned h;
   };
@@ -80,16 +85,17 @@ struct ManhattanPolicy {
   static unsigned value(const State& s) { return s.h; }
   // The tile moves from cell `from` (where the blank goes) to cell `to` (the blank's old cell).
   using Pending = State;
-  State begin(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
-              unsigned to, unsigned) const {
-    return {s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to]};
+  void begin(const State& s, std::uint64_t, std::uint64_t, unsigned tile, unsigned from,
+             unsigned to, unsigned, Pending& child) const {
+    child.h = s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to];
   }
-  static State finish(const Pending& p) { return p; }
+  static const State& finish(const Pending& p) { return p; }
 };
 
 template <int S>
 struct ConflictPolicy {
   static constexpr bool kOrderChildren = false;
+  static constexpr bool kTranspositions = false;
   static constexpr int kKeys = LinePenalties<S>::kKeys;
   static constexpr std::uint64_t kMask = kKeys - 1;
   const std::uint8_t* row;
@@ -113,10 +119,9 @@ struct ConflictPolicy {
   }
   static unsigned value(const State& s) { return s.h; }
   using Pending = State;
-  static State finish(const Pending& p) { return p; }
-  State begin(const State& s, std::uint64_t word, std::uint64_t next, unsigned tile, unsigned from,
-              unsigned to, unsigned direction) const {
-    State c;
+  static const State& finish(const Pending& p) { return p; }
+  void begin(const State& s, std::uint64_t word, std::uint64_t next, unsigned tile, unsigned from,
+             unsigned to, unsigned direction, Pending& c) const {
     c.h = s.h - kManhattan<S>.md[tile][from] + kManhattan<S>.md[tile][to];
     const unsigned tf = (from % S) * S + from / S, tt = (to % S) * S + to / S;
     c.cols = s.cols ^ (static_cast<std::uint64_t>(tile) << (4 * tf)) ^
@@ -128,7 +133,6 @@ struct ConflictPolicy {
       const unsigned r1 = from / S, r2 = to / S;
       c.h += row_pen(next, r1) + row_pen(next, r2) - row_pen(word, r1) - row_pen(word, r2);
     }
-    return c;
   }
 };
 

@@ -1,21 +1,29 @@
 // The 4x4 pattern tables from the builder against a plain breadth-first search of their abstract
-// space written here, and the placement ranks they are indexed by.
+// space written here, their entries' layout, and the placement ranks they are indexed by.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
 
 #include "src/solver/small/pattern_builder.h"
+#include "src/solver/small/pattern_entry.h"
 #include "src/solver/small/placement.h"
 #include "tests/common/puzzle.h"
 
 namespace korvane::solver::small {
 namespace {
 
+// A placement's least cost and the blank's cells where it is that cost.
+struct Plain {
+  unsigned cost = ~0u;
+  std::uint32_t least = 0;
+  unsigned at[16] = {};  // the cost of each state of the placement, by the blank's cell
+};
+
 // States: the cells of the pattern tiles and the blank's cell. The blank swapping with a
-// non-pattern cell costs 0, with a pattern tile 1 (0-1 BFS from every goal state, the blank
-// anywhere outside the pattern). An entry is the least cost over the blank's cells.
-std::vector<std::uint8_t> plain_table(const std::vector<std::uint8_t>& tiles) {
+// non-pattern cell costs 0, with a pattern tile 1 (0-1 BFS from the goal state, the blank on
+// the last cell).
+std::vector<Plain> plain_table(const std::vector<std::uint8_t>& tiles) {
   const unsigned k = static_cast<unsigned>(tiles.size());
   const std::uint64_t placements = placement_count(k);
   std::vector<unsigned> cost(placements * 16, ~0u);
@@ -56,11 +64,15 @@ std::vector<std::uint8_t> plain_table(const std::vector<std::uint8_t>& tiles) {
       }
     }
   }
-  std::vector<std::uint8_t> table(placements, kPatternUnset);
+  std::vector<Plain> table(placements);
   for (std::uint64_t p = 0; p < placements; ++p) {
-    unsigned best = ~0u;
-    for (unsigned b = 0; b < 16; ++b) best = std::min(best, cost[p * 16 + b]);
-    table[p] = static_cast<std::uint8_t>(best);
+    for (unsigned b = 0; b < 16; ++b) {
+      table[p].at[b] = cost[p * 16 + b];
+      table[p].cost = std::min(table[p].cost, cost[p * 16 + b]);
+    }
+    for (unsigned b = 0; b < 16; ++b) {
+      if (cost[p * 16 + b] == table[p].cost) table[p].least |= 1u << b;
+    }
   }
   return table;
 }
@@ -72,15 +84,38 @@ struct Pattern {
 
 class PatternTable : public ::testing::TestWithParam<Pattern> {};
 
+// Every entry decoded (its layout's width, the tiles' Manhattan distance, the blank's cell on
+// each free cell) gives the placement's least cost, 2 more where the blank's region is not one
+// of least cost, and never more than the plain search's cost of that state.
 TEST_P(PatternTable, MatchesAPlainSearchOfItsAbstraction) {
   const Pattern& pattern = GetParam();
   BuildControl control;
   control.threads = pattern.threads;
   const auto built = build_pattern_table(pattern.tiles, control);
   const auto expected = plain_table(pattern.tiles);
-  ASSERT_EQ(built.size(), expected.size());
-  for (std::size_t i = 0; i < built.size(); ++i) {
-    ASSERT_EQ(built[i], expected[i]) << "placement " << i;
+  const unsigned k = static_cast<unsigned>(pattern.tiles.size());
+  const EntryLayout layout(entry_width(k), k);
+  ASSERT_EQ(built.size(), table_bytes(expected.size(), layout.width));
+  for (std::uint64_t p = 0; p < expected.size(); ++p) {
+    std::uint8_t cells[8];
+    placement_unrank(p, k, cells);
+    unsigned md = 0;
+    std::uint32_t occupied = 0;
+    for (unsigned i = 0; i < k; ++i) {
+      const unsigned goal = pattern.tiles[i] - 1u;
+      md += (cells[i] / 4 > goal / 4 ? cells[i] / 4 - goal / 4 : goal / 4 - cells[i] / 4) +
+            (cells[i] % 4 > goal % 4 ? cells[i] % 4 - goal % 4 : goal % 4 - cells[i] % 4);
+      occupied |= 1u << cells[i];
+    }
+    const std::uint32_t entry = load_entry(built.data(), p, layout.width);
+    for (unsigned blank = 0; blank < 16; ++blank) {
+      if (occupied & (1u << blank)) continue;
+      const bool least = (expected[p].least >> blank) & 1u;
+      const unsigned cost = entry_cost(entry, layout, md, blank, occupied);
+      ASSERT_EQ(cost, expected[p].cost + (least ? 0 : 2))
+          << "placement " << p << ", blank on " << blank;
+      ASSERT_LE(cost, expected[p].at[blank]) << "placement " << p << ", blank on " << blank;
+    }
   }
 }
 
@@ -88,6 +123,28 @@ INSTANTIATE_TEST_SUITE_P(SmallPatterns, PatternTable,
                          ::testing::Values(Pattern{{15}, 1}, Pattern{{1, 2}, 1},
                                            Pattern{{6, 11}, 3}, Pattern{{1, 5, 6}, 1},
                                            Pattern{{14, 15, 12}, 4}, Pattern{{2, 3, 4, 8}, 2}));
+
+// Entries of both widths read back as written, the 12-bit ones packed two in three bytes.
+TEST(PatternTable, EntriesRoundTripThroughTheirLayout) {
+  korvane::testing::TestRandom rng(11);
+  for (const unsigned width : {12u, 16u}) {
+    const std::uint64_t n = 1000;
+    std::vector<std::uint32_t> values(n);
+    for (auto& v : values) v = rng.below(1u << width);
+    values[0] = (1u << width) - 1;
+    values[n - 1] = (1u << width) - 1;
+    std::vector<std::uint8_t> table(table_bytes(n, width), 0xA5);
+    for (std::uint64_t i = 0; i < n; i += 2)
+      store_pair(table.data(), i, width, values[i], values[i + 1]);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(load_entry(table.data(), i, width), values[i])
+          << "width " << width << " entry " << i;
+    }
+  }
+  EXPECT_EQ(entry_width(8), 12u);
+  EXPECT_EQ(entry_width(7), 12u);
+  EXPECT_EQ(entry_width(6), 16u);
+}
 
 TEST(PatternTable, PlacementsRoundTripThroughTheirIndex) {
   korvane::testing::TestRandom rng(7);
