@@ -13,7 +13,8 @@
 // propagates). make_grid expects a checked board of a side its layout holds. Grid::slide expects
 // a target cell that is a neighbour of the blank; it moves the tile there into the blank's cell
 // and returns the tile.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_BOARD_H_
+#define KORVANE_SOLVER_LARGE_BOARD_H_
 
 #include <array>
 #include <cstddef>
@@ -171,3 +172,5 @@ template <class L>
 bool is_goal(const BasicGeometry<L>& geo, const BasicGrid<L>& grid);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_BOARD_H_

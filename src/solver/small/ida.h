@@ -12,7 +12,8 @@
 // Pattern-set searches past their first 512 nodes also skip a board met again in an iteration
 // by a path no shorter, through 2^14 slots (256 KB) that each thread allocates once and keeps.
 // `nodes` counts expanded nodes (those whose children were generated), over all iterations.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_IDA_H_
+#define KORVANE_SOLVER_SMALL_IDA_H_
 
 #include <cstdint>
 #include <string>
@@ -36,3 +37,5 @@ SearchResult search(const Board& board, const PatternSet& patterns, double weigh
                     const StopControl& stop);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_IDA_H_
