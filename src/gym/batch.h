@@ -11,7 +11,8 @@
 //
 // Contract: sides kMinSide to kMaxSide (one byte a cell). Nothing allocates after construction;
 // step() and reset() never fail. Not thread-safe: one caller at a time per batch.
-#pragma once
+#ifndef KORVANE_GYM_BATCH_H_
+#define KORVANE_GYM_BATCH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -139,3 +140,5 @@ class Batch {
 };
 
 }  // namespace korvane::gym
+
+#endif  // KORVANE_GYM_BATCH_H_

@@ -4,7 +4,8 @@
 //
 // Contract: every function writes exactly side*side cells and allocates nothing.
 // REQUIRES (all): 2 <= side <= 16 and `cells` holds side*side bytes.
-#pragma once
+#ifndef KORVANE_GYM_START_BOARD_H_
+#define KORVANE_GYM_START_BOARD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -26,3 +27,5 @@ void draw_uniform(std::size_t side, Rng& rng, std::uint8_t* cells);
 void draw_scrambled(std::size_t side, std::uint32_t moves, Rng& rng, std::uint8_t* cells);
 
 }  // namespace korvane::gym
+
+#endif  // KORVANE_GYM_START_BOARD_H_

@@ -4,7 +4,8 @@
 // Contract: a PyBatch made by __init__ or __setstate__ holds a batch for its whole life; one made
 // by Batch.__new__ alone holds none, and every method refuses it (get() throws). The batch's
 // buffers never move, so the views of views.h stay valid while the object lives.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_BATCH_HOLDER_H_
+#define KORVANE_GYM_BINDING_BATCH_HOLDER_H_
 
 #include <nanobind/nanobind.h>
 
@@ -32,3 +33,5 @@ nanobind::class_<PyBatch> batch_class();
 void init_batch(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_BATCH_HOLDER_H_

@@ -1,6 +1,7 @@
 // The guard held across a call into a batch that may release the GIL: a second thread that calls
 // into the same batch meanwhile is refused with RuntimeError, never let in.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_BUSY_H_
+#define KORVANE_GYM_BINDING_BUSY_H_
 
 #include "src/gym_binding/batch_holder.h"
 
@@ -19,3 +20,5 @@ class Busy {
 };
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_BUSY_H_

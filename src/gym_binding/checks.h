@@ -1,7 +1,8 @@
 // The checks of what Python passes to korvane_gym._native, each refusing with the exception and
 // text the package shows (ValueError, TypeError, IndexError), and the module's check functions
 // (default_max_steps, board_error).
-#pragma once
+#ifndef KORVANE_GYM_BINDING_CHECKS_H_
+#define KORVANE_GYM_BINDING_CHECKS_H_
 
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
@@ -44,3 +45,5 @@ std::string board_error(std::int64_t side, BoardValues values, solver::Board& bo
 void init_checks(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_CHECKS_H_

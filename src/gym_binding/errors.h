@@ -5,7 +5,8 @@
 // as it is; nanobind's builtin exceptions (nb::value_error, nb::type_error, nb::index_error, ...)
 // as their Python type; std::bad_alloc -> MemoryError "not enough memory"; any other
 // std::exception -> RuntimeError with its text. REQUIRES: the GIL held.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_ERRORS_H_
+#define KORVANE_GYM_BINDING_ERRORS_H_
 
 #include <nanobind/nanobind.h>
 
@@ -20,3 +21,5 @@ void set_python_error(const std::exception_ptr& error) noexcept;
 void init_errors(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_ERRORS_H_

@@ -1,6 +1,7 @@
 // korvane_gym._native.step(stepper, action): the single environment's step, bound as a plain
 // METH_FASTCALL function without nanobind's dispatch, since it is the hot path.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_FAST_STEP_H_
+#define KORVANE_GYM_BINDING_FAST_STEP_H_
 
 #include <nanobind/nanobind.h>
 
@@ -10,3 +11,5 @@ namespace korvane::gym_binding {
 void init_fast_step(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_FAST_STEP_H_

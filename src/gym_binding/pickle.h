@@ -1,7 +1,8 @@
 // Pickling of Batch: __getstate__ gives the whole state as bytes (gym::Batch::save), and
 // __setstate__ rebuilds a batch from them, refusing anything but bytes with TypeError and
 // anything Batch::load refuses with ValueError.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_PICKLE_H_
+#define KORVANE_GYM_BINDING_PICKLE_H_
 
 #include <nanobind/nanobind.h>
 
@@ -11,3 +12,5 @@ namespace korvane::gym_binding {
 void init_pickle(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_PICKLE_H_

@@ -1,6 +1,7 @@
 // korvane_gym._native.random_boards(side, count, seed): boards drawn uniformly from the solvable
 // non-goal boards, as a count x side*side uint8 array, with the GIL released while drawing.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_RANDOM_BOARDS_H_
+#define KORVANE_GYM_BINDING_RANDOM_BOARDS_H_
 
 #include <nanobind/nanobind.h>
 
@@ -9,3 +10,5 @@ namespace korvane::gym_binding {
 void init_random_boards(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_RANDOM_BOARDS_H_

@@ -8,7 +8,8 @@
 // itself (numpy does not own it, so they cannot be resized, and releasing the memoryview numpy
 // keeps under them does not free it), the row views live in a tuple only the stepper holds, and
 // its batch (a batch of one, checked when made) never changes its buffers.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_STEPPER_H_
+#define KORVANE_GYM_BINDING_STEPPER_H_
 
 #include <nanobind/nanobind.h>
 
@@ -37,3 +38,5 @@ PyObject* step_pooled(PyObject* stepper, PyObject* action);
 void init_stepper(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_STEPPER_H_

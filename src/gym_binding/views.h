@@ -2,7 +2,8 @@
 // masks), added to Batch. Each view keeps the Batch object alive, and the buffers never move.
 // The output buffers are writable (a step rewrites them whole); the cells, which the next step
 // reads, are not.
-#pragma once
+#ifndef KORVANE_GYM_BINDING_VIEWS_H_
+#define KORVANE_GYM_BINDING_VIEWS_H_
 
 #include <nanobind/nanobind.h>
 
@@ -12,3 +13,5 @@ namespace korvane::gym_binding {
 void init_views(nanobind::module_& m);
 
 }  // namespace korvane::gym_binding
+
+#endif  // KORVANE_GYM_BINDING_VIEWS_H_

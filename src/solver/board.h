@@ -3,7 +3,8 @@
 //
 // Contract: functions taking a Board expect a checked one (check_board gives no error): every
 // value 0..side*side-1 exactly once. Search code has its own packed representations.
-#pragma once
+#ifndef KORVANE_SOLVER_BOARD_H_
+#define KORVANE_SOLVER_BOARD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -34,3 +35,5 @@ ParityParts parity_parts(const Board& board);
 Board random_solvable_board(std::size_t side, std::uint64_t seed);
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_BOARD_H_

@@ -6,7 +6,8 @@
 // Nothing here throws except std::bad_alloc. The rule on a board's values is written once here:
 // the bindings check what they are handed with make_board, the solver's front door (solve.h)
 // guards its boards with board_error.
-#pragma once
+#ifndef KORVANE_SOLVER_BOARD_CHECK_H_
+#define KORVANE_SOLVER_BOARD_CHECK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -40,3 +41,5 @@ std::string board_error(const Board& board);
 std::string unsolvable_reason(const Board& board);
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_BOARD_CHECK_H_

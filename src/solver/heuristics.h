@@ -5,7 +5,8 @@
 // lower bound. The linear-conflict penalty of a line is 2 x the fewest tiles to take out of it
 // so that the tiles left, all in their goal line, stand in goal order (the line's length minus
 // its longest increasing run); this keeps it admissible where counting conflicting pairs is not.
-#pragma once
+#ifndef KORVANE_SOLVER_HEURISTICS_H_
+#define KORVANE_SOLVER_HEURISTICS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -23,3 +24,5 @@ unsigned linear_conflict(const Board& board);
 std::uint64_t line_conflict_penalty(std::span<const std::uint32_t> goal_order);
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_HEURISTICS_H_

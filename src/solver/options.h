@@ -7,7 +7,8 @@
 // Contract: the texts here are the ones users see (the bindings raise them as they are); each
 // rule on an option's value is written once, in this file pair. Nothing here allocates but the
 // texts it returns.
-#pragma once
+#ifndef KORVANE_SOLVER_OPTIONS_H_
+#define KORVANE_SOLVER_OPTIONS_H_
 
 #include <atomic>
 #include <climits>
@@ -132,3 +133,5 @@ struct FileError : std::runtime_error {
 };
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_OPTIONS_H_

@@ -12,7 +12,8 @@
 // $KORVANE_PROGRESS_AFTER (a number of seconds >= 0), else kProgressAfter. Writes with write(2)
 // (no stdio buffering, safe next to Python's own output). Not thread-safe: one thread updates a
 // line. Nothing here throws but std::bad_alloc.
-#pragma once
+#ifndef KORVANE_SOLVER_PROGRESS_H_
+#define KORVANE_SOLVER_PROGRESS_H_
 
 #include <chrono>
 #include <cstdint>
@@ -58,3 +59,5 @@ class ProgressLine {
 };
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_PROGRESS_H_

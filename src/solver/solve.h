@@ -18,7 +18,8 @@
 //   directory.
 // - Safe to call from many threads at once: shared tables are built once (thread-safe) and
 //   only read afterwards.
-#pragma once
+#ifndef KORVANE_SOLVER_SOLVE_H_
+#define KORVANE_SOLVER_SOLVE_H_
 
 #include <atomic>
 #include <cstddef>
@@ -61,3 +62,5 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
 std::uint64_t fast_length_bound(std::size_t side);
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_SOLVE_H_

@@ -4,7 +4,8 @@
 // Contract: check() throws Stopped (solve.h) when the flag is set or the deadline has passed;
 // it reads a clock, so callers poll it every few thousand steps, not every step. Copyable and
 // safe to read from many threads.
-#pragma once
+#ifndef KORVANE_SOLVER_STOP_CONTROL_H_
+#define KORVANE_SOLVER_STOP_CONTROL_H_
 
 #include <atomic>
 #include <chrono>
@@ -30,3 +31,5 @@ class StopControl {
 };
 
 }  // namespace korvane::solver
+
+#endif  // KORVANE_SOLVER_STOP_CONTROL_H_

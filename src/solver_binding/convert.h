@@ -5,7 +5,8 @@
 // ints, N >= 1; bools and floats are refused, other objects with __index__ (numpy integer
 // scalars) are ints. Faults throw InputError worded for the user; the input is copied into
 // tuples first, so Python code run by __index__ cannot change it under the conversion.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_CONVERT_H_
+#define KORVANE_SOLVER_BINDING_CONVERT_H_
 
 #include <nanobind/nanobind.h>
 
@@ -58,3 +59,5 @@ solver::SearchOptions to_options(nanobind::handle heuristic, double weight, doub
 void init_convert(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_CONVERT_H_

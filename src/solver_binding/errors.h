@@ -9,7 +9,8 @@
 // path (NotADirectoryError: [Errno 20] Not a directory: '/x/korvane'); std::bad_alloc ->
 // MemoryError; Python errors as they are; any other std::exception -> RuntimeError. Texts are
 // decoded as os.fsdecode decodes names, so a path in one that is not UTF-8 still reaches Python.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_ERRORS_H_
+#define KORVANE_SOLVER_BINDING_ERRORS_H_
 
 #include <nanobind/nanobind.h>
 
@@ -53,3 +54,5 @@ nanobind::object python_exception(const std::exception_ptr& error, const std::st
 void init_errors(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_ERRORS_H_

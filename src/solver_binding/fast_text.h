@@ -5,7 +5,8 @@
 // hold and a quarter of physical memory (the text exists twice for a moment: built natively,
 // then copied into the str; both must fit in half of memory). solve_fast_text runs on a worker
 // thread without the GIL.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_FAST_TEXT_H_
+#define KORVANE_SOLVER_BINDING_FAST_TEXT_H_
 
 #include <atomic>
 #include <cstdint>
@@ -27,3 +28,5 @@ std::string solve_fast_text(const solver::Board& board, double time_limit,
                             const std::atomic<bool>& cancel);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_FAST_TEXT_H_

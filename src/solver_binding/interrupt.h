@@ -8,7 +8,8 @@
 // worker's exception sets `cancel` for the others and is re-raised once all are joined; Stopped
 // becomes TimeoutError ("no solution within the time limit of 0.5 s") when it came from a time
 // limit. Nothing is left running when run_interruptible returns or throws.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_INTERRUPT_H_
+#define KORVANE_SOLVER_BINDING_INTERRUPT_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -37,3 +38,5 @@ void run_short_or_interruptible(bool short_job, const std::function<void()>& wor
                                 std::atomic<bool>& cancel, double time_limit);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_INTERRUPT_H_

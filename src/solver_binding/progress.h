@@ -5,7 +5,8 @@
 // standard error is a terminal, True always, False never; after None waits
 // $KORVANE_PROGRESS_AFTER seconds (else 0.5) before the line shows. advance(count=1) adds to the
 // count, clear() erases the line (also when the object goes). Called with the GIL held.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_PROGRESS_H_
+#define KORVANE_SOLVER_BINDING_PROGRESS_H_
 
 #include <nanobind/nanobind.h>
 
@@ -14,3 +15,5 @@ namespace korvane::solver_binding {
 void init_progress(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_PROGRESS_H_

@@ -3,7 +3,8 @@
 //
 // Contract: called with the GIL held. SearchResult's fields are read-only: moves (str), nodes,
 // seconds, heuristic (the name of the one used) and lower_bound.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_RESULT_H_
+#define KORVANE_SOLVER_BINDING_RESULT_H_
 
 #include <nanobind/nanobind.h>
 
@@ -18,3 +19,5 @@ nanobind::str letters(std::string_view text);
 void init_result(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_RESULT_H_

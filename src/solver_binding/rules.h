@@ -6,7 +6,8 @@
 // __float__, an int exactly), and one past every double is an infinity of its sign. A refused
 // value is a ValueError with the rule's text, which ends with ", not " and the value as shown:
 // the caller's text, or the value's repr when it gives None.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_RULES_H_
+#define KORVANE_SOLVER_BINDING_RULES_H_
 
 #include <nanobind/nanobind.h>
 
@@ -22,3 +23,5 @@ std::size_t to_count(nanobind::handle value, std::string_view subject);
 void init_rules(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_RULES_H_

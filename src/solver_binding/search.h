@@ -7,7 +7,8 @@
 // worker threads that Ctrl-C or a time limit stops. solve_many's boards are all checked before
 // any is solved; a failure on one board is raised naming it ("boards[3]: ...") and stops the
 // others, or, when asked, is handed back in the board's place while the others go on.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_SEARCH_H_
+#define KORVANE_SOLVER_BINDING_SEARCH_H_
 
 #include <nanobind/nanobind.h>
 
@@ -16,3 +17,5 @@ namespace korvane::solver_binding {
 void init_search(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_SEARCH_H_

@@ -9,7 +9,8 @@
 // last one at most that. In a child of fork() the stream is closed: the producer and whatever
 // thread held its locks stayed in the parent, so the child neither joins nor waits; next()
 // there throws std::runtime_error, close() and the destructor return at once.
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_STREAM_H_
+#define KORVANE_SOLVER_BINDING_STREAM_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -74,3 +75,5 @@ class FastStream {
 void init_stream(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_STREAM_H_

@@ -3,7 +3,8 @@
 //
 // Contract: prepare() takes the cache directory as bytes (any name the file system takes) and
 // gives the file's path as bytes; it runs on a worker thread like the searches (interrupt.h).
-#pragma once
+#ifndef KORVANE_SOLVER_BINDING_TABLES_H_
+#define KORVANE_SOLVER_BINDING_TABLES_H_
 
 #include <nanobind/nanobind.h>
 
@@ -12,3 +13,5 @@ namespace korvane::solver_binding {
 void init_tables(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding
+
+#endif  // KORVANE_SOLVER_BINDING_TABLES_H_

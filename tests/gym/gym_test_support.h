@@ -1,6 +1,7 @@
 // What the gym's GoogleTest cases share: the sides they run over, boards as the tests' own rules
 // (tests/common/puzzle.h) make them, an independent solvability check and the Manhattan distance.
-#pragma once
+#ifndef KORVANE_TESTS_GYM_GYM_TEST_SUPPORT_H_
+#define KORVANE_TESTS_GYM_GYM_TEST_SUPPORT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -71,3 +72,5 @@ inline bool is_permutation_of_cells(const Cells& cells) {
 }
 
 }  // namespace korvane::testing
+
+#endif  // KORVANE_TESTS_GYM_GYM_TEST_SUPPORT_H_

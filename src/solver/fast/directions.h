@@ -1,6 +1,7 @@
 // The four directions of the blank as the fast solver numbers them, their steps on the board and
 // their letters (where the blank goes).
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_DIRECTIONS_H_
+#define KORVANE_SOLVER_FAST_DIRECTIONS_H_
 
 namespace korvane::solver::fast {
 
@@ -12,3 +13,5 @@ inline constexpr int kDc[4] = {0, 0, -1, 1};
 inline constexpr char kLetter[4] = {'U', 'D', 'L', 'R'};
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_DIRECTIONS_H_

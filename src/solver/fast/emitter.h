@@ -5,7 +5,8 @@
 // Contract: push and push_macro allocate nothing; cancel is polled about every million letters
 // and before each piece handed over (Stopped is thrown); a sink that returns false ends the
 // solve by SinkDone, which solve() catches.
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_EMITTER_H_
+#define KORVANE_SOLVER_FAST_EMITTER_H_
 
 #include <algorithm>
 #include <atomic>
@@ -108,3 +109,5 @@ class Emitter {
 };
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_EMITTER_H_

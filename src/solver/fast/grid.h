@@ -7,7 +7,8 @@
 // Contract: the board is checked and solvable (the front door's guard); every cell index is
 // checked where a step could leave the board (a fault throws std::logic_error, never reads past
 // the cells). The route, tile and line floors build on it (route.h, tile.h, line.h).
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_GRID_H_
+#define KORVANE_SOLVER_FAST_GRID_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -203,3 +204,5 @@ class Grid {
 };
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_GRID_H_

@@ -4,7 +4,8 @@
 //
 // Contract: the line's region is the top row (or left column) of the region still to solve; its
 // cells end locked.
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_LINE_H_
+#define KORVANE_SOLVER_FAST_LINE_H_
 
 #include <cstdint>
 
@@ -36,3 +37,5 @@ class LinePlacer : public TileMover {
 };
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_LINE_H_

@@ -2,7 +2,8 @@
 // a few paths of two or three straight segments, else a breadth-first search.
 //
 // Contract: routes never cross a locked cell; they allocate only the search's scratch, once.
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_ROUTE_H_
+#define KORVANE_SOLVER_FAST_ROUTE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -42,3 +43,5 @@ class Router : public Grid {
 };
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_ROUTE_H_

@@ -7,7 +7,8 @@
 // chunk >= 1. The sink gets consecutive pieces of at most `chunk` letters, letters U/D/L/R
 // naming where the blank goes; it returns false to stop early. cancel is polled between pieces
 // and in long loops (Stopped is thrown).
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_SOLVER_H_
+#define KORVANE_SOLVER_FAST_SOLVER_H_
 
 #include <atomic>
 #include <cstddef>
@@ -33,3 +34,5 @@ std::uint64_t solve(const Board& board, std::size_t chunk, const LetterSink& sin
 std::uint64_t length_bound(std::size_t side);
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_SOLVER_H_

@@ -5,7 +5,8 @@
 //
 // Contract: the tile's cell and the goal are in the region still to solve; a tile that cannot
 // move on is a fault (std::logic_error).
-#pragma once
+#ifndef KORVANE_SOLVER_FAST_TILE_H_
+#define KORVANE_SOLVER_FAST_TILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -69,3 +70,5 @@ class TileMover : public Router {
 };
 
 }  // namespace korvane::solver::fast
+
+#endif  // KORVANE_SOLVER_FAST_TILE_H_

@@ -14,7 +14,8 @@
 // std::bad_alloc. Polls `stop` every limits.poll_mask + 1 expansions (throws Stopped).
 // Deterministic: ties are broken by the order of the parents and the fixed order of the
 // directions.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_BEAM_H_
+#define KORVANE_SOLVER_LARGE_BEAM_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -199,3 +200,5 @@ class BeamSearch {
 };
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_BEAM_H_

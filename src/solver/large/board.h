@@ -13,7 +13,8 @@
 // propagates). make_grid expects a checked board of a side its layout holds. Grid::slide expects
 // a target cell that is a neighbour of the blank; it moves the tile there into the blank's cell
 // and returns the tile.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_BOARD_H_
+#define KORVANE_SOLVER_LARGE_BOARD_H_
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,7 @@ struct CompactLayout {
   using PerCell = T[kMaxCells];
   template <class T>
   using PerLine = T[2 * kLargestSide];
+  using Neighbors = Cell[kMaxCells][4];
   static constexpr Cell kNoCell = large::kNoCell;
   static constexpr bool kCompact = true;
 };
@@ -55,6 +57,7 @@ struct WideLayout {
   using PerCell = std::vector<T>;
   template <class T>
   using PerLine = std::vector<T>;
+  using Neighbors = std::vector<std::array<Cell, 4>>;
   // Above every cell of the largest side the layout holds.
   static constexpr Cell kNoCell = std::numeric_limits<C>::max();
   static constexpr bool kCompact = false;
@@ -81,7 +84,7 @@ struct BasicGeometry {
   using PerCell = typename L::template PerCell<T>;
   Cell side = 0;
   Cell cells = 0;
-  PerCell<std::array<Cell, 4>> neighbor{};  // kNoCell off the board
+  typename L::Neighbors neighbor{};  // of each cell by direction; kNoCell off the board
   PerCell<Cell> row{};
   PerCell<Cell> col{};
   PerCell<Cell> transpose{};    // cell (r, c) -> (c, r)
@@ -169,3 +172,5 @@ template <class L>
 bool is_goal(const BasicGeometry<L>& geo, const BasicGrid<L>& grid);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_BOARD_H_

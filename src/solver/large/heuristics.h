@@ -14,7 +14,8 @@
 // Contract: the grid belongs to the geometry the heuristic was made for; h is 0 only at the goal.
 // A wide heuristic allocates its lines' counts when made (copies reuse their room); its values
 // fit its layout's Depth on the boards the search accepts (search.h refuses larger ones).
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_HEURISTICS_H_
+#define KORVANE_SOLVER_LARGE_HEURISTICS_H_
 
 #include <cstdint>
 #include <type_traits>
@@ -160,3 +161,5 @@ using ManhattanHeuristic = BasicManhattan<CompactLayout>;
 using LinearConflictHeuristic = BasicLinearConflict<CompactLayout>;
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_HEURISTICS_H_

@@ -9,7 +9,8 @@
 // (geometry, boards, keys, one beam node a depth, path frames for the board's lower bound) is
 // more than the memory the system reports available; it checks nothing when the system does not
 // say. Nothing else here throws.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_LIMITS_H_
+#define KORVANE_SOLVER_LARGE_LIMITS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -44,3 +45,5 @@ struct WideSizes {
 Limits wide_limits(const WideSizes& sizes);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_LIMITS_H_

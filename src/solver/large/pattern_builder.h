@@ -7,7 +7,8 @@
 // Contract: build_pattern_table polls control.stop about every 64K placements and throws Stopped
 // when it fires; it uses control.thread_count() threads; the result does not depend on their
 // number.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_PATTERN_BUILDER_H_
+#define KORVANE_SOLVER_LARGE_PATTERN_BUILDER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,3 +33,5 @@ std::shared_ptr<const PatternSet> build_pattern_set(std::size_t side, SetSize si
                                                     const BuildControl& control);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_PATTERN_BUILDER_H_

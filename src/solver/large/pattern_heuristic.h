@@ -4,7 +4,8 @@
 // moved tile's tables looked up again, their entries asked for early.
 //
 // Contract: the set outlives the heuristic and is of the geometry's side.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_PATTERN_HEURISTIC_H_
+#define KORVANE_SOLVER_LARGE_PATTERN_HEURISTIC_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -97,3 +98,5 @@ class PatternHeuristic {
 };
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_PATTERN_HEURISTIC_H_

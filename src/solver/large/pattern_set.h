@@ -5,7 +5,8 @@
 // the board and on its transposition (pattern_heuristic.h).
 //
 // Contract: sets are read-only once made; safe to share between threads.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_PATTERN_SET_H_
+#define KORVANE_SOLVER_LARGE_PATTERN_SET_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -54,3 +55,5 @@ std::shared_ptr<PatternSet> make_pattern_set(std::size_t side, SetSize size,
 const tables::SetSpec& table_spec(std::size_t side, SetSize size);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_PATTERN_SET_H_

@@ -5,7 +5,8 @@
 // Contract: placement_rank and placement_unrank are inverse bijections between the placements of
 // k (1 to kMaxPatternTiles) distinct cells out of `cells` (at most 64) and 0 ..
 // placement_count(cells, k) - 1. Nothing allocates.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_PLACEMENT_H_
+#define KORVANE_SOLVER_LARGE_PLACEMENT_H_
 
 #include <cstdint>
 
@@ -29,3 +30,5 @@ inline std::uint64_t placement_rank(const std::uint8_t* p, unsigned k, unsigned 
 void placement_unrank(std::uint64_t rank, unsigned k, unsigned cells, std::uint8_t* p);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_PLACEMENT_H_

@@ -25,7 +25,8 @@
 // set would not fit in the memory available throws MemoryRefused before it starts (limits.h).
 // Polls `stop` every 4096 nodes (a wide board: as often in time) and throws Stopped. No
 // allocation per node; deterministic; safe from many threads at once.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_SEARCH_H_
+#define KORVANE_SOLVER_LARGE_SEARCH_H_
 
 #include <cstddef>
 
@@ -46,3 +47,5 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight, cons
 unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set);
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_SEARCH_H_

@@ -11,7 +11,8 @@
 // only costs repeated work; resize() empties it. Entries of earlier iterations (another stamp)
 // count as absent. Memory comes zeroed from the system and is touched only where entries land; a
 // failed allocation throws std::bad_alloc.
-#pragma once
+#ifndef KORVANE_SOLVER_LARGE_TRANSPOSITION_H_
+#define KORVANE_SOLVER_LARGE_TRANSPOSITION_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -187,3 +188,5 @@ class TranspositionTable {
 };
 
 }  // namespace korvane::solver::large
+
+#endif  // KORVANE_SOLVER_LARGE_TRANSPOSITION_H_

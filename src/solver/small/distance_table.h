@@ -6,7 +6,8 @@
 // blank_cell x (m!/2) + (lexicographic rank of the tiles in row order, blank left out) / 2 with
 // m = side*side - 1 tiles: the two permutations of ranks 2k and 2k + 1 differ by a swap of the
 // last two tiles, so exactly one of them is solvable for each blank cell.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_DISTANCE_TABLE_H_
+#define KORVANE_SOLVER_SMALL_DISTANCE_TABLE_H_
 
 #include <cstdint>
 #include <span>
@@ -34,3 +35,5 @@ SearchResult table_search(const Board& board);
 std::string table_solution(const Board& board);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_DISTANCE_TABLE_H_

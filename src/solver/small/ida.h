@@ -13,7 +13,8 @@
 // by a path no shorter, through 2^14 slots (256 KB) kept for later searches once one is done
 // (up to 64 sets of them, 16 MB).
 // `nodes` counts expanded nodes (those whose children were generated), over all iterations.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_IDA_H_
+#define KORVANE_SOLVER_SMALL_IDA_H_
 
 #include <cstdint>
 #include <string>
@@ -37,3 +38,5 @@ SearchResult search(const Board& board, const PatternSet& patterns, double weigh
                     const StopControl& stop);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_IDA_H_

@@ -3,7 +3,8 @@
 //
 // Contract: directions are 0 = U, 1 = D, 2 = L, 3 = R (where the blank goes); the opposite of d
 // is d ^ 1. kNoCell marks a move off the board. pack() takes a checked board of side 2 to 4.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PACKED_BOARD_H_
+#define KORVANE_SOLVER_SMALL_PACKED_BOARD_H_
 
 #include <array>
 #include <cstdint>
@@ -74,3 +75,5 @@ inline std::uint64_t slide(std::uint64_t word, unsigned blank, unsigned to) {
 }
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PACKED_BOARD_H_

@@ -14,7 +14,8 @@
 // the regions of every free mask (2 MB); the bitmaps are given back before the table is written.
 // The work of a depth is split across control.thread_count() threads; the result does not
 // depend on their number. Throws Stopped when control.stop fires.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PATTERN_BUILDER_H_
+#define KORVANE_SOLVER_SMALL_PATTERN_BUILDER_H_
 
 #include <cstdint>
 #include <span>
@@ -41,3 +42,5 @@ std::vector<std::uint8_t> build_pattern_table(std::span<const std::uint8_t> tile
 PatternSet build_pattern_set(Heuristic kind, const BuildControl& control);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PATTERN_BUILDER_H_

@@ -12,7 +12,8 @@
 //
 // Contract: 12-bit entries pack two in three bytes (entry i starts at bit 12 i); tables hold an
 // even number of entries (16!/(16-k)! is even), so every table ends on a byte.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PATTERN_ENTRY_H_
+#define KORVANE_SOLVER_SMALL_PATTERN_ENTRY_H_
 
 #include <cstdint>
 #include <cstring>
@@ -86,3 +87,5 @@ inline unsigned entry_cost(std::uint32_t entry, EntryLayout layout, unsigned md,
 }
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PATTERN_ENTRY_H_

@@ -3,7 +3,8 @@
 // move by move, and the value of a whole board.
 //
 // Contract: the set outlives the policy; boards are checked 4x4 boards.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PATTERN_POLICY_H_
+#define KORVANE_SOLVER_SMALL_PATTERN_POLICY_H_
 
 #include <cstdint>
 
@@ -133,3 +134,5 @@ class PatternPolicy {
 unsigned lower_bound(const Board& board, const PatternSet& patterns);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PATTERN_POLICY_H_

@@ -5,7 +5,8 @@
 // diagonal (which maps the goal onto itself, so it is a lower bound too): pattern_policy.h.
 //
 // Contract: sets are read-only once made; safe to share between threads.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PATTERN_SET_H_
+#define KORVANE_SOLVER_SMALL_PATTERN_SET_H_
 
 #include <array>
 #include <cstddef>
@@ -55,3 +56,5 @@ PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage);
 const tables::SetSpec& table_spec(Heuristic kind);
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PATTERN_SET_H_

@@ -5,7 +5,8 @@
 //
 // Contract: placement_rank and placement_unrank are inverse bijections between the placements of
 // k distinct cells 0..15 (1 <= k <= 8) and 0 .. placement_count(k) - 1. Nothing allocates.
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_PLACEMENT_H_
+#define KORVANE_SOLVER_SMALL_PLACEMENT_H_
 
 #include <cstdint>
 
@@ -57,3 +58,5 @@ inline void cells_of_ranks(const unsigned* ranks, unsigned k, std::uint8_t* cell
 }
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_PLACEMENT_H_

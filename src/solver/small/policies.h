@@ -14,7 +14,8 @@
 // (Children are written in place, never copied once begun: a copy read back right after the
 // narrow writes that begin and finish make would wait for them to reach the cache.)
 // Contract: words are packed boards of side S (packed_board.h).
-#pragma once
+#ifndef KORVANE_SOLVER_SMALL_POLICIES_H_
+#define KORVANE_SOLVER_SMALL_POLICIES_H_
 
 #include <array>
 #include <cstdint>
@@ -137,3 +138,5 @@ struct ConflictPolicy {
 };
 
 }  // namespace korvane::solver::small
+
+#endif  // KORVANE_SOLVER_SMALL_POLICIES_H_

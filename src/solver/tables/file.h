@@ -33,7 +33,8 @@
 //   "truncated: ...", "checksum mismatch", "not a table file", "holds ... not ...", "a named
 //   pipe, not a table file", "a directory, not a table file", ...).
 //   std::bad_alloc propagates. All are safe to call from several threads for different paths.
-#pragma once
+#ifndef KORVANE_SOLVER_TABLES_FILE_H_
+#define KORVANE_SOLVER_TABLES_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -74,3 +75,5 @@ enum class Entry : std::uint8_t { none, regular_file, other };
 Entry entry_at(const std::string& path);
 
 }  // namespace korvane::solver::tables
+
+#endif  // KORVANE_SOLVER_TABLES_FILE_H_

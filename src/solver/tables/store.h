@@ -32,7 +32,8 @@
 // or loads itself any set a thread of the parent was building or loading at the fork.
 // KORVANE_SOLVER_HOLD_BUILD=<path> makes every build create that file as it starts and wait,
 // answering its stop, until the file is removed: tests act on a build in progress with it.
-#pragma once
+#ifndef KORVANE_SOLVER_TABLES_STORE_H_
+#define KORVANE_SOLVER_TABLES_STORE_H_
 
 #include <atomic>
 #include <memory>
@@ -61,3 +62,5 @@ bool in_memory(const SetSpec& spec);
 void forget();
 
 }  // namespace korvane::solver::tables
+
+#endif  // KORVANE_SOLVER_TABLES_STORE_H_

@@ -5,7 +5,8 @@
 //
 // Contract: a SetSpec describes one set for the whole process (the store keys its slot by the
 // set's name); its functions are safe to call from any thread. A TableSet is read-only once made.
-#pragma once
+#ifndef KORVANE_SOLVER_TABLES_TABLE_SET_H_
+#define KORVANE_SOLVER_TABLES_TABLE_SET_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -67,3 +68,5 @@ struct SetSpec {
 };
 
 }  // namespace korvane::solver::tables
+
+#endif  // KORVANE_SOLVER_TABLES_TABLE_SET_H_

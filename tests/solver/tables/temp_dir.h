@@ -1,7 +1,8 @@
 // What the table tests share: a fresh directory of the test's own, removed with the sets in
 // memory when the test ends, a byte of a file flipped in place, what can stand in a table
 // file's place, and a guard that ends a test whose read blocks.
-#pragma once
+#ifndef KORVANE_TESTS_SOLVER_TABLES_TEMP_DIR_H_
+#define KORVANE_TESTS_SOLVER_TABLES_TEMP_DIR_H_
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -91,3 +92,5 @@ inline const Occupant kOccupants[] = {
 };
 
 }  // namespace korvane::solver::tables
+
+#endif  // KORVANE_TESTS_SOLVER_TABLES_TEMP_DIR_H_
