@@ -137,15 +137,17 @@ class Ida {
   // node's h as its children raised it (found_ set when the goal was met).
   unsigned dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
                const typename Policy::State& state, unsigned h) {
-    if (word == kGeometry<S>.goal) {
+    if (Policy::value(state) == 0 && word == kGeometry<S>.goal) {
       length_ = g;
       found_ = true;
       return 0;
     }
-    if (visits_ != nullptr) {
-      Visit& v = visits_[Visits::slot_of(word)];
-      if (v.word == word && v.iteration == iteration_ && v.g <= g) return h;
-      v = {word, iteration_, g};
+    if constexpr (Policy::kTranspositions) {
+      if (visits_ != nullptr) {
+        Visit& v = visits_[Visits::slot_of(word)];
+        if (v.word == word && v.iteration == iteration_ && v.g <= g) return h;
+        v = {word, iteration_, g};
+      }
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
     const MoveList& moves = kGeometry<S>.moves[blank][previous];
