@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     try {
       lower_bound(random_solvable_board(4, 0), o);
       have78 = true;
-      std::printf("pdb_78: loaded and checked in %.2f s (%llu entries, 1 byte each)\n", since(t),
+      std::printf("pdb_78: loaded and checked in %.2f s (%llu bytes)\n", since(t),
                   static_cast<unsigned long long>(small::pattern_set_entries(Heuristic::pdb_78)));
     } catch (const Unsupported& e) {
       std::printf("pdb_78: skipped (%s)\n", e.what());
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     lower_bound(random_solvable_board(4, 0), o);
     std::printf(
         "%s: built in memory in %.2f s on one core, %.2f s at first use (%u threads); "
-        "%llu entries, 1 byte each\n",
+        "%llu bytes\n",
         std::string(heuristic_name(h)).c_str(), single, since(t),
         std::thread::hardware_concurrency(),
         static_cast<unsigned long long>(small::pattern_set_entries(h)));
