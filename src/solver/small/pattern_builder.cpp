@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -132,6 +131,20 @@ class Builder {
         least_(count_) {
     common::reserve_huge(dist_, count_);
     dist_.resize(count_);
+    // The free regions of every placement's cells, by free mask and cell (flood fills once per
+    // mask here rather than once per state reached).
+    regions_.assign(std::size_t{1} << 20, 0);
+    for (std::uint32_t free = 0; free <= kAllCells; ++free) {
+      if (popcount16(free) != kPatternCells - k_) continue;
+      for (std::uint32_t left = free; left != 0;) {
+        const std::uint32_t r = region(left & (~left + 1), free);
+        left &= ~r;
+        for (std::uint32_t c = r; c != 0; c &= c - 1) {
+          regions_[free << 4 | static_cast<unsigned>(__builtin_ctz(c))] =
+              static_cast<std::uint16_t>(r);
+        }
+      }
+    }
     for (unsigned i = 0; i < k_; ++i) {
       goal_[i] = static_cast<std::uint8_t>(tiles[i] - 1);
       for (unsigned c = 0; c < 16; ++c) {
@@ -173,14 +186,16 @@ class Builder {
     for (unsigned i = 0; i < k_; ++i) occupied |= 1u << goal_[i];
     const std::uint32_t free = ~occupied & kAllCells;
     // The blank's goal is the last cell, which no pattern tile holds.
-    const Mask first = compress<Mask>(region(1u << 15, free), free);
+    const Mask first = compress<Mask>(region_of(15, free), free);
     slot(start).seen = static_cast<Mask>(slot(start).seen | first);
     slot(start).layer[0] = first;
+    for (auto& a : active_) a.assign(count_ / 64 + 1, 0);
+    active_[0][start / 64] |= std::uint64_t{1} << (start % 64);
     dist_[start] = 0;
     least_[start] = first;
     done_ = 1;
     const std::uint64_t all_cells = count_ * (kPatternCells - k_);
-    std::uint64_t seen_cells = static_cast<std::uint64_t>(std::popcount(first));
+    std::uint64_t seen_cells = popcount16(first);
     std::uint64_t frontier_cells = seen_cells;
     bool was_bottom_up = false;
     for (unsigned depth = 0;; ++depth) {
@@ -191,6 +206,8 @@ class Builder {
         // Bottom-up leaves its frontier bits in place; top-down ORs into that layer next.
         parallel(threads, [this, next](std::uint64_t begin, std::uint64_t end, Tally&) {
           for (std::uint64_t p = begin; p < end; ++p) slot(p).layer[next] = 0;
+          std::fill(active_[next].begin() + static_cast<std::ptrdiff_t>(begin / 64),
+                    active_[next].begin() + static_cast<std::ptrdiff_t>((end + 63) / 64), 0);
         });
       }
       const auto d = static_cast<std::uint8_t>(depth);
@@ -224,6 +241,14 @@ class Builder {
 
  private:
   static constexpr std::uint64_t kChunk = 1 << 14;
+
+  // A child state to mark: its placement, its free cells, the blank's cell.
+  struct Child {
+    std::uint64_t index;
+    std::uint32_t free;
+    std::uint32_t blank;
+  };
+  static constexpr unsigned kBatch = 256;
 
   struct Tally {
     std::uint64_t cells = 0;    // free cells of the states reached for the next depth
@@ -307,52 +332,63 @@ class Builder {
   // Top-down: every state of depth `d` marks the children not reached yet as depth d + 1.
   void push(std::uint64_t begin, std::uint64_t end, std::uint8_t d, unsigned now, unsigned next,
             Tally& tally) {
-    for (std::uint64_t p = begin; p < end; ++p) {
-      Mask& layer = slot(p).layer[now];
-      const Mask m = layer;
-      if (m == 0) continue;
-      layer = 0;
-      const Placement at(p);
-      std::uint32_t pending = expand<Mask>(m, at.free);
-      while (pending != 0) {
-        const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
-        pending &= ~blank_region;
-        // All children first, their slots prefetched, then marked: the slots are spread over
-        // up to 1.5 GB, and fetching them one at a time would wait on each. Children are made
-        // direction by direction (tiles next to the region that slide into it that way), so
-        // each loop knows how the move changes the index.
-        std::uint64_t children[4 * 8];
-        std::uint8_t froms[4 * 8], tos[4 * 8];
-        unsigned n = 0;
-        const auto add = [&](unsigned from, unsigned to, std::int64_t offset) {
-          children[n] = p + offset;
-          __builtin_prefetch(&slot(children[n]));
-          froms[n] = static_cast<std::uint8_t>(from);
-          tos[n++] = static_cast<std::uint8_t>(to);
-        };
-        // Sideways: only the tile's own rank moves, by one.
-        for (std::uint32_t m = ((blank_region >> 1) & ~kColumn3) & at.occupied; m; m &= m - 1) {
-          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
-          add(from, from + 1, weight_[at.tile_at[from]]);
-        }
-        for (std::uint32_t m = ((blank_region << 1) & ~kColumn0) & at.occupied & kAllCells; m;
-             m &= m - 1) {
-          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
-          add(from, from - 1, -weight_[at.tile_at[from]]);
-        }
-        for (std::uint32_t m = (blank_region >> 4) & at.occupied; m; m &= m - 1) {
-          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
-          add(from, from + 4, vertical_offset(at.tile_at[from], from, at));
-        }
-        for (std::uint32_t m = (blank_region << 4) & at.occupied & kAllCells; m; m &= m - 1) {
-          const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
-          add(from, from - 4, -vertical_offset(at.tile_at[from], from - 4, at));
-        }
-        for (unsigned c = 0; c < n; ++c) {
-          mark(children[c], froms[c], at.free ^ (1u << tos[c]) ^ (1u << froms[c]), d, next, tally);
+    // Children are gathered, their slots prefetched, and marked in batches of at least
+    // kBatch - 32: the slots are spread over up to 1.5 GB, and fetching them one at a time (or
+    // a few states' worth at a time) would wait on each.
+    Child batch[kBatch];
+    unsigned n = 0;
+    const auto flush = [&] {
+      for (unsigned c = 0; c < n; ++c)
+        mark(batch[c].index, batch[c].blank, batch[c].free, d, next, tally);
+      n = 0;
+    };
+    for (std::uint64_t word = begin / 64; word < (end + 63) / 64; ++word) {
+      std::uint64_t bits = active_[now][word];
+      if (bits == 0) continue;
+      active_[now][word] = 0;
+      for (; bits != 0; bits &= bits - 1) {
+        const std::uint64_t p = word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+        Mask& layer = slot(p).layer[now];
+        const Mask m = layer;
+        layer = 0;
+        const Placement at(p);
+        std::uint32_t pending = expand<Mask>(m, at.free);
+        while (pending != 0) {
+          const std::uint32_t blank_region =
+              region_of(static_cast<unsigned>(__builtin_ctz(pending)), at.free);
+          pending &= ~blank_region;
+          if (n > kBatch - 4 * 8) flush();
+          // Children are made direction by direction (tiles next to the region that slide into
+          // it that way), so each loop knows how the move changes the index.
+          const auto add = [&](unsigned from, unsigned to, std::int64_t offset) {
+            const std::uint64_t child = p + offset;
+            __builtin_prefetch(&slot(child));
+            __builtin_prefetch(&dist_[child]);
+            __builtin_prefetch(&least_[child]);
+            batch[n++] = {child, at.free ^ (1u << to) ^ (1u << from), from};
+          };
+          // Sideways: only the tile's own rank moves, by one.
+          for (std::uint32_t m = ((blank_region >> 1) & ~kColumn3) & at.occupied; m; m &= m - 1) {
+            const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+            add(from, from + 1, weight_[at.tile_at[from]]);
+          }
+          for (std::uint32_t m = ((blank_region << 1) & ~kColumn0) & at.occupied & kAllCells; m;
+               m &= m - 1) {
+            const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+            add(from, from - 1, -weight_[at.tile_at[from]]);
+          }
+          for (std::uint32_t m = (blank_region >> 4) & at.occupied; m; m &= m - 1) {
+            const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+            add(from, from + 4, vertical_offset(at.tile_at[from], from, at));
+          }
+          for (std::uint32_t m = (blank_region << 4) & at.occupied & kAllCells; m; m &= m - 1) {
+            const unsigned from = static_cast<unsigned>(__builtin_ctz(m));
+            add(from, from - 4, -vertical_offset(at.tile_at[from], from - 4, at));
+          }
         }
       }
     }
+    flush();
   }
 
   // Marks the child state with the blank on `blank` (free cells `free`) as reached at depth
@@ -367,10 +403,11 @@ class Builder {
     const Mask probe = compress<Mask>(1u << blank, free);
     if (!shared_) {
       if ((at.seen & probe) != 0) return;
-      const Mask bits = compress<Mask>(region(1u << blank, free), free);
+      const Mask bits = compress<Mask>(region_of(blank, free), free);
       at.seen = static_cast<Mask>(at.seen | bits);
       at.layer[next] = static_cast<Mask>(at.layer[next] | bits);
-      tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+      active_[next][child / 64] |= std::uint64_t{1} << (child % 64);
+      tally.cells += popcount16(bits);
       if (dist_[child] == kPatternUnset) {
         dist_[child] = depth;
         ++tally.entries;
@@ -380,11 +417,13 @@ class Builder {
     }
     std::atomic_ref<Mask> seen(at.seen);
     if ((seen.load(std::memory_order_relaxed) & probe) != 0) return;
-    const Mask bits = compress<Mask>(region(1u << blank, free), free);
+    const Mask bits = compress<Mask>(region_of(blank, free), free);
     const Mask before = seen.fetch_or(bits, std::memory_order_relaxed);
     if ((before & probe) != 0) return;
     std::atomic_ref<Mask>(at.layer[next]).fetch_or(bits, std::memory_order_relaxed);
-    tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+    std::atomic_ref<std::uint64_t>(active_[next][child / 64])
+        .fetch_or(std::uint64_t{1} << (child % 64), std::memory_order_relaxed);
+    tally.cells += popcount16(bits);
     std::atomic_ref<std::uint8_t> entry(dist_[child]);
     if (entry.load(std::memory_order_relaxed) == kPatternUnset &&
         entry.exchange(depth, std::memory_order_relaxed) == kPatternUnset) {
@@ -401,6 +440,9 @@ class Builder {
   void pull(std::uint64_t begin, std::uint64_t end, std::uint8_t d, unsigned now, unsigned next,
             Tally& tally) {
     constexpr Mask kFull = static_cast<Mask>(~Mask{0});
+    // The frontier's layer stays for the parents' checks of other chunks; its flags go.
+    std::fill(active_[now].begin() + static_cast<std::ptrdiff_t>(begin / 64),
+              active_[now].begin() + static_cast<std::ptrdiff_t>((end + 63) / 64), 0);
     for (std::uint64_t p = begin; p < end; ++p) {
       Slot& at_p = slot(p);
       if (at_p.seen == kFull) {
@@ -411,16 +453,18 @@ class Builder {
       std::uint32_t pending = at.free & ~expand<Mask>(at_p.seen, at.free);
       std::uint32_t found = 0;
       while (pending != 0) {
-        const std::uint32_t blank_region = region(pending & (~pending + 1), at.free);
+        const std::uint32_t blank_region =
+            region_of(static_cast<unsigned>(__builtin_ctz(pending)), at.free);
         pending &= ~blank_region;
         if (has_parent(p, at, blank_region, now)) found |= blank_region;
       }
       const Mask bits = compress<Mask>(found, at.free);
       std::atomic_ref<Mask>(at_p.layer[next]).store(bits, std::memory_order_relaxed);
       if (bits == 0) continue;
+      active_[next][p / 64] |= std::uint64_t{1} << (p % 64);
       std::atomic_ref<Mask>(at_p.seen).store(static_cast<Mask>(at_p.seen | bits),
                                              std::memory_order_relaxed);
-      tally.cells += static_cast<std::uint64_t>(std::popcount(bits));
+      tally.cells += popcount16(bits);
       if (dist_[p] == kPatternUnset) {
         dist_[p] = static_cast<std::uint8_t>(d + 1);
         ++tally.entries;
@@ -512,12 +556,19 @@ class Builder {
     Mask layer[2];
   };
   Slot& slot(std::uint64_t p) { return (*slots_)[p]; }
+  // The free cells reachable from `cell` (free) through `free`.
+  std::uint32_t region_of(unsigned cell, std::uint32_t free) const {
+    return regions_[free << 4 | cell];
+  }
 
   std::uint64_t count_;
   const BuildControl& control_;
   std::uint8_t goal_[8] = {};
   std::int64_t weight_[8] = {};
-  std::uint8_t md_[8][16] = {};  // md_[i][c]: tile i's Manhattan distance from cell c
+  std::uint8_t md_[8][16] = {};         // md_[i][c]: tile i's Manhattan distance from cell c
+  std::vector<std::uint16_t> regions_;  // [free << 4 | cell]: region_of(cell, free)
+  // Per layer, a bit a placement: whether its layer has states (top-down visits only those).
+  std::vector<std::uint64_t> active_[2];
   std::vector<std::uint8_t> dist_;
   std::unique_ptr<BigArray<Slot>> slots_;  // dropped once the search is done
   // Per placement: the regions reached at its least cost (the Mask's encoding).

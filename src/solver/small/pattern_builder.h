@@ -6,10 +6,12 @@
 //
 // Building: breadth-first by depth over states (placement, the free region the blank is in),
 // moves of the blank through free cells costing nothing; a placement's cost is the depth of its
-// first state reached, its least-cost regions those reached at that depth. Memory while
-// building, besides the table: 3 bitmaps of one bit per (placement, free cell) and the
-// least-cost regions (one byte a placement each for k = 8: 4 x 519 MB, two bytes for k < 8) and
-// the costs (one byte a placement); the bitmaps are given back before the table is written.
+// first state reached, its least-cost regions those reached at that depth. Top-down passes visit
+// only the placements flagged in the current layer and mark their children in batches, their
+// slots fetched ahead. Memory while building, besides the table: 3 bitmaps of one bit per
+// (placement, free cell) and the least-cost regions (one byte a placement each for k = 8:
+// 4 x 519 MB, two bytes for k < 8), the costs (one byte a placement), two flags a placement and
+// the regions of every free mask (2 MB); the bitmaps are given back before the table is written.
 // The work of a depth is split across control.thread_count() threads; the result does not
 // depend on their number. Throws Stopped when control.stop fires.
 #ifndef KORVANE_SOLVER_SMALL_PATTERN_BUILDER_H_

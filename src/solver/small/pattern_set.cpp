@@ -62,9 +62,9 @@ const tables::SetSpec& table_spec(Heuristic kind) {
     spec.entries = pattern_set_entries(h);
     if (h == Heuristic::pdb_78) {
       spec.first_use = tables::FirstUse::never;
-      spec.build_bytes = 2'700'000'000ULL;
+      spec.build_bytes = 2'800'000'000ULL;
       spec.build_what = "the pdb_78 tables";
-      spec.build_size = "2.7 GB";
+      spec.build_size = "2.8 GB";
     }
     spec.from_payload = [h](std::vector<std::uint8_t> payload) {
       return std::make_shared<const PatternSet>(make_pattern_set(h, std::move(payload)));

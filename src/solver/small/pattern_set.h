@@ -52,7 +52,7 @@ std::uint64_t pattern_set_entries(Heuristic kind);
 PatternSet make_pattern_set(Heuristic kind, std::vector<std::uint8_t> storage);
 
 // The set as the table store knows it (tables/table_set.h): pdb_555 and pdb_663 are built at
-// first use, pdb_78 (about 2.7 GB of memory to build) only by prepare.
+// first use, pdb_78 (about 2.8 GB of memory to build) only by prepare.
 const tables::SetSpec& table_spec(Heuristic kind);
 
 }  // namespace korvane::solver::small

@@ -45,18 +45,15 @@ inline std::uint64_t placement_rank(const std::uint8_t* cells, unsigned k) {
 // The placement of a rank: the inverse of placement_rank.
 void placement_unrank(std::uint64_t rank, unsigned k, std::uint8_t* cells);
 
-// Tile i goes to the ranks[i]-th cell the tiles before it leave free: step over the used cells at
-// or below.
+// Tile i goes to the ranks[i]-th cell the tiles before it leave free. The free cells are kept
+// in order as the nibbles of one word; taking one out shifts the nibbles above it down.
 inline void cells_of_ranks(const unsigned* ranks, unsigned k, std::uint8_t* cells) {
-  std::uint32_t used = 0;
+  std::uint64_t free = 0xFEDCBA9876543210ull;
   for (unsigned i = 0; i < k; ++i) {
-    unsigned c = ranks[i];
-    for (std::uint32_t u = used; u != 0; u &= u - 1) {
-      if (static_cast<unsigned>(__builtin_ctz(u)) > c) break;
-      ++c;
-    }
-    cells[i] = static_cast<std::uint8_t>(c);
-    used |= 1u << c;
+    const unsigned at = 4 * ranks[i];
+    cells[i] = static_cast<std::uint8_t>((free >> at) & 15u);
+    const std::uint64_t below = (std::uint64_t{1} << at) - 1;
+    free = (free & below) | ((free >> 4) & ~below);
   }
 }
 
