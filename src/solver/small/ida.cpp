@@ -2,8 +2,11 @@
 #include "src/solver/small/ida.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,8 +25,8 @@ struct Visit {
   std::uint32_t g = 0;
 };
 
-// The slots of the searches of this thread, kept from search to search (2^14 of them, 256 KB),
-// and the number of the last iteration that used them.
+// The slots of a search (2^14 of them, 256 KB), and the number of the last iteration that
+// used them.
 struct Visits {
   static constexpr unsigned kBits = 14;
   std::vector<Visit> slots;
@@ -42,9 +45,38 @@ struct Visits {
   }
 };
 
-Visits& thread_visits() {
-  thread_local Visits visits;
-  return visits;
+// Slots given back by finished searches, for the next ones on any thread (a search on a new
+// thread then finds its memory ready): a fixed shelf of places taken and filled atomically, so
+// that it holds no lock (a fork() child may use it at any moment). A search finding it empty
+// makes its own; one finding it full frees its own.
+class VisitShelf {
+ public:
+  std::unique_ptr<Visits> take() {
+    for (auto& place : places_) {
+      if (Visits* v = place.exchange(nullptr, std::memory_order_acquire)) {
+        return std::unique_ptr<Visits>(v);
+      }
+    }
+    return std::make_unique<Visits>();
+  }
+  void give(std::unique_ptr<Visits> v) {
+    for (auto& place : places_) {
+      Visits* empty = nullptr;
+      if (place.compare_exchange_strong(empty, v.get(), std::memory_order_release)) {
+        v.release();
+        return;
+      }
+    }
+  }
+
+ private:
+  std::array<std::atomic<Visits*>, 64> places_{};
+};
+
+// Never destroyed: a search may still be giving its slots back while the process exits.
+VisitShelf& shelf() {
+  static VisitShelf* const shelf = new VisitShelf;
+  return *shelf;
 }
 
 template <int S, class Policy>
@@ -56,6 +88,11 @@ class Ida {
   Ida(const Policy& policy, std::int64_t weight_num, std::int64_t weight_den,
       const StopControl& stop)
       : policy_(policy), wn_(weight_num), wd_(weight_den), stop_(stop) {}
+  ~Ida() {
+    if (held_) shelf().give(std::move(held_));
+  }
+  Ida(const Ida&) = delete;
+  Ida& operator=(const Ida&) = delete;
 
   SearchResult run(std::uint64_t word) {
     const unsigned blank = blank_cell(word, S * S);
@@ -74,8 +111,9 @@ class Ida {
       // Boards met again in an iteration (by a path no shorter) are searched once, once the
       // search is past its first few hundred nodes.
       if (Policy::kTranspositions && nodes_ >= kVisitsAfter) {
-        visits_ = thread_visits().next_iteration();
-        iteration_ = thread_visits().iteration;
+        if (!held_) held_ = shelf().take();
+        visits_ = held_->next_iteration();
+        iteration_ = held_->iteration;
       }
       dfs(word, blank, 0, 4, start, Policy::value(start));
       if (found_) break;
@@ -99,15 +137,17 @@ class Ida {
   // node's h as its children raised it (found_ set when the goal was met).
   unsigned dfs(std::uint64_t word, unsigned blank, unsigned g, unsigned previous,
                const typename Policy::State& state, unsigned h) {
-    if (word == kGeometry<S>.goal) {
+    if (Policy::value(state) == 0 && word == kGeometry<S>.goal) {
       length_ = g;
       found_ = true;
       return 0;
     }
-    if (visits_ != nullptr) {
-      Visit& v = visits_[Visits::slot_of(word)];
-      if (v.word == word && v.iteration == iteration_ && v.g <= g) return h;
-      v = {word, iteration_, g};
+    if constexpr (Policy::kTranspositions) {
+      if (visits_ != nullptr) {
+        Visit& v = visits_[Visits::slot_of(word)];
+        if (v.word == word && v.iteration == iteration_ && v.g <= g) return h;
+        v = {word, iteration_, g};
+      }
     }
     if ((++nodes_ & (kPoll - 1)) == 0) stop_.check();
     const MoveList& moves = kGeometry<S>.moves[blank][previous];
@@ -193,7 +233,8 @@ class Ida {
   std::uint64_t nodes_ = 0;
   unsigned length_ = 0;
   bool found_ = false;
-  Visit* visits_ = nullptr;  // this thread's slots, once in use
+  std::unique_ptr<Visits> held_;  // taken from the shelf once in use, given back at the end
+  Visit* visits_ = nullptr;
   std::uint32_t iteration_ = 0;
 };
 

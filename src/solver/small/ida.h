@@ -10,7 +10,8 @@
 // L, R (pattern sets: in the order of their f, then U, D, L, R, their values raised by pathmax
 // from parent to child and back), so a board and heuristic always give the same solution.
 // Pattern-set searches past their first 512 nodes also skip a board met again in an iteration
-// by a path no shorter, through 2^14 slots (256 KB) that each thread allocates once and keeps.
+// by a path no shorter, through 2^14 slots (256 KB) kept for later searches once one is done
+// (up to 64 sets of them, 16 MB).
 // `nodes` counts expanded nodes (those whose children were generated), over all iterations.
 #ifndef KORVANE_SOLVER_SMALL_IDA_H_
 #define KORVANE_SOLVER_SMALL_IDA_H_
