@@ -28,10 +28,10 @@ _MAKE = registration.make.__code__
 
 def _limit_given_to_make() -> int | None:
     """The step limit of the TimeLimit wrapper that gymnasium.make is about to put over the
-    environment, when make is what is setting its spec now; None otherwise, and when make adds
+    environment, when make is what is setting its EnvSpec now; None otherwise, and when make adds
     no limit. (make keeps its max_episode_steps for that wrapper and never passes it to the
     environment, so this is the one place the environment can learn it.)"""
-    frame: FrameType | None = sys._getframe(2)  # the caller of the spec setter that calls this
+    frame: FrameType | None = sys._getframe(2)  # the caller of the EnvSpec setter that calls this
     for _ in range(3):
         if frame is None:
             return None
@@ -97,7 +97,7 @@ class SlidingPuzzleEnv(gym.Env[NDArray[np.uint8], np.int64]):
 
     @property
     def spec(self) -> EnvSpec | None:
-        """The environment's spec, set by gymnasium.make. The limit given to make (as
+        """The environment's EnvSpec, set by gymnasium.make. The limit given to make (as
         ``max_episode_steps=n``) becomes the environment's own as make sets it, so that it, not
         the default, ends episodes."""
         return self._spec
