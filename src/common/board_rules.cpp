@@ -1,6 +1,8 @@
-// Solvability by the permutation parity rule, and the random boards built on it.
+// Solvability by the permutation parity rule (tile order on a line), and the random boards
+// built on it.
 #include "src/common/board_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <utility>
@@ -30,10 +32,51 @@ std::size_t transpositions(std::span<const Cell> cells, Seen& seen) {
 
 constexpr std::size_t kStackCells = 4096;
 
+template <class Cell>
+std::size_t blank_of(std::span<const Cell> cells) {
+  std::size_t blank = 0;
+  while (cells[blank] != 0) ++blank;
+  return blank;
+}
+
+// Whether the tiles of both boards, read in row order without the blank, are the same sequence;
+// an empty `to` is the standard goal.
+template <class Cell>
+bool same_tile_order(std::span<const Cell> from, std::span<const Cell> to) {
+  std::size_t j = 0;
+  Cell expected = 1;
+  for (const Cell v : from) {
+    if (v == 0) continue;
+    if (!to.empty()) {
+      while (to[j] == 0) ++j;
+      expected = to[j++];
+    }
+    if (v != expected) return false;
+    if (to.empty()) ++expected;
+  }
+  return true;
+}
+
+template <class Cell>
+void fill_goal(std::span<Cell> cells, std::span<const Cell> goal) {
+  if (!goal.empty()) {
+    std::copy(goal.begin(), goal.end(), cells.begin());
+    return;
+  }
+  const std::size_t n = cells.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) cells[i] = static_cast<Cell>(i + 1);
+  cells[n - 1] = 0;
+}
+
+template <class Cell>
+bool at_goal(std::span<const Cell> cells, std::span<const Cell> goal) {
+  return goal.empty() ? is_goal(cells) : std::equal(cells.begin(), cells.end(), goal.begin());
+}
+
 }  // namespace
 
 template <class Cell>
-ParityParts parity_parts(std::size_t side, std::span<const Cell> cells) {
+ParityParts parity_parts(Shape shape, std::span<const Cell> cells) {
   std::size_t swaps = 0;
   if (cells.size() <= kStackCells) {
     std::bitset<kStackCells> seen;
@@ -42,19 +85,36 @@ ParityParts parity_parts(std::size_t side, std::span<const Cell> cells) {
     std::vector<bool> seen(cells.size(), false);
     swaps = transpositions(cells, seen);
   }
-  std::size_t blank = 0;
-  while (cells[blank] != 0) ++blank;
-  return {swaps % 2 == 1, (side - 1 - blank / side) + (side - 1 - blank % side)};
+  const std::size_t blank = blank_of(cells);
+  return {swaps % 2 == 1,
+          (shape.rows - 1 - shape.row_of(blank)) + (shape.cols - 1 - shape.col_of(blank))};
 }
 
 template <class Cell>
-void draw_solvable(std::size_t side, Rng& rng, std::span<Cell> cells) {
+bool solvable_between(Shape shape, std::span<const Cell> from, std::span<const Cell> to) {
+  if (shape.line()) return same_tile_order(from, to);
+  const bool to_class = to.empty() ? false : parity_parts(shape, to).odd_class();
+  return parity_parts(shape, from).odd_class() == to_class;
+}
+
+template <class Cell>
+void draw_solvable(Shape shape, Rng& rng, std::span<Cell> cells, std::span<const Cell> goal) {
   const std::size_t n = cells.size();
+  if (shape.line()) {
+    // The goal's tiles in order around a blank in a uniform cell.
+    fill_goal(cells, goal);
+    const std::size_t from = blank_of(std::span<const Cell>(cells));
+    const auto to = static_cast<std::size_t>(rng.below(n));
+    if (to < from) std::rotate(cells.begin() + to, cells.begin() + from, cells.begin() + from + 1);
+    if (to > from)
+      std::rotate(cells.begin() + from, cells.begin() + from + 1, cells.begin() + to + 1);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) cells[i] = static_cast<Cell>(i);
-  for (std::size_t i = n - 1; i > 0 && n > 1; --i) {
+  for (std::size_t i = n - 1; i > 0; --i) {
     std::swap(cells[i], cells[static_cast<std::size_t>(rng.below(i + 1))]);
   }
-  if (n >= 3 && !is_solvable(side, std::span<const Cell>(cells))) {
+  if (!solvable_between(shape, std::span<const Cell>(cells), goal)) {
     std::size_t a = cells[0] == 0 ? 1 : 0;
     std::size_t b = a + 1;
     if (cells[b] == 0) ++b;
@@ -63,21 +123,23 @@ void draw_solvable(std::size_t side, Rng& rng, std::span<Cell> cells) {
 }
 
 template <class Cell>
-void scramble_walk(std::size_t side, std::uint32_t moves, Rng& rng, std::span<Cell> cells) {
+void scramble_walk(Shape shape, std::uint32_t moves, Rng& rng, std::span<Cell> cells,
+                   std::span<const Cell> goal) {
+  fill_goal(cells, goal);
   const std::size_t n = cells.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) cells[i] = static_cast<Cell>(i + 1);
-  cells[n - 1] = 0;
-  std::size_t blank = n - 1;
+  const std::size_t cols = shape.cols;
+  std::size_t blank = blank_of(std::span<const Cell>(cells));
   std::size_t previous = n;  // the cell the blank came from; none yet
   auto move_once = [&](bool allow_undo) {
     std::array<std::size_t, 4> options{};
     std::size_t count = 0;
-    const std::size_t row = blank / side, col = blank % side;
-    if (row > 0) options[count++] = blank - side;
-    if (row + 1 < side) options[count++] = blank + side;
+    const std::size_t row = shape.row_of(blank), col = shape.col_of(blank);
+    if (row > 0) options[count++] = blank - cols;
+    if (row + 1 < shape.rows) options[count++] = blank + cols;
     if (col > 0) options[count++] = blank - 1;
-    if (col + 1 < side) options[count++] = blank + 1;
-    if (!allow_undo) {
+    if (col + 1 < cols) options[count++] = blank + 1;
+    // The undo is left out unless it is the only move (a line's end).
+    if (!allow_undo && count > 1) {
       for (std::size_t k = 0; k < count; ++k) {
         if (options[k] == previous) {
           options[k] = options[--count];
@@ -92,13 +154,16 @@ void scramble_walk(std::size_t side, std::uint32_t moves, Rng& rng, std::span<Ce
     blank = target;
   };
   for (std::uint32_t m = 0; m < moves; ++m) move_once(false);
-  if (is_goal(std::span<const Cell>(cells))) move_once(true);
+  if (at_goal(std::span<const Cell>(cells), goal)) move_once(true);
 }
 
-template ParityParts parity_parts(std::size_t, std::span<const std::uint8_t>);
-template ParityParts parity_parts(std::size_t, std::span<const std::uint32_t>);
-template void draw_solvable(std::size_t, Rng&, std::span<std::uint8_t>);
-template void draw_solvable(std::size_t, Rng&, std::span<std::uint32_t>);
-template void scramble_walk(std::size_t, std::uint32_t, Rng&, std::span<std::uint8_t>);
+#define KORVANE_BOARD_RULES(Cell)                                                      \
+  template ParityParts parity_parts(Shape, std::span<const Cell>);                     \
+  template bool solvable_between(Shape, std::span<const Cell>, std::span<const Cell>); \
+  template void draw_solvable(Shape, Rng&, std::span<Cell>, std::span<const Cell>);    \
+  template void scramble_walk(Shape, std::uint32_t, Rng&, std::span<Cell>, std::span<const Cell>);
+KORVANE_BOARD_RULES(std::uint8_t)
+KORVANE_BOARD_RULES(std::uint32_t)
+#undef KORVANE_BOARD_RULES
 
 }  // namespace korvane::common

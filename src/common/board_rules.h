@@ -1,13 +1,14 @@
 // The rules every board of the puzzle obeys, for the solver and the environments alike: which
-// boards can reach the goal, the goal itself, and the two ways of drawing a random board (uniform
-// over the solvable ones, or a random walk of the blank from the goal).
+// boards can reach a goal, the standard goal itself, and the two ways of drawing a random board
+// (uniform over the boards that reach the goal, or a random walk of the blank from it).
 //
-// A board is side*side cells in row order, 0 the blank; the goal is 1..side*side-1 in row order
-// with the blank last. Cells are one byte (the environments) or 32 bits (the solver).
+// A board of a Shape (shape.h) is rows*cols cells in row order, 0 the blank. The standard goal is
+// 1..rows*cols-1 in row order with the blank last; functions that take a `goal` use it when the
+// span is empty, else that board (a permutation of the same shape).
 //
-// Contract: REQUIRES side >= 1 and cells.size() == side * side everywhere; parity_parts and
-// is_solvable also require a permutation of 0..side*side-1. Nothing allocates for boards of up
-// to 4096 cells (larger ones take a bitmap on the heap; std::bad_alloc propagates).
+// Contract: REQUIRES rows, cols >= 1 and cells.size() == rows * cols everywhere (a goal too);
+// every function but is_goal also requires a permutation of 0..rows*cols-1. Nothing allocates for
+// boards of up to 4096 cells (larger ones take a bitmap on the heap; std::bad_alloc propagates).
 #ifndef KORVANE_COMMON_BOARD_RULES_H_
 #define KORVANE_COMMON_BOARD_RULES_H_
 
@@ -16,27 +17,38 @@
 #include <span>
 
 #include "src/common/random.h"
+#include "src/common/shape.h"
 
 namespace korvane::common {
 
-// The two parities the solvability rule compares: the permutation taking the goal to the board
-// (the blank counted as the last value) and the blank's Manhattan distance from its goal corner.
+// The two parities the solvability rule compares: the permutation taking the standard goal to
+// the board (the blank counted as the last value) and the blank's Manhattan distance from the
+// last cell.
 struct ParityParts {
   bool odd_permutation = false;
   std::size_t blank_distance = 0;
+  // Each move is one transposition of the blank with a tile and changes the blank's distance by
+  // one, so this stays the same on every move.
+  bool odd_class() const { return odd_permutation != (blank_distance % 2 == 1); }
 };
 
 template <class Cell>
-ParityParts parity_parts(std::size_t side, std::span<const Cell> cells);
+ParityParts parity_parts(Shape shape, std::span<const Cell> cells);
 
-// Each move is one transposition of the blank with a tile and changes the blank's distance from
-// its goal corner by one: the goal is reachable exactly when the two parities are equal.
+// Whether `from` can reach `to` by moves of the blank. On a board of two rows and two columns or
+// more, exactly when their parity classes (ParityParts::odd_class) are equal: the boards of each
+// class are all reachable from one another. On a single row or column, when the tiles stand in
+// the same order (the blank only slides along it).
 template <class Cell>
-bool is_solvable(std::size_t side, std::span<const Cell> cells) {
-  const ParityParts parts = parity_parts(side, cells);
-  return parts.odd_permutation == (parts.blank_distance % 2 == 1);
+bool solvable_between(Shape shape, std::span<const Cell> from, std::span<const Cell> to);
+
+// Whether the standard goal can be reached.
+template <class Cell>
+bool is_solvable(Shape shape, std::span<const Cell> cells) {
+  return solvable_between(shape, cells, std::span<const Cell>());
 }
 
+// Whether the cells are the standard goal.
 template <class Cell>
 bool is_goal(std::span<const Cell> cells) {
   const std::size_t n = cells.size();
@@ -46,17 +58,21 @@ bool is_goal(std::span<const Cell> cells) {
   return cells[n - 1] == 0;
 }
 
-// A board drawn uniformly from the solvable ones (the goal included): a Fisher-Yates shuffle,
-// made solvable by swapping its first two tiles (in row order, the blank left out) when it is
-// not, which maps the unsolvable boards of each blank cell one-to-one onto the solvable ones.
+// A board drawn uniformly from the boards that reach the goal (the goal included). On two rows
+// and columns or more: a Fisher-Yates shuffle, moved into the goal's class by swapping its first
+// two tiles (in row order, the blank left out) when it is not there, which maps the boards of the
+// other class of each blank cell one-to-one onto the goal's. On a line: the goal's tiles in their
+// order, the blank in a uniform cell.
 template <class Cell>
-void draw_solvable(std::size_t side, Rng& rng, std::span<Cell> cells);
+void draw_solvable(Shape shape, Rng& rng, std::span<Cell> cells, std::span<const Cell> goal = {});
 
 // The goal after `moves` moves of the blank, each uniform over the legal moves other than the
-// one undoing the previous move; one more move (undoing allowed) when the walk ends on the goal.
-// REQUIRES: side >= 2 and moves >= 1.
+// one undoing the previous move (on a line's end, the undo when it is the only move); one more
+// move (undoing allowed) when the walk ends on the goal. REQUIRES: 2 or more cells and
+// moves >= 1.
 template <class Cell>
-void scramble_walk(std::size_t side, std::uint32_t moves, Rng& rng, std::span<Cell> cells);
+void scramble_walk(Shape shape, std::uint32_t moves, Rng& rng, std::span<Cell> cells,
+                   std::span<const Cell> goal = {});
 
 }  // namespace korvane::common
 

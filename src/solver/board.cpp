@@ -10,11 +10,13 @@
 namespace korvane::solver {
 
 ParityParts parity_parts(const Board& board) {
-  return common::parity_parts(board.side, std::span<const std::uint32_t>(board.cells));
+  return common::parity_parts(common::Shape{board.side, board.side},
+                              std::span<const std::uint32_t>(board.cells));
 }
 
 bool is_solvable(const Board& board) {
-  return common::is_solvable(board.side, std::span<const std::uint32_t>(board.cells));
+  return common::is_solvable(common::Shape{board.side, board.side},
+                             std::span<const std::uint32_t>(board.cells));
 }
 
 Board random_solvable_board(std::size_t side, std::uint64_t seed) {
@@ -25,7 +27,7 @@ Board random_solvable_board(std::size_t side, std::uint64_t seed) {
   board.side = side;
   board.cells.resize(side * side);
   common::Rng rng(seed);
-  common::draw_solvable(side, rng, std::span<std::uint32_t>(board.cells));
+  common::draw_solvable(common::Shape{side, side}, rng, std::span<std::uint32_t>(board.cells));
   return board;
 }
 
