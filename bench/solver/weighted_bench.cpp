@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 
+#include "src/common/board_rules.h"
 #include "src/solver/large/pattern_builder.h"
 #include "src/solver/large/search.h"
 #include "src/solver/stop_control.h"
@@ -29,23 +31,22 @@
 
 namespace {
 
-using korvane::solver::Board;
 using Clock = std::chrono::steady_clock;
+using Cells = std::vector<std::uint32_t>;
 
-// A uniformly random solvable board: a shuffle, with two tiles swapped when it is unsolvable.
-Board random_board(std::size_t side, std::mt19937_64& rng) {
-  Board b;
-  b.side = side;
-  b.cells.resize(side * side);
-  for (std::size_t i = 0; i < b.cells.size(); ++i) b.cells[i] = static_cast<std::uint32_t>(i);
-  for (std::size_t i = b.cells.size() - 1; i > 0; --i) {
-    std::swap(b.cells[i], b.cells[std::uniform_int_distribution<std::size_t>(0, i)(rng)]);
+// A uniformly random solvable square board: a shuffle, with two tiles swapped when it is
+// unsolvable.
+Cells random_board(std::size_t side, std::mt19937_64& rng) {
+  Cells b(side * side);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = b.size() - 1; i > 0; --i) {
+    std::swap(b[i], b[std::uniform_int_distribution<std::size_t>(0, i)(rng)]);
   }
-  if (!korvane::solver::is_solvable(b)) {
+  if (!korvane::common::is_solvable({side, side}, std::span<const std::uint32_t>(b))) {
     std::size_t a = 0, c = 1;
-    if (b.cells[a] == 0) a = 2;
-    if (b.cells[c] == 0) c = 2;
-    std::swap(b.cells[a], b.cells[c]);
+    if (b[a] == 0) a = 2;
+    if (b[c] == 0) c = 2;
+    std::swap(b[a], b[c]);
   }
   return b;
 }
@@ -115,22 +116,22 @@ int main(int argc, char** argv) {
   // The sets by side and size: built here, or (the large ones, with --cache) read from their file.
   std::map<std::pair<std::size_t, g::SetSize>, std::shared_ptr<const g::PatternSet>> sets;
   auto build = [&](std::size_t side, g::SetSize size) {
-    if (g::pattern_partition(side, size).empty()) return false;
+    if (g::pattern_partition({side, side}, size).empty()) return false;
     const auto t0 = Clock::now();
     std::shared_ptr<const g::PatternSet>& set = sets[{side, size}];
     if (size == g::SetSize::large && !cache.empty()) {
       std::string why;
       set = std::static_pointer_cast<const g::PatternSet>(korvane::solver::tables::find(
-          g::table_spec(side, size), cache, korvane::solver::StopControl(), why));
+          g::table_spec({side, side}, size), cache, korvane::solver::StopControl(), why));
     }
-    if (!set) set = g::build_pattern_set(side, size, {});
+    if (!set) set = g::build_pattern_set({side, side}, size, {});
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     std::string split;
     for (std::size_t p = 0; p < set->tiles.size(); ++p) {
       if (p) split.push_back('-');
       split.append(std::to_string(set->tiles[p].size()));
     }
-    const std::uint64_t entries = g::pattern_set_entries(side, size);
+    const std::uint64_t entries = g::pattern_set_entries({side, side}, size);
     std::printf("| %zu | pdb_%zux%zu %s, transposed lookup | %llu | %.1f MB | %.2f |\n", side, side,
                 side, split.c_str(), static_cast<unsigned long long>(entries), entries / 1e6, s);
     std::fflush(stdout);
@@ -144,9 +145,9 @@ int main(int argc, char** argv) {
   if (large) {
     if (!cache.empty()) {
       for (std::size_t side : sides) {
-        if (g::pattern_partition(side, g::SetSize::large).empty()) continue;
-        korvane::solver::tables::prepare(g::table_spec(side, g::SetSize::large), cache, nullptr,
-                                         true);
+        if (g::pattern_partition({side, side}, g::SetSize::large).empty()) continue;
+        korvane::solver::tables::prepare(g::table_spec({side, side}, g::SetSize::large), cache,
+                                         nullptr, true);
       }
     }
     for (std::size_t side : sides) build(side, g::SetSize::large);
@@ -158,13 +159,13 @@ int main(int argc, char** argv) {
       "mean lower bound | length / bound |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<std::pair<Row, g::SetSize>> runs;
   for (const Row& row : rows) {
-    if (!large_only || g::pattern_partition(row.side, g::SetSize::large).empty()) {
+    if (!large_only || g::pattern_partition({row.side, row.side}, g::SetSize::large).empty()) {
       runs.push_back({row, g::SetSize::small});
     }
   }
   if (large) {
     for (const Row& row : rows) {
-      if (!g::pattern_partition(row.side, g::SetSize::large).empty()) {
+      if (!g::pattern_partition({row.side, row.side}, g::SetSize::large).empty()) {
         runs.push_back({row, g::SetSize::large});
       }
     }
@@ -176,12 +177,12 @@ int main(int argc, char** argv) {
     double nodes = 0, length = 0, bound = 0, ratio = 0;
     std::size_t solved = 0;
     for (std::size_t i = 0; i < boards; ++i) {
-      const Board b = random_board(row.side, rng);
+      const Cells b = random_board(row.side, rng);
       const korvane::solver::StopControl stop(nullptr, time_limit);
       try {
         const auto t0 = Clock::now();
         const korvane::solver::SearchResult r = g::search(
-            b,
+            {{row.side, row.side}, b, {}},
             set ? korvane::solver::Heuristic::pdb_5x5 : korvane::solver::Heuristic::linear_conflict,
             row.weight, stop, set.get());
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();

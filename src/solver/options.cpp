@@ -18,6 +18,8 @@ constexpr HeuristicInfo kHeuristics[] = {
     {Heuristic::pdb_663, "pdb_663", 4, 4, true},
     {Heuristic::pdb_78, "pdb_78", 4, 4, true},
     {Heuristic::pdb_5x5, "pdb_5x5", 5, 5, true},
+    // Of the squares, only 5x5 has such tables; rectangles are served by shape.
+    {Heuristic::pdb, "pdb", 5, 5, true},
 };
 
 // A year: longer limits are as good as none.

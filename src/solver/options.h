@@ -33,6 +33,7 @@ enum class Heuristic : std::uint8_t {
   pdb_78,          // the strongest: 7-8 with the reflected lookup; file in the cache
   pdb_5x5,         // 5x5 pattern tables
   distance_table,  // 2x2 and 3x3: the exact distance of every position, built at first use
+  pdb,             // the pattern tables of the board's shape (large/pattern_set.h)
 };
 
 // What the solver knows of a heuristic: its name as the Python API spells it, the sides it

@@ -62,13 +62,13 @@ Heuristic strongest_4x4(const std::string& directory) {
 
 // The pattern set of a large side for a search: the large set when in memory or in the cache,
 // else the small one (from memory, its file, or built now and written).
-std::shared_ptr<const large::PatternSet> tables_large(std::size_t side,
+std::shared_ptr<const large::PatternSet> tables_large(common::Shape shape,
                                                       const std::string& directory,
                                                       const StopControl& stop) {
   std::string why;
-  auto set = tables::find(large::table_spec(side, large::SetSize::large), directory, stop, why);
+  auto set = tables::find(large::table_spec(shape, large::SetSize::large), directory, stop, why);
   if (!set) {
-    set = tables::find(large::table_spec(side, large::SetSize::small), directory, stop, why);
+    set = tables::find(large::table_spec(shape, large::SetSize::small), directory, stop, why);
   }
   return std::static_pointer_cast<const large::PatternSet>(set);
 }
@@ -79,7 +79,7 @@ Heuristic resolve(std::size_t side, Heuristic requested, const std::string& dire
   if (requested != Heuristic::automatic) return requested;
   if (side <= 3) return Heuristic::distance_table;
   if (side == 4) return strongest_4x4(directory);
-  return large::has_pattern_set(side) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
+  return large::has_pattern_set({side, side}) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
 }
 
 }  // namespace
@@ -95,9 +95,10 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   stop.check();
   SearchResult result;
   if (board.side >= 5) {
+    const large::Problem problem{{board.side, board.side}, board.cells, {}};
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
-    result = large::search(board, used, options.weight, stop, set.get());
+    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
+    result = large::search(problem, used, options.weight, stop, set.get());
   } else if (board.side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
@@ -127,9 +128,10 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
       return linear_conflict(board);
     }
     const Heuristic used = resolve(board.side, heuristic, directory);
+    const large::Problem problem{{board.side, board.side}, board.cells, {}};
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
-    return large::lower_bound(board, used, set.get());
+    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
+    return large::lower_bound(problem, used, set.get());
   }
   const Heuristic used = resolve(board.side, heuristic, directory);
   switch (used) {
@@ -157,7 +159,7 @@ std::string prepare(const SearchOptions& options, bool progress) {
     return "";
   }
   const tables::SetSpec* spec = nullptr;
-  if (h == Heuristic::pdb_5x5) spec = &large::table_spec(5, large::SetSize::large);
+  if (h == Heuristic::pdb_5x5) spec = &large::table_spec({5, 5}, large::SetSize::large);
   if (is_4x4_set(h)) spec = &small::table_spec(h);
   if (spec == nullptr) return "";
   return tables::prepare(*spec, options.cache_directory, options.cancel, progress);
@@ -166,8 +168,8 @@ std::string prepare(const SearchOptions& options, bool progress) {
 bool tables_ready(Heuristic heuristic) {
   if (heuristic == Heuristic::automatic) heuristic = Heuristic::pdb_78;
   if (heuristic == Heuristic::pdb_5x5) {
-    return tables::in_memory(large::table_spec(5, large::SetSize::small)) ||
-           tables::in_memory(large::table_spec(5, large::SetSize::large));
+    return tables::in_memory(large::table_spec({5, 5}, large::SetSize::small)) ||
+           tables::in_memory(large::table_spec({5, 5}, large::SetSize::large));
   }
   return !is_4x4_set(heuristic) || tables::in_memory(small::table_spec(heuristic));
 }

@@ -1,4 +1,4 @@
-// Beam search under a cost bound for the large-side search: from the start board, depth by depth,
+// Beam search under a cost bound for the large search: from the start board, depth by depth,
 // the children of the boards kept at one depth are scored by h and the `width` best are kept for
 // the next; a child with g + h above the bound is dropped (h admissible: it cannot lead to a
 // solution within the bound), so is one the search reached before no deeper (a transposition
@@ -6,7 +6,7 @@
 // nothing. It finds solutions within a bound quickly where the depth-first search would have to
 // search a large part of the space under it.
 //
-// Contract: the grid belongs to the geometry and the heuristic's side; the width is taken between
+// Contract: the grid belongs to the geometry and the heuristic's board; the width is taken between
 // 1 and 2^23 / (cost + 1), the cost below 2^23. The memory (boards and heuristic states of two
 // depths, the parents of every depth, a table of up to 2^limits.beam_table_log2 entries: about
 // 150 MB at width 2^16 on 5x5) is allocated when a run starts (a wide board's slots once a
@@ -49,8 +49,8 @@ class BeamSearch {
         stop_(stop),
         poll_mask_(limits.poll_mask),
         max_table_log2_(limits.beam_table_log2),
-        packer_(geo.side),
-        table_(std::min(10u, limits.beam_table_log2), key_words(geo.side)) {}
+        packer_(geo.cells),
+        table_(std::min(10u, limits.beam_table_log2), key_words(geo.cells)) {}
 
   // A solution of at most `cost` moves from `start` (true, `moves` set), or false when the beam
   // emptied before reaching the goal.

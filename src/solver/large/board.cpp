@@ -1,4 +1,4 @@
-// The large-side search's board from a checked board, and its goal test, in every layout.
+// The large search's board from checked cells, and its goal test, in every layout.
 #include "src/solver/large/board.h"
 
 #include <iterator>
@@ -6,16 +6,16 @@
 namespace korvane::solver::large {
 
 template <class L>
-BasicGrid<L> make_grid(const Board& board) {
+BasicGrid<L> make_grid(std::span<const std::uint32_t> cells) {
   using Cell = typename L::Cell;
   BasicGrid<L> grid;
-  const std::size_t n = board.side * board.side;
+  const std::size_t n = cells.size();
   size_to(grid.cell, n);
   size_to(grid.pos, n);
   const std::size_t room = std::size(grid.cell);
   for (std::size_t i = 0; i < n && i < room; ++i) {
-    const std::uint32_t v = board.cells[i];
-    if (v >= room) continue;  // not a checked board of a side the layout holds
+    const std::uint32_t v = cells[i];
+    if (v >= room) continue;  // not checked cells of a board the layout holds
     grid.cell[i] = static_cast<Cell>(v);
     grid.pos[v] = static_cast<Cell>(i);
   }
@@ -30,9 +30,11 @@ bool is_goal(const BasicGeometry<L>& geo, const BasicGrid<L>& grid) {
   return true;
 }
 
-template Grid make_grid<CompactLayout>(const Board&);
-template WideGrid<std::uint16_t> make_grid<WideLayout<std::uint16_t>>(const Board&);
-template WideGrid<std::uint32_t> make_grid<WideLayout<std::uint32_t>>(const Board&);
+template Grid make_grid<CompactLayout>(std::span<const std::uint32_t>);
+template WideGrid<std::uint16_t> make_grid<WideLayout<std::uint16_t>>(
+    std::span<const std::uint32_t>);
+template WideGrid<std::uint32_t> make_grid<WideLayout<std::uint32_t>>(
+    std::span<const std::uint32_t>);
 template bool is_goal(const Geometry&, const Grid&);
 template bool is_goal(const WideGeometry<std::uint16_t>&, const WideGrid<std::uint16_t>&);
 template bool is_goal(const WideGeometry<std::uint32_t>&, const WideGrid<std::uint32_t>&);

@@ -1,6 +1,7 @@
-// Admissible heuristics of the large-side search that need no tables: Manhattan distance, and
-// Manhattan distance with linear conflicts (in each row and each column, the fewest tiles that
-// must leave the line so the others can pass each other; two moves for each), in every layout
+// Admissible heuristics of the large search that need no tables, against the geometry's goal
+// (any goal): Manhattan distance, and Manhattan distance with linear conflicts (in each row and
+// each column, among the tiles whose goal is in that line, the fewest that must leave it so the
+// others stand in the order of their goal cells along it; two moves for each), in every layout
 // of board.h.
 //
 // Every heuristic of the search has the same shape, updated per move without allocation:
@@ -18,8 +19,10 @@
 #define KORVANE_SOLVER_LARGE_HEURISTICS_H_
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
+#include "src/common/shape.h"
 #include "src/solver/large/board.h"
 
 namespace korvane::solver::large {
@@ -41,10 +44,16 @@ unsigned tile_distance(const BasicGeometry<L>& geo, typename L::Cell tile, typen
 template <class L>
 unsigned manhattan_distance(const BasicGeometry<L>& geo, const BasicGrid<L>& grid);
 
-// Tiles that must leave line `line` (rows 0..side-1, then columns side..2*side-1) so the
+// Tiles that must leave line `line` (rows 0..rows-1, then columns rows..rows+cols-1) so the
 // remaining tiles of that line, all with their goal in it, are in goal order.
 template <class L>
 unsigned line_removals(const BasicGeometry<L>& geo, const BasicGrid<L>& grid, unsigned line);
+
+// Manhattan distance, and with `conflicts` linear conflicts too, of checked cells against a goal
+// (empty: the standard one) straight from the cells, without a geometry: the bound of a board too
+// large to make one for. Saturates at UINT_MAX, which stays a lower bound.
+unsigned board_bound(common::Shape shape, std::span<const std::uint32_t> cells,
+                     std::span<const std::uint32_t> goal, bool conflicts);
 
 template <class L>
 class BasicManhattan {
@@ -94,12 +103,12 @@ class BasicLinearConflict {
     Count removed[2];  // their new counts
   };
   explicit BasicLinearConflict(const BasicGeometry<L>& geo) : geo_(&geo) {
-    size_to(removed_, 2u * geo.side);
+    size_to(removed_, geo.lines);
   }
   unsigned init(const BasicGrid<L>& grid) {
     md_ = manhattan_distance(*geo_, grid);
     unsigned sum = 0;
-    for (unsigned l = 0; l < 2u * geo_->side; ++l) {
+    for (unsigned l = 0; l < geo_->lines; ++l) {
       removed_[l] = static_cast<Count>(line_removals(*geo_, grid, l));
       sum += removed_[l];
     }
@@ -114,8 +123,8 @@ class BasicLinearConflict {
       e.line[0] = geo_->row[from];
       e.line[1] = geo_->row[to];
     } else {
-      e.line[0] = static_cast<Line>(geo_->side + geo_->col[from]);
-      e.line[1] = static_cast<Line>(geo_->side + geo_->col[to]);
+      e.line[0] = static_cast<Line>(geo_->rows + geo_->col[from]);
+      e.line[1] = static_cast<Line>(geo_->rows + geo_->col[to]);
     }
     e.removed[0] = static_cast<Count>(line_removals(*geo_, grid, e.line[0]));
     e.removed[1] = static_cast<Count>(line_removals(*geo_, grid, e.line[1]));

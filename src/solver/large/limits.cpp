@@ -1,4 +1,4 @@
-// The figures of one large-side search: fixed for the compact layout, from memory for a wide one.
+// The figures of one large search: fixed for the compact layout, from memory for a wide one.
 #include "src/solver/large/limits.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ Limits compact_limits(unsigned key_words) {
 }
 
 Limits wide_limits(const WideSizes& s) {
-  const std::uint64_t cells = std::uint64_t{s.side} * s.side;
+  const std::uint64_t cells = std::uint64_t{s.rows} * s.cols;
   // Geometry (9 cells a cell), the key packer's places (5 bytes), the grids of the search and
   // of a beam's start; two keys; two beam boards and their candidates; a table set each (two
   // entries); the path's frames, whose vector doubles, for a depth of the lower bound.
@@ -44,7 +44,10 @@ Limits wide_limits(const WideSizes& s) {
                            4.0L * s.entry_bytes + 2.0L * (long double)s.lower_bound * s.frame_bytes;
   const std::uint64_t available = common::available_memory();
   if (available != 0 && need > (long double)available) {
-    throw MemoryRefused("a search of a side-" + std::to_string(s.side) + " board needs about " +
+    const std::string board = s.rows == s.cols
+                                  ? "side-" + std::to_string(s.rows)
+                                  : std::to_string(s.rows) + "x" + std::to_string(s.cols);
+    throw MemoryRefused("a search of a " + board + " board needs about " +
                         std::to_string((std::uint64_t)(need / kMiB) + 1) + " MB of memory, " +
                         std::to_string(available / kMiB) + " MB are available");
   }
@@ -56,7 +59,8 @@ Limits wide_limits(const WideSizes& s) {
   l.table_log2 = std::max(1u, log2_within(share(kTableBudget), s.entry_bytes, 22));
   l.beam_table_log2 = std::max(1u, log2_within(share(kBeamTableBudget), s.entry_bytes, 21));
   l.beam_log2 = log2_within(share(kBeamBudget), 2 * s.node_bytes + 3 * s.candidate_bytes, 16);
-  const std::uint64_t per_node = std::max<std::uint64_t>(1, s.side + s.key_words);
+  // A node touches the longest line and the key.
+  const std::uint64_t per_node = std::max<std::uint64_t>(1, std::max(s.rows, s.cols) + s.key_words);
   std::uint64_t between = 1;
   while (between * 2 * per_node <= kPollWork) between *= 2;
   l.poll_mask = between - 1;

@@ -1,9 +1,9 @@
-// What one large-side search may spend: the sizes of its transposition tables, the widest beam,
-// how many nodes it expands between two looks at its stop, and the memory it must have before it
-// starts. The compact layout (sides up to 8) keeps the fixed figures it is tuned on; a wide board
-// gets figures from its side, its key and the memory of its boards, so that every allocation of
-// the search stays within a few hundred megabytes (or an eighth of the memory the system has
-// available, when less) and a board of any side is polled as often in time.
+// What one large search may spend: the sizes of its transposition tables, the widest beam, how
+// many nodes it expands between two looks at its stop, and the memory it must have before it
+// starts. The compact layout (up to 64 cells) keeps the fixed figures it is tuned on; a wide
+// board gets figures from its shape, its key and the memory of its boards, so that every
+// allocation of the search stays within a few hundred megabytes (or an eighth of the memory the
+// system has available, when less) and a board of any shape is polled as often in time.
 //
 // Contract: wide_limits() throws MemoryRefused (options.h) when even the smallest working set
 // (geometry, boards, keys, one beam node a depth, path frames for the board's lower bound) is
@@ -32,7 +32,8 @@ Limits compact_limits(unsigned key_words);
 
 // What a wide search needs per board and per step, in bytes.
 struct WideSizes {
-  std::size_t side = 0;
+  std::size_t rows = 0;
+  std::size_t cols = 0;
   std::size_t key_words = 0;
   std::size_t cell_bytes = 0;   // of a cell in the layout
   std::size_t entry_bytes = 0;  // of a transposition-table entry

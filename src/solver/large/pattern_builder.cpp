@@ -1,4 +1,5 @@
-// The large-side pattern tables' builder: breadth-first by depth over placements and blank regions.
+// The large search's pattern tables' builder: breadth-first by depth over placements and blank
+// regions.
 #include "src/solver/large/pattern_builder.h"
 
 #include <atomic>
@@ -15,18 +16,18 @@
 namespace korvane::solver::large {
 namespace {
 
-// Cells of a side as bits, for spreading a region of free cells one step at a time.
+// Cells of a board as bits, for spreading a region of free cells one step at a time.
 struct CellMasks {
-  unsigned side = 0;
+  unsigned cols = 0;
   std::uint64_t all = 0, not_left = 0, not_right = 0;
   std::uint64_t neighbors[kMaxCells] = {};
 
-  explicit CellMasks(const Geometry& geo) : side(geo.side) {
+  explicit CellMasks(const Geometry& geo) : cols(geo.cols) {
     for (unsigned c = 0; c < geo.cells; ++c) {
       const std::uint64_t bit = std::uint64_t{1} << c;
       all |= bit;
       if (geo.col[c] > 0) not_left |= bit;
-      if (geo.col[c] + 1u < geo.side) not_right |= bit;
+      if (geo.col[c] + 1u < geo.cols) not_right |= bit;
       for (unsigned d = 0; d < 4; ++d) {
         if (geo.neighbor[c][d] != kNoCell) neighbors[c] |= std::uint64_t{1} << geo.neighbor[c][d];
       }
@@ -37,8 +38,8 @@ struct CellMasks {
     std::uint64_t region = seed;
     for (;;) {
       const std::uint64_t grown =
-          (region | ((region & not_right) << 1) | ((region & not_left) >> 1) | (region << side) |
-           (region >> side)) &
+          (region | ((region & not_right) << 1) | ((region & not_left) >> 1) | (region << cols) |
+           (region >> cols)) &
           free;
       if (grown == region) return region;
       region = grown;
@@ -52,23 +53,23 @@ constexpr std::uint64_t kChunk = 1 << 16;
 using Progress = std::function<void(double)>;
 
 template <class Mask>
-std::vector<std::uint8_t> build_with(std::size_t side, std::span<const std::uint8_t> tiles,
+std::vector<std::uint8_t> build_with(common::Shape shape, std::span<const std::uint8_t> tiles,
                                      const BuildControl& control, const Progress& progress);
 
-std::vector<std::uint8_t> build_table(std::size_t side, std::span<const std::uint8_t> tiles,
+std::vector<std::uint8_t> build_table(common::Shape shape, std::span<const std::uint8_t> tiles,
                                       const BuildControl& control, const Progress& progress) {
   // One bit per blank cell: 32-bit words when they hold every cell, half the memory.
-  if (side * side <= 32) return build_with<std::uint32_t>(side, tiles, control, progress);
-  return build_with<std::uint64_t>(side, tiles, control, progress);
+  if (shape.cells() <= 32) return build_with<std::uint32_t>(shape, tiles, control, progress);
+  return build_with<std::uint64_t>(shape, tiles, control, progress);
 }
 
 template <class Mask>
-std::vector<std::uint8_t> build_with(std::size_t side, std::span<const std::uint8_t> tiles,
+std::vector<std::uint8_t> build_with(common::Shape shape, std::span<const std::uint8_t> tiles,
                                      const BuildControl& control, const Progress& progress) {
-  if (side < 2 || side > kLargestSide) {
-    throw std::invalid_argument("pattern tables need a side of 2 to 8");
+  if (shape.rows < 1 || shape.cols < 1 || shape.cells() < 2 || shape.cells() > kMaxCells) {
+    throw std::invalid_argument("pattern tables need a board of 2 to 64 cells");
   }
-  const Geometry& geo = geometry(side);
+  const Geometry geo = make_geometry<CompactLayout>(shape);
   const unsigned cells = geo.cells;
   const unsigned k = static_cast<unsigned>(tiles.size());
   if (k < 1 || k > kMaxPatternTiles || k + 1 > cells) {
@@ -184,29 +185,30 @@ std::vector<std::uint8_t> build_with(std::size_t side, std::span<const std::uint
 
 }  // namespace
 
-std::vector<std::uint8_t> build_pattern_table(std::size_t side, std::span<const std::uint8_t> tiles,
+std::vector<std::uint8_t> build_pattern_table(common::Shape shape,
+                                              std::span<const std::uint8_t> tiles,
                                               const BuildControl& control) {
-  return build_table(side, tiles, control, nullptr);
+  return build_table(shape, tiles, control, nullptr);
 }
 
-std::shared_ptr<const PatternSet> build_pattern_set(std::size_t side, SetSize size,
+std::shared_ptr<const PatternSet> build_pattern_set(common::Shape shape, SetSize size,
                                                     const BuildControl& control) {
-  const std::vector<std::vector<std::uint8_t>> partition = pattern_partition(side, size);
-  const double total = double(pattern_set_entries(side, size));
+  const std::vector<std::vector<std::uint8_t>> partition = pattern_partition(shape, size);
+  const double total = double(pattern_set_entries(shape, size));
   // Reserved up front (address space only until written), in huge pages for the lookups.
   std::vector<std::uint8_t> storage;
   common::reserve_huge(storage, static_cast<std::size_t>(total));
   double done = 0;
-  const unsigned cells = static_cast<unsigned>(side * side);
+  const unsigned cells = static_cast<unsigned>(shape.cells());
   for (const auto& tiles : partition) {
     const double part = double(placement_count(cells, static_cast<unsigned>(tiles.size()))) / total;
-    const std::vector<std::uint8_t> table = build_table(side, tiles, control, [&](double f) {
+    const std::vector<std::uint8_t> table = build_table(shape, tiles, control, [&](double f) {
       if (control.progress) control.progress(done + part * f);
     });
     storage.insert(storage.end(), table.begin(), table.end());
     done += part;
   }
-  return make_pattern_set(side, size, std::move(storage));
+  return make_pattern_set(shape, size, std::move(storage));
 }
 
 }  // namespace korvane::solver::large

@@ -1,21 +1,21 @@
-// The large-side pattern heuristic's value of a whole board.
+// The large search's pattern heuristic's value of a whole board.
 #include "src/solver/large/pattern_heuristic.h"
 
 namespace korvane::solver::large {
 
-unsigned PatternHeuristic::init(const Grid& grid) {
+template <bool kMirrored>
+unsigned BasicPatternHeuristic<kMirrored>::init(const Grid& grid) {
   sum_[0] = sum_[1] = 0;
   for (std::size_t p = 0; p < set_->tiles.size(); ++p) {
-    value_[0][p] = lookup(grid, p, false);
-    value_[1][p] = lookup(grid, p, true);
-    sum_[0] = static_cast<std::uint16_t>(sum_[0] + value_[0][p]);
-    sum_[1] = static_cast<std::uint16_t>(sum_[1] + value_[1][p]);
+    for (int s = 0; s < kLookups; ++s) {
+      value_[s][p] = set_->table(p)[index(grid, p, s == 1)];
+      sum_[s] = static_cast<std::uint16_t>(sum_[s] + value_[s][p]);
+    }
   }
   return h_ = std::max(sum_[0], sum_[1]);
 }
 
-std::uint8_t PatternHeuristic::lookup(const Grid& grid, std::size_t p, bool transposed) const {
-  return set_->table(p)[index(grid, p, transposed)];
-}
+template class BasicPatternHeuristic<true>;
+template class BasicPatternHeuristic<false>;
 
 }  // namespace korvane::solver::large

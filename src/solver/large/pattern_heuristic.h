@@ -1,9 +1,11 @@
-// The large-side search's heuristic over a pattern set (pattern_set.h), in the shape of its
-// heuristics (heuristics.h): the larger of the tables' sum on the board and on the board
-// transposed (tile labels relabelled; the goal maps onto itself), updated per move with only the
-// moved tile's tables looked up again, their entries asked for early.
+// The large search's heuristic over a pattern set (pattern_set.h), in the shape of its heuristics
+// (heuristics.h): the tables' sum on the board and, mirrored (a square, whose transposition maps
+// the goal onto itself, tile labels relabelled), the larger of that and the sum on the board
+// transposed; updated per move with only the moved tile's tables looked up again, their entries
+// asked for early.
 //
-// Contract: the set outlives the heuristic and is of the geometry's side.
+// Contract: the set outlives the heuristic and is of the geometry's shape and goal (the standard
+// one); a mirrored heuristic needs a mirrored geometry (board.h).
 #ifndef KORVANE_SOLVER_LARGE_PATTERN_HEURISTIC_H_
 #define KORVANE_SOLVER_LARGE_PATTERN_HEURISTIC_H_
 
@@ -19,7 +21,8 @@
 namespace korvane::solver::large {
 
 // Heuristic over a pattern set (see heuristics.h for the shape of a heuristic).
-class PatternHeuristic {
+template <bool kMirrored>
+class BasicPatternHeuristic {
  public:
   using Layout = CompactLayout;
   struct Eval {
@@ -35,7 +38,7 @@ class PatternHeuristic {
     std::uint8_t value[2];
   };
 
-  PatternHeuristic(const Geometry& geo, const PatternSet& set) : geo_(&geo), set_(&set) {}
+  BasicPatternHeuristic(const Geometry& geo, const PatternSet& set) : geo_(&geo), set_(&set) {}
 
   unsigned init(const Grid& grid);
   // Finds the child's table entries and asks for them early; finish() reads them, so the
@@ -44,25 +47,25 @@ class PatternHeuristic {
     Eval e;
     // On the transposed board the tile that moved is the mirror of this one.
     e.pattern[0] = set_->pattern_of[tile];
-    e.pattern[1] = set_->pattern_of[geo_->mirror_tile[tile]];
-    for (int s = 0; s < 2; ++s) {
+    e.pattern[1] = kMirrored ? set_->pattern_of[geo_->mirror_tile[tile]] : 0;
+    for (int s = 0; s < kLookups; ++s) {
       e.entry[s] = set_->table(e.pattern[s]) + index(grid, e.pattern[s], s == 1);
       __builtin_prefetch(e.entry[s]);
     }
     return e;
   }
   void finish(Eval& e) const {
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kLookups; ++s) {
       e.value[s] = *e.entry[s];
       e.sum[s] = static_cast<std::uint16_t>(sum_[s] - value_[s][e.pattern[s]] + e.value[s]);
     }
-    e.h = std::max(e.sum[0], e.sum[1]);
+    e.h = kMirrored ? std::max(e.sum[0], e.sum[1]) : e.sum[0];
   }
   static unsigned value(const Eval& e) { return e.h; }
   Saved commit(const Eval& e) {
     Saved s{h_, {sum_[0], sum_[1]}, {value_[0][e.pattern[0]], value_[1][e.pattern[1]]}};
     h_ = e.h;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kLookups; ++k) {
       sum_[k] = e.sum[k];
       value_[k][e.pattern[k]] = e.value[k];
     }
@@ -70,7 +73,7 @@ class PatternHeuristic {
   }
   void revert(const Eval& e, const Saved& s) {
     h_ = s.h;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kLookups; ++k) {
       sum_[k] = s.sum[k];
       value_[k][e.pattern[k]] = s.value[k];
     }
@@ -78,14 +81,15 @@ class PatternHeuristic {
   unsigned h() const { return h_; }
 
  private:
-  std::uint8_t lookup(const Grid& grid, std::size_t p, bool transposed) const;
+  // The board, and mirrored its transposition.
+  static constexpr int kLookups = kMirrored ? 2 : 1;
   std::uint64_t index(const Grid& grid, std::size_t p, bool transposed) const {
     const std::vector<std::uint8_t>& tiles = set_->tiles[p];
     std::uint8_t cells[kMaxPatternTiles];
     const std::size_t k = tiles.size();
     for (std::size_t i = 0; i < k; ++i) {
-      cells[i] =
-          transposed ? geo_->transpose[grid.pos[geo_->mirror_tile[tiles[i]]]] : grid.pos[tiles[i]];
+      cells[i] = kMirrored && transposed ? geo_->transpose[grid.pos[geo_->mirror_tile[tiles[i]]]]
+                                         : grid.pos[tiles[i]];
     }
     return placement_rank(cells, static_cast<unsigned>(k), geo_->cells);
   }
@@ -96,6 +100,13 @@ class PatternHeuristic {
   std::uint16_t sum_[2] = {};
   std::uint8_t value_[2][kMaxCells] = {};
 };
+
+extern template class BasicPatternHeuristic<true>;
+extern template class BasicPatternHeuristic<false>;
+
+// On squares (the transposed lookup), on other rectangles.
+using PatternHeuristic = BasicPatternHeuristic<true>;
+using PlainPatternHeuristic = BasicPatternHeuristic<false>;
 
 }  // namespace korvane::solver::large
 

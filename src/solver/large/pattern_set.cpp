@@ -1,6 +1,8 @@
-// The large sides' pattern sets: the 5x5 partitions, their tables laid end to end, their specs.
+// The large search's pattern sets: the 5x5 and rectangles' partitions, their tables laid end to
+// end, their specs.
 #include "src/solver/large/pattern_set.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -31,21 +33,64 @@ const std::vector<std::vector<std::uint8_t>> kLarge5 = {
 // 32-bit words per placement.
 constexpr std::uint64_t kLargeBuildBytes = 2400ull << 20;
 
-std::string set_name(std::size_t side) {
-  return std::to_string(side) + "x" + std::to_string(side);
+// The rectangles with a set, each with its transpose: built in a second or less.
+constexpr common::Shape kRectangles[] = {{2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
+                                         {2, 8}, {3, 4}, {3, 5}, {4, 5}};
+// A rectangle's patterns hold the most tiles whose table stays within this many entries.
+constexpr std::uint64_t kRectangleTableEntries = std::uint64_t{1} << 21;
+
+bool is_rectangle_with_set(common::Shape shape) {
+  for (const common::Shape r : kRectangles) {
+    if (shape == r || shape == common::Shape{r.cols, r.rows}) return true;
+  }
+  return false;
 }
 
-std::string split_name(std::size_t side, SetSize size) {
+// The tiles across the short side, line after line (on 3x4: 1 5 9, 2 6 10, ...), in patterns
+// of the most tiles a table of kRectangleTableEntries holds, the last one the remainder.
+std::vector<std::vector<std::uint8_t>> rectangle_partition(common::Shape shape) {
+  const std::size_t rows = shape.rows, cols = shape.cols, cells = shape.cells();
+  unsigned k = 1;
+  while (k < kMaxPatternTiles &&
+         placement_count(static_cast<unsigned>(cells), k + 1) <= kRectangleTableEntries) {
+    ++k;
+  }
+  std::vector<std::uint8_t> order;
+  const bool by_column = rows <= cols;
+  for (std::size_t a = 0; a < (by_column ? cols : rows); ++a) {
+    for (std::size_t b = 0; b < (by_column ? rows : cols); ++b) {
+      const std::size_t cell = by_column ? b * cols + a : a * cols + b;
+      if (cell + 1 < cells) order.push_back(static_cast<std::uint8_t>(cell + 1));
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> parts;
+  for (std::size_t i = 0; i < order.size(); i += k) {
+    const std::size_t end = std::min(order.size(), i + k);
+    parts.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                       order.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  return parts;
+}
+
+bool is_5x5(common::Shape shape) {
+  return shape == common::Shape{5, 5};
+}
+
+std::string shape_name(common::Shape shape) {
+  return std::to_string(shape.rows) + "x" + std::to_string(shape.cols);
+}
+
+std::string split_name(common::Shape shape, SetSize size) {
   std::string split;
-  for (const auto& p : pattern_partition(side, size)) split += std::to_string(p.size());
+  for (const auto& p : pattern_partition(shape, size)) split += std::to_string(p.size());
   return split;
 }
 
-std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
+std::shared_ptr<PatternSet> empty_set(common::Shape shape, SetSize size) {
   auto set = std::make_shared<PatternSet>();
-  set->side = side;
+  set->shape = shape;
   set->size = size;
-  set->tiles = pattern_partition(side, size);
+  set->tiles = pattern_partition(shape, size);
   for (std::size_t p = 0; p < set->tiles.size(); ++p) {
     for (std::uint8_t t : set->tiles[p]) set->pattern_of[t] = static_cast<std::uint8_t>(p);
   }
@@ -53,7 +98,7 @@ std::shared_ptr<PatternSet> empty_set(std::size_t side, SetSize size) {
 }
 
 void set_offsets(PatternSet& set) {
-  const unsigned cells = static_cast<unsigned>(set.side * set.side);
+  const unsigned cells = static_cast<unsigned>(set.shape.cells());
   std::uint64_t at = 0;
   set.offset.clear();
   for (const auto& tiles : set.tiles) {
@@ -62,66 +107,91 @@ void set_offsets(PatternSet& set) {
   }
 }
 
-tables::SetSpec make_spec(std::size_t side, SetSize size) {
+tables::SetSpec make_spec(common::Shape shape, SetSize size) {
   tables::SetSpec spec;
-  spec.side = side;
-  spec.heuristic = "pdb_" + set_name(side);
-  spec.split = split_name(side, size);
-  spec.entries = pattern_set_entries(side, size);
+  spec.side = shape.rows;
+  if (!shape.square()) spec.cols = shape.cols;
+  spec.heuristic = is_5x5(shape) ? "pdb_" + shape_name(shape) : "pdb";
+  spec.split = split_name(shape, size);
+  spec.entries = pattern_set_entries(shape, size);
   if (size == SetSize::large) {
     spec.first_use = tables::FirstUse::never;
     spec.build_bytes = kLargeBuildBytes;
-    spec.build_what = "the large " + set_name(side) + " pattern tables";
+    spec.build_what = "the large " + shape_name(shape) + " pattern tables";
     spec.build_size = "2.4 GB";
   } else {
     spec.first_use = tables::FirstUse::build_and_write;
   }
-  spec.from_payload = [side, size](std::vector<std::uint8_t> payload) {
+  spec.from_payload = [shape, size](std::vector<std::uint8_t> payload) {
     return std::shared_ptr<const tables::TableSet>(
-        make_pattern_set(side, size, std::move(payload)));
+        make_pattern_set(shape, size, std::move(payload)));
   };
-  spec.build = [side, size](const BuildControl& control) {
-    return std::shared_ptr<const tables::TableSet>(build_pattern_set(side, size, control));
+  spec.build = [shape, size](const BuildControl& control) {
+    return std::shared_ptr<const tables::TableSet>(build_pattern_set(shape, size, control));
   };
   return spec;
 }
 
+struct ShapeSpec {
+  common::Shape shape;
+  SetSize size;
+  tables::SetSpec spec;
+};
+
+// Every set's spec, made once.
+std::vector<ShapeSpec> make_specs() {
+  std::vector<ShapeSpec> all;
+  for (const SetSize size : {SetSize::small, SetSize::large}) {
+    all.push_back({{5, 5}, size, make_spec({5, 5}, size)});
+  }
+  for (const common::Shape r : kRectangles) {
+    for (const common::Shape shape : {r, common::Shape{r.cols, r.rows}}) {
+      all.push_back({shape, SetSize::small, make_spec(shape, SetSize::small)});
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
-std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSize size) {
-  if (side == 5) return size == SetSize::large ? kLarge5 : kSmall5;
+std::vector<std::vector<std::uint8_t>> pattern_partition(common::Shape shape, SetSize size) {
+  if (is_5x5(shape)) return size == SetSize::large ? kLarge5 : kSmall5;
+  if (size == SetSize::small && is_rectangle_with_set(shape)) return rectangle_partition(shape);
   return {};
 }
 
-bool has_pattern_set(std::size_t side) {
-  return !pattern_partition(side, SetSize::small).empty();
+bool has_pattern_set(common::Shape shape) {
+  return !pattern_partition(shape, SetSize::small).empty();
 }
 
-std::uint64_t pattern_set_entries(std::size_t side, SetSize size) {
+std::uint64_t pattern_set_entries(common::Shape shape, SetSize size) {
   std::uint64_t sum = 0;
-  if (side > kLargestSide) return 0;
-  for (const auto& p : pattern_partition(side, size)) {
-    sum += placement_count(static_cast<unsigned>(side * side), static_cast<unsigned>(p.size()));
+  if (shape.cells() > kMaxCells) return 0;
+  for (const auto& p : pattern_partition(shape, size)) {
+    sum += placement_count(static_cast<unsigned>(shape.cells()), static_cast<unsigned>(p.size()));
   }
   return sum;
 }
 
-std::shared_ptr<PatternSet> make_pattern_set(std::size_t side, SetSize size,
+std::shared_ptr<PatternSet> make_pattern_set(common::Shape shape, SetSize size,
                                              std::vector<std::uint8_t> storage) {
-  if (storage.size() != pattern_set_entries(side, size)) {
+  if (storage.size() != pattern_set_entries(shape, size)) {
     throw std::invalid_argument("pattern tables of the wrong size");
   }
-  std::shared_ptr<PatternSet> set = empty_set(side, size);
+  std::shared_ptr<PatternSet> set = empty_set(shape, size);
   set->storage = std::move(storage);
   set_offsets(*set);
   return set;
 }
 
-const tables::SetSpec& table_spec(std::size_t side, SetSize size) {
-  if (side != 5) throw std::invalid_argument("only 5x5 has pattern-table sets");
-  static const tables::SetSpec specs[] = {make_spec(5, SetSize::small),
-                                          make_spec(5, SetSize::large)};
-  return specs[size == SetSize::large];
+const tables::SetSpec& table_spec(common::Shape shape, SetSize size) {
+  static const std::vector<ShapeSpec> specs = make_specs();
+  // A shape with no large set answers its small one.
+  if (pattern_partition(shape, size).empty()) size = SetSize::small;
+  for (const ShapeSpec& s : specs) {
+    if (s.shape == shape && s.size == size) return s.spec;
+  }
+  throw std::invalid_argument("no pattern-table sets for a " + shape_name(shape) + " board");
 }
 
 }  // namespace korvane::solver::large

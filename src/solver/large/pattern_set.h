@@ -1,8 +1,14 @@
-// The pattern sets of the large-side search: additive disjoint pattern tables (pattern_builder.h)
-// of one side, one table a pattern, laid end to end. The 5x5 board has two sets: 5-5-5-5-4 tiles
-// (25,806,000 entries; built at first use, kept in the cache as kind "5x5 pdb_5x5 55554") and
-// 6-6-6-6 (510,048,000; built only by prepare, kind "5x5 pdb_5x5 6666"). A set is looked up on
-// the board and on its transposition (pattern_heuristic.h).
+// The pattern sets of the large search: additive disjoint pattern tables (pattern_builder.h) of
+// one board shape and the standard goal, one table a pattern, laid end to end.
+// - The 5x5 board has two sets: 5-5-5-5-4 tiles (25,806,000 entries; built at first use, kept
+//   in the cache as kind "5x5 pdb_5x5 55554") and 6-6-6-6 (510,048,000; built only by prepare,
+//   kind "5x5 pdb_5x5 6666"), looked up on the board and on its transposition
+//   (pattern_heuristic.h).
+// - Rectangles of 6 to 20 cells with two rows and columns or more (2x3 to 2x8, 3x4, 3x5, 4x5 and
+//   their transposes) have one small set each, of heuristic pdb (kind "3x4 pdb 65"): the tiles
+//   taken across the short side, line after line, in patterns of the most tiles whose table
+//   stays within 2^21 entries (6-5 on 3x4 and 4x3, 5-5-5 on 2x8); a second or so to build, at
+//   first use, and kept in the cache.
 //
 // Contract: sets are read-only once made; safe to share between threads.
 #ifndef KORVANE_SOLVER_LARGE_PATTERN_SET_H_
@@ -14,17 +20,18 @@
 #include <span>
 #include <vector>
 
+#include "src/common/shape.h"
 #include "src/solver/large/board.h"
 #include "src/solver/tables/table_set.h"
 
 namespace korvane::solver::large {
 
-// A side can have two sets: the small one is built at first use, the large one (stronger, much
+// A shape can have two sets: the small one is built at first use, the large one (stronger, much
 // bigger) only by prepare.
 enum class SetSize : std::uint8_t { small, large };
 
 struct PatternSet : tables::TableSet {
-  std::size_t side = 0;
+  common::Shape shape;
   SetSize size = SetSize::small;
   std::vector<std::vector<std::uint8_t>> tiles;  // the patterns
   std::vector<std::uint8_t> storage;             // the tables one after the other, by rank
@@ -40,19 +47,20 @@ struct PatternSet : tables::TableSet {
   std::span<const std::uint8_t> payload() const override { return storage; }
 };
 
-// The patterns of a side's set ({} when the side has none).
-std::vector<std::vector<std::uint8_t>> pattern_partition(std::size_t side, SetSize size);
-// Whether the side has pattern sets (pdb_5x5 serves it).
-bool has_pattern_set(std::size_t side);
+// The patterns of a shape's set ({} when the shape has none).
+std::vector<std::vector<std::uint8_t>> pattern_partition(common::Shape shape, SetSize size);
+// Whether the shape has pattern sets for the standard goal.
+bool has_pattern_set(common::Shape shape);
 // Entries in all tables of the set (0 when none).
-std::uint64_t pattern_set_entries(std::size_t side, SetSize size);
+std::uint64_t pattern_set_entries(common::Shape shape, SetSize size);
 
 // A set from its tables' entries laid end to end (as built or read from a file); checks sizes.
-std::shared_ptr<PatternSet> make_pattern_set(std::size_t side, SetSize size,
+std::shared_ptr<PatternSet> make_pattern_set(common::Shape shape, SetSize size,
                                              std::vector<std::uint8_t> storage);
 
-// The side's set as the table store knows it (tables/table_set.h); REQUIRES: the side has it.
-const tables::SetSpec& table_spec(std::size_t side, SetSize size);
+// The shape's set as the table store knows it (tables/table_set.h); a shape without a large set
+// answers the small one's for SetSize::large. REQUIRES: the shape has sets.
+const tables::SetSpec& table_spec(common::Shape shape, SetSize size);
 
 }  // namespace korvane::solver::large
 

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "src/solver/heuristics.h"
 #include "src/solver/large/beam.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/heuristics.h"
@@ -65,8 +64,8 @@ class WeightedIda {
         limits_(limits),
         beam_(geo, heuristic, stop, limits),
         stop_(stop),
-        packer_(geo.side),
-        table_(std::min(kFirstTableLog2, limits.table_log2), key_words(geo.side)),
+        packer_(geo.cells),
+        table_(std::min(kFirstTableLog2, limits.table_log2), key_words(geo.cells)),
         key_(packer_.blank_key()) {
     frames_.resize(256);
   }
@@ -276,10 +275,10 @@ class WeightedIda {
 };
 
 template <class H, unsigned KW>
-SearchResult run_with_key(const Board& board, const BasicGeometry<typename H::Layout>& geo,
+SearchResult run_with_key(const Problem& problem, const BasicGeometry<typename H::Layout>& geo,
                           H& heuristic, std::int64_t weight_scaled, const StopControl& stop,
                           const Limits& limits) {
-  const BasicGrid<typename H::Layout> grid = make_grid<typename H::Layout>(board);
+  const BasicGrid<typename H::Layout> grid = make_grid<typename H::Layout>(problem.cells);
   SearchResult result;
   WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop, limits);
   result.moves = ida.run();
@@ -288,109 +287,138 @@ SearchResult run_with_key(const Board& board, const BasicGeometry<typename H::La
   return result;
 }
 
-// Sides up to 8: keys of a fixed size, the compact layout's limits.
+// Up to 64 cells: keys of a fixed size, the compact layout's limits.
 template <class H>
-SearchResult run_compact(const Board& board, H& heuristic, std::int64_t weight_scaled,
-                         const StopControl& stop) {
-  const Geometry& geo = geometry(board.side);
-  const unsigned words = key_words(board.side);
+SearchResult run_compact(const Problem& problem, const Geometry& geo, H& heuristic,
+                         std::int64_t weight_scaled, const StopControl& stop) {
+  const unsigned words = key_words(geo.cells);
   const Limits limits = compact_limits(words);
   switch (words) {
     case 1:
     case 2:
-      return run_with_key<H, 2>(board, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 2>(problem, geo, heuristic, weight_scaled, stop, limits);
     case 3:
     case 4:
-      return run_with_key<H, 4>(board, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 4>(problem, geo, heuristic, weight_scaled, stop, limits);
     case 5:
-      return run_with_key<H, 5>(board, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 5>(problem, geo, heuristic, weight_scaled, stop, limits);
     default:
-      return run_with_key<H, 7>(board, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 7>(problem, geo, heuristic, weight_scaled, stop, limits);
   }
 }
 
-// Sides above 8 with heuristic H of a wide layout: the memory checked and the limits set before
+// Above 64 cells with heuristic H of a wide layout: the memory checked and the limits set before
 // anything of the board's size is allocated, then the geometry made for this search.
 template <template <class> class Heuristic, class L>
-SearchResult run_wide(const Board& board, std::int64_t weight_scaled, const StopControl& stop) {
+SearchResult run_wide(const Problem& problem, std::int64_t weight_scaled, const StopControl& stop) {
   using H = Heuristic<L>;
   using Cell = typename L::Cell;
-  const std::size_t side = board.side, cells = side * side;
+  const common::Shape shape = problem.shape;
+  const std::size_t cells = shape.cells();
   WideSizes sizes;
-  sizes.side = side;
-  sizes.key_words = key_words(side);
+  sizes.rows = shape.rows;
+  sizes.cols = shape.cols;
+  sizes.key_words = key_words(cells);
   sizes.cell_bytes = sizeof(Cell);
   sizes.entry_bytes = TranspositionTable<0, typename L::Depth>::entry_bytes(sizes.key_words);
   // A beam's board: the node, its grid's two arrays, its heuristic's lines and its key.
   sizes.node_bytes = BeamSearch<H, 0>::kNodeBytes + 2 * cells * sizeof(Cell) +
-                     2 * side * sizeof(Cell) + sizes.key_words * sizeof(std::uint64_t);
+                     (shape.rows + shape.cols) * sizeof(Cell) +
+                     sizes.key_words * sizeof(std::uint64_t);
   sizes.candidate_bytes = BeamSearch<H, 0>::kCandidateBytes;
   sizes.frame_bytes = sizeof(typename WeightedIda<H, 0>::Frame);
-  sizes.lower_bound = solver::manhattan_distance(board);
+  sizes.lower_bound = board_bound(shape, problem.cells, problem.goal, false);
   const Limits limits = wide_limits(sizes);
   stop.check();
-  const BasicGeometry<L> geo = make_geometry<L>(side);
+  const BasicGeometry<L> geo = make_geometry<L>(shape, problem.goal);
   stop.check();
   H heuristic(geo);
-  return run_with_key<H, 0>(board, geo, heuristic, weight_scaled, stop, limits);
+  return run_with_key<H, 0>(problem, geo, heuristic, weight_scaled, stop, limits);
 }
 
 template <class L>
-SearchResult search_wide(const Board& board, Heuristic heuristic, std::int64_t weight_scaled,
+SearchResult search_wide(const Problem& problem, Heuristic heuristic, std::int64_t weight_scaled,
                          const StopControl& stop) {
   if (heuristic == Heuristic::manhattan) {
-    return run_wide<BasicManhattan, L>(board, weight_scaled, stop);
+    return run_wide<BasicManhattan, L>(problem, weight_scaled, stop);
   }
-  return run_wide<BasicLinearConflict, L>(board, weight_scaled, stop);
+  return run_wide<BasicLinearConflict, L>(problem, weight_scaled, stop);
 }
 
 std::int64_t scaled_weight(double weight) {
   return static_cast<std::int64_t>(std::floor(std::min(weight, kMaxWeight) * kScale));
 }
 
+// The geometry of a compact board: a square's with the standard goal from the static table,
+// any other made in `room`.
+const Geometry& compact_geometry(const Problem& problem, Geometry& room) {
+  const common::Shape shape = problem.shape;
+  if (problem.goal.empty() && shape.square()) return geometry(shape.rows);
+  room = make_geometry<CompactLayout>(shape, problem.goal);
+  return room;
+}
+
+bool uses_tables(Heuristic heuristic) {
+  return heuristic == Heuristic::pdb_5x5 || heuristic == Heuristic::pdb;
+}
+
+// The pattern set for a search or a bound: of the board's shape, and the goal the standard one.
+const PatternSet& tables_for(const Geometry& geo, const PatternSet* set) {
+  if (set == nullptr || set->shape != geo.shape() || !geo.standard_goal) {
+    throw std::logic_error("the large search needs pattern tables of the board's shape and goal");
+  }
+  return *set;
+}
+
 }  // namespace
 
-SearchResult search(const Board& board, Heuristic heuristic, double weight, const StopControl& stop,
-                    const PatternSet* set) {
+SearchResult search(const Problem& problem, Heuristic heuristic, double weight,
+                    const StopControl& stop, const PatternSet* set) {
   SearchResult result;
   result.heuristic = heuristic;
-  if (board.side == 1) return result;
+  const std::size_t cells = problem.shape.cells();
+  if (cells <= 1) return result;
   const std::int64_t scaled = scaled_weight(weight);
-  if (board.side > kLargestShortSide) {
-    result = search_wide<WideLayout<std::uint32_t>>(board, heuristic, scaled, stop);
-  } else if (board.side > kLargestSide) {
-    result = search_wide<WideLayout<std::uint16_t>>(board, heuristic, scaled, stop);
-  } else if (heuristic == Heuristic::pdb_5x5) {
-    if (set == nullptr || set->side != board.side) {
-      throw std::logic_error("the large-side search needs pattern tables of the board's side");
-    }
-    PatternHeuristic h(geometry(board.side), *set);
-    result = run_compact(board, h, scaled, stop);
-  } else if (heuristic == Heuristic::manhattan) {
-    ManhattanHeuristic h(geometry(board.side));
-    result = run_compact(board, h, scaled, stop);
+  if (cells >= kShortCellsBelow) {
+    result = search_wide<WideLayout<std::uint32_t>>(problem, heuristic, scaled, stop);
+  } else if (cells > kMaxCells) {
+    result = search_wide<WideLayout<std::uint16_t>>(problem, heuristic, scaled, stop);
   } else {
-    LinearConflictHeuristic h(geometry(board.side));
-    result = run_compact(board, h, scaled, stop);
+    Geometry room;
+    const Geometry& geo = compact_geometry(problem, room);
+    if (uses_tables(heuristic) && geo.mirrored) {
+      PatternHeuristic h(geo, tables_for(geo, set));
+      result = run_compact(problem, geo, h, scaled, stop);
+    } else if (uses_tables(heuristic)) {
+      PlainPatternHeuristic h(geo, tables_for(geo, set));
+      result = run_compact(problem, geo, h, scaled, stop);
+    } else if (heuristic == Heuristic::manhattan) {
+      ManhattanHeuristic h(geo);
+      result = run_compact(problem, geo, h, scaled, stop);
+    } else {
+      LinearConflictHeuristic h(geo);
+      result = run_compact(problem, geo, h, scaled, stop);
+    }
   }
   result.heuristic = heuristic;
   return result;
 }
 
-unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set) {
-  if (board.side == 1) return 0;
-  if (board.side > kLargestSide) {
-    // The same values, from the board itself.
-    return heuristic == Heuristic::manhattan ? solver::manhattan_distance(board)
-                                             : solver::linear_conflict(board);
+unsigned lower_bound(const Problem& problem, Heuristic heuristic, const PatternSet* set) {
+  const std::size_t cells = problem.shape.cells();
+  if (cells <= 1) return 0;
+  if (cells > kMaxCells) {
+    // The same values, from the cells themselves.
+    return board_bound(problem.shape, problem.cells, problem.goal,
+                       heuristic != Heuristic::manhattan);
   }
-  const Geometry& geo = geometry(board.side);
-  const Grid grid = make_grid(board);
-  if (heuristic == Heuristic::pdb_5x5) {
-    if (set == nullptr || set->side != board.side) {
-      throw std::logic_error("the large-side bound needs pattern tables of the board's side");
-    }
-    return PatternHeuristic(geo, *set).init(grid);
+  Geometry room;
+  const Geometry& geo = compact_geometry(problem, room);
+  const Grid grid = make_grid(problem.cells);
+  if (uses_tables(heuristic)) {
+    const PatternSet& tables = tables_for(geo, set);
+    return geo.mirrored ? PatternHeuristic(geo, tables).init(grid)
+                        : PlainPatternHeuristic(geo, tables).init(grid);
   }
   if (heuristic == Heuristic::manhattan) return ManhattanHeuristic(geo).init(grid);
   return LinearConflictHeuristic(geo).init(grid);

@@ -1,8 +1,8 @@
-// Search for the sides above 4 (5, 6, 7 and up to the solver's kMaxSide): optimal with weight 1
-// (possibly hours on 5x5), bounded-suboptimal with weight W > 1 (length <= W x optimal), on
-// boards of up to 64 cells packed a byte a cell and larger ones in the wide layouts of board.h,
-// with pattern databases for the sides that have them (cached like the 4x4 tables) and
-// Manhattan distance with linear conflicts elsewhere.
+// Search for boards of any shape and any goal (the squares of sides above 4 and every other
+// shape): optimal with weight 1 (possibly hours on 5x5), bounded-suboptimal with weight W > 1
+// (length <= W x optimal), on boards of up to 64 cells packed a byte a cell and larger ones in
+// the wide layouts of board.h, with pattern databases for the shapes that have them (cached like
+// the 4x4 tables) and Manhattan distance with linear conflicts elsewhere.
 //
 // The search proves a lower bound B on the optimal length and looks for a solution no longer
 // than W x B, interleaved. B starts at h rounded up to the solutions' parity (every solution moves
@@ -16,21 +16,24 @@
 // (optimal). Every search prunes nodes with g + h above its cost, children are tried in order of
 // h, and a transposition table (grown with the iterations, at most 100 MB on 5x5 and 128 MB on
 // 8x8 per search; the beams' memory, up to about 150 MB, comes on top; a wide board's within
-// the shares of limits.h) skips boards reached again no shallower. It also serves sides 2 to 4
-// (tests compare it with the optimal core there).
+// the shares of limits.h) skips boards reached again no shallower. It also serves squares of
+// sides 2 to 4 (tests compare it with the optimal core there).
 //
-// Contract (the front door, solve.cpp, checks the requests): the board is checked and solvable;
-// the heuristic is manhattan, linear_conflict or, with pattern tables of the board's side (5x5,
-// a compact one), pdb_5x5; the weight is finite and >= 1. A wide search whose smallest working
-// set would not fit in the memory available throws MemoryRefused before it starts (limits.h).
-// Polls `stop` every 4096 nodes (a wide board: as often in time) and throws Stopped. No
-// allocation per node; deterministic; safe from many threads at once.
+// Contract (the front door, solve.cpp, checks the requests): the cells are checked and solvable
+// to the goal, which is empty (the standard goal) or a board of the same shape; the heuristic is
+// manhattan, linear_conflict or, with pattern tables of the board's shape (pattern_set.h: the
+// standard goal, a compact board), pdb_5x5 or pdb; the weight is finite and >= 1. A wide search
+// whose smallest working set would not fit in the memory available throws MemoryRefused before
+// it starts (limits.h). Polls `stop` every 4096 nodes (a wide board: as often in time) and throws
+// Stopped. No allocation per node; deterministic; safe from many threads at once.
 #ifndef KORVANE_SOLVER_LARGE_SEARCH_H_
 #define KORVANE_SOLVER_LARGE_SEARCH_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
-#include "src/solver/board.h"
+#include "src/common/shape.h"
 #include "src/solver/options.h"
 #include "src/solver/stop_control.h"
 
@@ -38,13 +41,20 @@ namespace korvane::solver::large {
 
 struct PatternSet;  // pattern_set.h
 
+// A board to solve and the goal to solve it to.
+struct Problem {
+  common::Shape shape;
+  std::span<const std::uint32_t> cells;  // checked, solvable to the goal
+  std::span<const std::uint32_t> goal;   // a board of the same shape; empty: the standard goal
+};
+
 // A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
 // given; seconds left 0).
-SearchResult search(const Board& board, Heuristic heuristic, double weight, const StopControl& stop,
-                    const PatternSet* set);
+SearchResult search(const Problem& problem, Heuristic heuristic, double weight,
+                    const StopControl& stop, const PatternSet* set);
 
 // The heuristic's value on the board (a search's lower_bound is at least this).
-unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set);
+unsigned lower_bound(const Problem& problem, Heuristic heuristic, const PatternSet* set);
 
 }  // namespace korvane::solver::large
 

@@ -3,9 +3,9 @@
 //
 // A board's key is exact (never a hash alone): the cell of every tile 1 .. cells-1 packed in
 // `bits` bits each, a whole number of cells per 64-bit word; the blank's cell follows from them.
-// StateKey<KW> holds KW words; key_words(side) says how many a side needs. KW = 0 is the wide
-// layout's key: that many words in a vector, sized once (a table of such keys keeps each one's
-// words in its entry, followed by the stamp and the depth).
+// StateKey<KW> holds KW words; key_words(cells) says how many a board of that many cells needs. KW
+// = 0 is the wide layout's key: that many words in a vector, sized once (a table of such keys keeps
+// each one's words in its entry, followed by the stamp and the depth).
 //
 // Contract: the table is two-way set-associative and forgets entries when a set is full, which
 // only costs repeated work; resize() empties it. Entries of earlier iterations (another stamp)
@@ -32,9 +32,9 @@ struct KeyLayout {
   unsigned per_word = 0;  // tiles per word
 };
 
-// The layout of a side's keys, and how many words they take.
-KeyLayout key_layout(std::size_t side);
-unsigned key_words(std::size_t side);
+// The layout of the keys of a board of `cells` cells, and how many words they take.
+KeyLayout key_layout(std::size_t cells);
+unsigned key_words(std::size_t cells);
 
 // The hash of a key's words.
 inline std::uint64_t hash_words(const std::uint64_t* w, std::size_t n) {
@@ -46,7 +46,7 @@ inline std::uint64_t hash_words(const std::uint64_t* w, std::size_t n) {
   return h * 0x94D049BB133111EBull;
 }
 
-// KW words; KW = 0 (the wide layout's): as many as key_words(side), in a vector sized once.
+// KW words; KW = 0 (the wide layout's): as many as key_words(cells), in a vector sized once.
 template <unsigned KW>
 struct StateKey {
   std::uint64_t w[KW] = {};
@@ -75,18 +75,18 @@ struct StateKey<0> {
 template <unsigned KW, class L = CompactLayout>
 class KeyPacker {
  public:
-  explicit KeyPacker(std::size_t side) : cells_(side * side), words_(key_words(side)) {
+  explicit KeyPacker(std::size_t cells) : cells_(cells), words_(key_words(cells)) {
     size_to(word_, cells_);
     size_to(shift_, cells_);
-    const KeyLayout l = key_layout(side);
+    const KeyLayout l = key_layout(cells);
     for (std::size_t t = 1; t < cells_ && t < std::size(word_); ++t) {
       word_[t] = static_cast<Word>((t - 1) / l.per_word);
       shift_[t] = static_cast<std::uint8_t>(((t - 1) % l.per_word) * l.bits);
     }
   }
-  // A key of the side's size, every word 0.
+  // A key of the board's size, every word 0.
   StateKey<KW> blank_key() const { return StateKey<KW>(words_); }
-  // The key of the board, written over `k` (of the side's size).
+  // The key of the board, written over `k` (of the board's size).
   void pack(const BasicGrid<L>& grid, StateKey<KW>& k) const {
     for (std::size_t i = 0; i < k.size(); ++i) k.w[i] = 0;
     for (std::size_t t = 1; t < cells_; ++t)

@@ -6,7 +6,7 @@
 //   0  magic "KVTABLE\0"        8 bytes
 //   8  format version (1)       u32
 //  12  entry width in bits      u32
-//  16  board side               u64
+//  16  board shape              u64   a square's side; rows x 2^32 + columns otherwise
 //  24  entry count              u64
 //  32  payload size in bytes    u64   = ceil(entry count x width / 8)
 //  40  kind                     32 bytes, the table's name, zero-padded ("4x4 pdb_78", ...)

@@ -69,12 +69,13 @@ void reset_in_child() {
 }
 
 std::string side_name(const SetSpec& spec) {
-  const std::string s = std::to_string(spec.side);
-  return s + "x" + s;
+  return std::to_string(spec.side) + "x" + std::to_string(spec.cols != 0 ? spec.cols : spec.side);
 }
 
 Header header_of(const SetSpec& spec) {
-  return {side_name(spec) + " " + spec.name(), spec.side, spec.entries, 8};
+  // A square's header holds its side; a rectangle's its rows and columns (file.h).
+  const std::uint64_t shape = spec.cols == 0 ? spec.side : spec.side << 32 | spec.cols;
+  return {side_name(spec) + " " + spec.name(), shape, spec.entries, 8};
 }
 
 // The request's directory made the store's, and the store's ("" when none was ever named).

@@ -50,7 +50,8 @@ enum class FirstUse : std::uint8_t {
 };
 
 struct SetSpec {
-  std::size_t side = 0;
+  std::size_t side = 0;       // the board's rows; its columns too when `cols` is 0
+  std::size_t cols = 0;       // a rectangle's columns; 0 for a square
   std::string heuristic;      // the heuristic it serves ("pdb_78")
   std::string split;          // "" for a heuristic's only set, else its pattern sizes ("55554")
   std::uint64_t entries = 0;  // one byte each

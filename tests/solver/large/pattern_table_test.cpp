@@ -1,5 +1,6 @@
-// The large-side pattern tables: the 5x5 partitions, the placement ranks, the builder against a
-// plain search of the abstraction its tables are distances in, and a build stopped by its flag.
+// The large search's pattern tables: the 5x5 and rectangles' partitions and the sets' names, the
+// placement ranks, the builder against a plain search of the abstraction its tables are distances
+// in (squares and rectangles), and a build stopped by its flag.
 #include "src/solver/large/pattern_builder.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "src/common/shape.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/pattern_set.h"
 #include "src/solver/large/placement.h"
@@ -26,7 +30,7 @@ namespace {
 class GeneralPartition5x5 : public ::testing::TestWithParam<SetSize> {};
 
 TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
-  const auto parts = pattern_partition(5, GetParam());
+  const auto parts = pattern_partition({5, 5}, GetParam());
   const Geometry& geo = geometry(5);
   std::map<int, int> seen;
   for (const auto& p : parts) {
@@ -49,6 +53,41 @@ TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
                          ::testing::Values(SetSize::small, SetSize::large));
+
+// The rectangles' sets: every tile in exactly one pattern, each table within 2^21 entries, the
+// split and the names the store files them by; a large set asked for is the small one.
+TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
+  const struct {
+    common::Shape shape;
+    const char* name;
+  } cases[] = {{{2, 3}, "2x3 pdb 5"},        {{3, 2}, "3x2 pdb 5"},   {{2, 4}, "2x4 pdb 61"},
+               {{2, 8}, "2x8 pdb 555"},      {{8, 2}, "8x2 pdb 555"}, {{3, 4}, "3x4 pdb 65"},
+               {{4, 3}, "4x3 pdb 65"},       {{5, 3}, "5x3 pdb 554"}, {{4, 5}, "4x5 pdb 5554"},
+               {{5, 5}, "5x5 pdb_5x5 55554"}};
+  for (const auto& c : cases) {
+    const unsigned cells = static_cast<unsigned>(c.shape.cells());
+    ASSERT_TRUE(has_pattern_set(c.shape)) << c.name;
+    std::vector<int> seen(cells, 0);
+    for (const auto& p : pattern_partition(c.shape, SetSize::small)) {
+      if (!c.shape.square()) {
+        EXPECT_LE(placement_count(cells, unsigned(p.size())), 1u << 21);
+      }
+      for (std::uint8_t t : p) ++seen.at(t);
+    }
+    for (unsigned t = 1; t < cells; ++t) EXPECT_EQ(seen[t], 1) << c.name << " tile " << t;
+    const tables::SetSpec& spec = table_spec(c.shape, SetSize::small);
+    EXPECT_EQ(std::to_string(c.shape.rows) + "x" + std::to_string(c.shape.cols) + " " + spec.name(),
+              c.name);
+    EXPECT_EQ(spec.entries, pattern_set_entries(c.shape, SetSize::small));
+    if (!c.shape.square()) {
+      EXPECT_EQ(&table_spec(c.shape, SetSize::large), &spec) << c.name;
+    }
+  }
+  for (const common::Shape none : {common::Shape{4, 4}, {6, 6}, {1, 8}, {3, 9}, {2, 2}}) {
+    EXPECT_FALSE(has_pattern_set(none)) << none.rows << "x" << none.cols;
+    EXPECT_THROW(table_spec(none, SetSize::small), std::invalid_argument);
+  }
+}
 
 // Placement ranks: a bijection onto 0 .. n!/(n-k)! - 1.
 TEST(GeneralPlacements, RankAndUnrankAreInverse) {
@@ -73,14 +112,15 @@ TEST(GeneralPlacements, RankAndUnrankAreInverse) {
 // on the board, every move of the blank possible, the moves of a pattern tile costing 1 and the
 // others 0; an entry is the least cost over the blank's cells.
 class GeneralPatternTable
-    : public ::testing::TestWithParam<std::tuple<std::size_t, std::vector<int>>> {};
+    : public ::testing::TestWithParam<std::tuple<common::Shape, std::vector<int>>> {};
 
 TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
-  const auto& [side, tile_list] = GetParam();
-  const unsigned cells = static_cast<unsigned>(side * side);
+  const auto& [shape, tile_list] = GetParam();
+  const unsigned cells = static_cast<unsigned>(shape.cells());
+  const int rows = static_cast<int>(shape.rows), cols = static_cast<int>(shape.cols);
   const unsigned k = static_cast<unsigned>(tile_list.size());
   std::vector<std::uint8_t> tiles(tile_list.begin(), tile_list.end());
-  const std::vector<std::uint8_t> table = build_pattern_table(side, tiles, {});
+  const std::vector<std::uint8_t> table = build_pattern_table(shape, tiles, {});
   ASSERT_EQ(table.size(), placement_count(cells, k));
 
   // State: the cells of the pattern tiles, then the blank's, 6 bits each.
@@ -98,12 +138,12 @@ TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
     queue.pop_front();
     const unsigned c = cost[s];
     const int blank = static_cast<int>(cell_of(s, k));
-    const int r = blank / static_cast<int>(side), col = blank % static_cast<int>(side);
+    const int r = blank / cols, col = blank % cols;
     const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
     for (int d = 0; d < 4; ++d) {
       const int nr = r + dr[d], nc = col + dc[d];
-      if (nr < 0 || nc < 0 || nr >= int(side) || nc >= int(side)) continue;
-      const unsigned to = static_cast<unsigned>(nr * int(side) + nc);
+      if (nr < 0 || nc < 0 || nr >= rows || nc >= cols) continue;
+      const unsigned to = static_cast<unsigned>(nr * cols + nc);
       std::uint64_t next = with(s, k, to);
       unsigned step = 0;
       for (unsigned i = 0; i < k; ++i) {
@@ -129,15 +169,32 @@ TEST_P(GeneralPatternTable, MatchesZeroOneSearchOfTheAbstraction) {
     const std::uint64_t r = placement_rank(p, k, cells);
     best[r] = std::min(best[r], c);
   }
-  for (std::uint64_t r = 0; r < table.size(); ++r) ASSERT_EQ(table[r], best[r]) << "rank " << r;
+  // Placements the goal cannot reach (on a single line: tiles out of their order) hold 255.
+  for (std::uint64_t r = 0; r < table.size(); ++r) {
+    ASSERT_EQ(table[r], best[r] == ~0u ? 255u : best[r]) << "rank " << r;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, GeneralPatternTable,
-                         ::testing::Values(std::tuple<std::size_t, std::vector<int>>{3, {1, 8}},
-                                           std::tuple<std::size_t, std::vector<int>>{3, {2, 4, 6}},
-                                           std::tuple<std::size_t, std::vector<int>>{4, {1, 2, 5}},
-                                           std::tuple<std::size_t, std::vector<int>>{5, {7, 19}},
-                                           std::tuple<std::size_t, std::vector<int>>{5, {24, 13}}));
+using PatternCase = std::tuple<common::Shape, std::vector<int>>;
+std::string case_name(const ::testing::TestParamInfo<PatternCase>& info) {
+  const auto& [shape, tiles] = info.param;
+  std::string name = std::to_string(shape.rows);
+  name += 'x';
+  name += std::to_string(shape.cols);
+  for (int t : tiles) {
+    name += '_';
+    name += std::to_string(t);
+  }
+  return name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, GeneralPatternTable,
+    ::testing::Values(PatternCase{{3, 3}, {1, 8}}, PatternCase{{3, 3}, {2, 4, 6}},
+                      PatternCase{{4, 4}, {1, 2, 5}}, PatternCase{{5, 5}, {7, 19}},
+                      PatternCase{{5, 5}, {24, 13}}, PatternCase{{2, 4}, {1, 2, 5}},
+                      PatternCase{{3, 4}, {5, 11, 4}}, PatternCase{{4, 3}, {1, 7, 11}},
+                      PatternCase{{2, 8}, {8, 15}}, PatternCase{{1, 6}, {2, 4}}),
+    case_name);
 
 // A table build stops on the cancel flag.
 TEST(GeneralStopping, CancelledBuildThrows) {
@@ -145,7 +202,7 @@ TEST(GeneralStopping, CancelledBuildThrows) {
   BuildControl control;
   control.stop = StopControl(&cancel, 0);
   const std::vector<std::uint8_t> tiles{1, 2, 3};
-  EXPECT_THROW(build_pattern_table(5, tiles, control), Stopped);
+  EXPECT_THROW(build_pattern_table({5, 5}, tiles, control), Stopped);
 }
 
 }  // namespace

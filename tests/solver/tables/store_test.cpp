@@ -82,7 +82,7 @@ TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
 TEST_F(TableStore, CancelledBuildLeavesNoSet) {
   std::atomic<bool> cancel{true};
   std::string why;
-  EXPECT_THROW(find(large::table_spec(5, large::SetSize::small), dir_.string(),
+  EXPECT_THROW(find(large::table_spec({5, 5}, large::SetSize::small), dir_.string(),
                     StopControl(&cancel, 0), why),
                Stopped);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_5x5));
