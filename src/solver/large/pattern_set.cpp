@@ -37,7 +37,7 @@ constexpr std::uint64_t kLargeBuildBytes = 2400ull << 20;
 constexpr common::Shape kRectangles[] = {{2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
                                          {2, 8}, {3, 4}, {3, 5}, {4, 5}};
 // A rectangle's patterns hold the most tiles whose table stays within this many entries.
-constexpr std::uint64_t kRectangleTableEntries = std::uint64_t{1} << 21;
+constexpr std::uint64_t kRectangleTableEntries = std::uint64_t{1} << 23;
 
 bool is_rectangle_with_set(common::Shape shape) {
   for (const common::Shape r : kRectangles) {
@@ -47,7 +47,8 @@ bool is_rectangle_with_set(common::Shape shape) {
 }
 
 // The tiles across the short side, line after line (on 3x4: 1 5 9, 2 6 10, ...), in patterns
-// of the most tiles a table of kRectangleTableEntries holds, the last one the remainder.
+// of the most tiles a table of kRectangleTableEntries holds, the remainder first (the far end
+// from the blank's goal: measured a little faster than last on 2x7 and 2x8).
 std::vector<std::vector<std::uint8_t>> rectangle_partition(common::Shape shape) {
   const std::size_t rows = shape.rows, cols = shape.cols, cells = shape.cells();
   unsigned k = 1;
@@ -64,8 +65,9 @@ std::vector<std::vector<std::uint8_t>> rectangle_partition(common::Shape shape) 
     }
   }
   std::vector<std::vector<std::uint8_t>> parts;
-  for (std::size_t i = 0; i < order.size(); i += k) {
-    const std::size_t end = std::min(order.size(), i + k);
+  const std::size_t first = order.size() % k == 0 ? k : order.size() % k;
+  for (std::size_t i = 0; i < order.size(); i = (i == 0 ? first : i + k)) {
+    const std::size_t end = std::min(order.size(), i == 0 ? first : i + k);
     parts.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
                        order.begin() + static_cast<std::ptrdiff_t>(end));
   }

@@ -5,7 +5,7 @@
 //
 // Files: <directory>/korvane-<rows>x<cols>-<heuristic>[-<split>].tbl in the file.h format, kind
 // "<rows>x<cols> <heuristic>[ <split>]", 8-bit entries: korvane-4x4-pdb_78.tbl ("4x4 pdb_78"),
-// korvane-5x5-pdb_5x5-55554.tbl ("5x5 pdb_5x5 55554"), korvane-3x4-pdb-65.tbl ("3x4 pdb 65").
+// korvane-5x5-pdb_5x5-55554.tbl ("5x5 pdb_5x5 55554"), korvane-3x4-pdb-56.tbl ("3x4 pdb 56").
 //
 // Contract:
 // - The directory travels with each call; "" is the one named last (the working directory when

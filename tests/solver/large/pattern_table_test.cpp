@@ -54,15 +54,15 @@ TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
 INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
                          ::testing::Values(SetSize::small, SetSize::large));
 
-// The rectangles' sets: every tile in exactly one pattern, each table within 2^21 entries, the
+// The rectangles' sets: every tile in exactly one pattern, each table within 2^23 entries, the
 // split and the names the store files them by; a large set asked for is the small one.
 TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
   const struct {
     common::Shape shape;
     const char* name;
-  } cases[] = {{{2, 3}, "2x3 pdb 5"},        {{3, 2}, "3x2 pdb 5"},   {{2, 4}, "2x4 pdb 61"},
-               {{2, 8}, "2x8 pdb 555"},      {{8, 2}, "8x2 pdb 555"}, {{3, 4}, "3x4 pdb 65"},
-               {{4, 3}, "4x3 pdb 65"},       {{5, 3}, "5x3 pdb 554"}, {{4, 5}, "4x5 pdb 5554"},
+  } cases[] = {{{2, 3}, "2x3 pdb 5"},        {{3, 2}, "3x2 pdb 5"},   {{2, 4}, "2x4 pdb 16"},
+               {{2, 8}, "2x8 pdb 366"},      {{8, 2}, "8x2 pdb 366"}, {{3, 4}, "3x4 pdb 56"},
+               {{4, 3}, "4x3 pdb 56"},       {{5, 3}, "5x3 pdb 266"}, {{4, 5}, "4x5 pdb 4555"},
                {{5, 5}, "5x5 pdb_5x5 55554"}};
   for (const auto& c : cases) {
     const unsigned cells = static_cast<unsigned>(c.shape.cells());
@@ -70,7 +70,7 @@ TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
     std::vector<int> seen(cells, 0);
     for (const auto& p : pattern_partition(c.shape, SetSize::small)) {
       if (!c.shape.square()) {
-        EXPECT_LE(placement_count(cells, unsigned(p.size())), 1u << 21);
+        EXPECT_LE(placement_count(cells, unsigned(p.size())), 1u << 23);
       }
       for (std::uint8_t t : p) ++seen.at(t);
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/common/shape.h"
 #include "src/solver/board.h"
 #include "src/solver/large/pattern_set.h"
 #include "src/solver/small/pattern_set.h"
@@ -205,6 +207,36 @@ TEST_F(TableStore, PrepareRefusesWhatItCannotReplaceBeforeBuilding) {
     EXPECT_FALSE(tables_ready(Heuristic::pdb_555));  // nothing was built
     fs::remove_all(dir_);
   }
+}
+
+// A rectangle's set: built at first use and written under its shape's name, with the shape in
+// its header; read back the same once dropped from memory; a damaged file built again.
+TEST_F(TableStore, RectangleSetsBuiltAtFirstUseAndFiledByShape) {
+  const SetSpec& spec = large::table_spec({3, 4}, large::SetSize::small);
+  const std::string path = file_path(spec, dir_.string());
+  EXPECT_EQ(fs::path(path).filename(), "korvane-3x4-pdb-56.tbl");
+  EXPECT_NE(file_path(large::table_spec({4, 3}, large::SetSize::small), dir_.string()), path);
+  forget();
+  std::string why;
+  const auto built = std::static_pointer_cast<const large::PatternSet>(
+      find(spec, dir_.string(), StopControl(), why));
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->shape, (common::Shape{3, 4}));
+  std::vector<std::uint8_t> back;
+  ASSERT_EQ(read_file(path, {"3x4 pdb 56", 3ull << 32 | 4, spec.entries, 8}, back), "");
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), built->storage.begin(), built->storage.end()));
+  forget();
+  const auto loaded = std::static_pointer_cast<const large::PatternSet>(
+      find(spec, dir_.string(), StopControl(), why));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->storage, built->storage);
+  rewrite_byte(path, kHeaderBytes + 1000, 0x08);
+  forget();
+  const auto rebuilt = std::static_pointer_cast<const large::PatternSet>(
+      find(spec, dir_.string(), StopControl(), why));
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(rebuilt->storage, built->storage);
+  EXPECT_EQ(read_file(path, {"3x4 pdb 56", 3ull << 32 | 4, spec.entries, 8}, back), "");
 }
 
 }  // namespace
