@@ -267,8 +267,8 @@ TEST_P(Shapes, RandomBoardsReachTheGoal) {
 // blank shut out below them).
 TEST_P(Shapes, BoardsNearTheGoalReachIt) {
   const Shape s = GetParam();
-  if (s.rows * s.cols > 100) GTEST_SKIP() << "the random boards cover it";
-  for (std::uint64_t seed = 0; seed < 600; ++seed) {
+  const std::uint64_t boards = s.rows * s.cols <= 100 ? 600 : 20;
+  for (std::uint64_t seed = 0; seed < boards; ++seed) {
     const std::vector<std::uint32_t> cells =
         puzzle::random_walk(s.rows, s.cols, static_cast<unsigned>(seed % 17), seed);
     expect_solves(s, cells, fast_moves(s, cells));
