@@ -177,11 +177,15 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
   if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
   guard(board);
   require_solvable(board);
-  return fast::solve(board, chunk, sink, cancel, small::table_solution);
+  return fast::solve(board.side, board.side, board.cells, chunk, sink, cancel, small::table_moves);
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {
-  return fast::length_bound(side);
+  return fast::length_bound(side, side);
+}
+
+std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols) {
+  return fast::length_bound(rows, cols);
 }
 
 }  // namespace korvane::solver

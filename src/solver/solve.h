@@ -57,9 +57,10 @@ bool tables_ready(Heuristic heuristic);
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel);
 
-// An upper bound of solve_fast's length on any board of this side, cheap, for refusing a
-// solution too large to hold before any work is done.
+// An upper bound of solve_fast's length on any board of this side (of rows x cols), cheap, for
+// refusing a solution too large to hold before any work is done (fast/solver.h says how).
 std::uint64_t fast_length_bound(std::size_t side);
+std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols);
 
 }  // namespace korvane::solver
 

@@ -169,7 +169,8 @@ void init_search(nb::module_& m) {
         "Every board searched (side <= search_max_side) or fast-solved across threads.");
   m.def("lower_bound", &lower_bound, "board"_a.none(), "heuristic"_a.none(), "cache_directory"_a,
         "The heuristic's value for the board.");
-  m.def("fast_length_bound", &solver::fast_length_bound, "side"_a,
+  m.def("fast_length_bound",
+        static_cast<std::uint64_t (*)(std::size_t)>(&solver::fast_length_bound), "side"_a,
         "The most moves the fast solver makes on a board of this side.");
   m.def("text_limit", &text_limit, "The most letters solve() builds into one str.");
   m.def(
