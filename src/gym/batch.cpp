@@ -31,13 +31,10 @@ std::string side_error(std::int64_t side) {
 }
 
 std::string shape_error(std::int64_t rows, std::int64_t cols) {
+  if (rows == cols) return side_error(rows);
   const auto most = static_cast<std::int64_t>(kMaxSide);
   std::string error = range_error("rows", rows, 1, most);
   if (error.empty()) error = range_error("cols", cols, 1, most);
-  if (error.empty() && static_cast<std::uint64_t>(rows * cols) < kMinCells) {
-    error = "a board needs at least " + std::to_string(kMinCells) + " cells, got " +
-            std::to_string(rows) + "x" + std::to_string(cols);
-  }
   return error;
 }
 
@@ -65,14 +62,11 @@ std::uint64_t max_num_envs(const Config& config) {
 }
 
 std::string make_config(const Options& options, Config& out) {
-  const bool square_by_side = options.rows == 0 && options.cols == 0;
-  std::string error =
-      square_by_side ? side_error(options.side) : shape_error(options.rows, options.cols);
-  const auto side = static_cast<std::size_t>(square_by_side ? options.side : options.rows);
-  const common::Shape shape = square_by_side
-                                  ? common::Shape{side, side}
-                                  : common::Shape{static_cast<std::size_t>(options.rows),
-                                                  static_cast<std::size_t>(options.cols)};
+  const bool by_side = options.rows == 0 && options.cols == 0;
+  const std::int64_t rows = by_side ? options.side : options.rows;
+  const std::int64_t cols = by_side ? options.side : options.cols;
+  std::string error = shape_error(rows, cols);
+  const common::Shape shape{static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)};
   if (error.empty() && !options.goal.empty()) error = goal_error(options.goal, shape.cells());
   if (error.empty())
     error = range_error("max_episode_steps", options.max_steps, 1, kMaxEpisodeSteps);

@@ -12,7 +12,7 @@
 // (that step's action is ignored, reward 0, neither flag set).
 //
 // Contract: squares of side kMinSide to kMaxSide, other shapes of 1 to kMaxSide rows and columns
-// with kMinCells cells or more (one byte a cell). Nothing allocates after construction;
+// (one byte a cell). Nothing allocates after construction;
 // step() and reset() never fail. Not thread-safe: one caller at a time per batch.
 #ifndef KORVANE_GYM_BATCH_H_
 #define KORVANE_GYM_BATCH_H_
@@ -34,7 +34,6 @@ using common::Rng;
 // The limits of a batch, in this one place (korvane_gym._native exports them to Python).
 inline constexpr std::size_t kMinSide = 2;
 inline constexpr std::size_t kMaxSide = 16;  // also the most rows or columns of any shape
-inline constexpr std::size_t kMinCells = 2;  // a board of one cell has no move
 // The longest scramble: enough to mix a 16x16 board, and a reset stays well under a second.
 inline constexpr std::uint32_t kMaxScramble = 100000;
 // The longest episode: steps are counted in 32 bits.
@@ -95,8 +94,8 @@ std::string check_config(const Config& config);
 // "" for a side in the limits, else "side must be 2 to 16, got <side>".
 std::string side_error(std::int64_t side);
 
-// "" for a shape in the limits, else "rows must be 1 to 16, got 17" (cols alike) or "a board
-// needs at least 2 cells, got 1x1".
+// "" for a shape in the limits: a square is checked as a side (side_error), another shape by its
+// rows and cols, "rows must be 1 to 16, got 17" (cols alike).
 std::string shape_error(std::int64_t rows, std::int64_t cols);
 
 // "" for a goal of `cells` values holding each of 0..cells-1 once, else why not.
