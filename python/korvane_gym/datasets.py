@@ -10,7 +10,7 @@ environments' generator), reproducibly from ``seed``, on a square of ``side`` or
 
 from __future__ import annotations
 
-from typing import Literal, overload
+from typing import Any, Literal, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, NDArray
@@ -111,7 +111,7 @@ def optimal_distances(
     if threads is not None:
         check_int(threads, "threads", 1)
     # The solver's goal: left out for the standard goal, so that a solver without goals serves it.
-    goal_option: dict[str, object] = {}
+    goal_option: dict[str, Any] = {}
     if not (isinstance(goal, str) and goal == "blank-last"):
         goal_option["goal"] = goal if isinstance(goal, str) else np.asarray(goal).tolist()
     label = f"solving {rows}x{cols}"
