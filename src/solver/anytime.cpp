@@ -11,8 +11,13 @@ namespace korvane::solver {
 namespace {
 
 // The weights of the improving searches on sides 5 and up, in turn; each is searched again
-// while it finds a shorter solution (the ceiling falls, so the next search differs). The last,
-// 1, ends with an optimal solution or the proof that the best one is.
+// while it finds a shorter solution (the ceiling falls, so the next search differs). Once the
+// ceiling is below W x the bound it is what limits a search, and the weight shapes only its
+// first weighted iteration (measured: other schedules give the same lengths on the test sets).
+// Each search proves its bound again from h: starting it at the bound proven already was tried
+// and made the lengths longer on 6x6 and 7x7 (the first proving iteration, at that bound, took
+// the time that cheap ones and the beams between them would have had).
+// The last, 1, ends with an optimal solution or the proof that the best one is.
 constexpr std::array<double, 9> kLargeWeights{2.0, 1.6, 1.4, 1.3, 1.2, 1.15, 1.1, 1.05, 1.0};
 // Sides up to 4: an optimal search takes milliseconds.
 constexpr std::array<double, 1> kSmallWeights{1.0};
