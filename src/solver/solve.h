@@ -29,11 +29,20 @@
 
 #include "src/solver/board.h"
 #include "src/solver/options.h"
+#include "src/solver/stop_control.h"
 
 namespace korvane::solver {
 
 // A solution of a checked, solvable board: optimal for weight 1, else at most weight x optimal.
 SearchResult search(const Board& board, const SearchOptions& options);
+
+// The anytime search (anytime.h): the best solution found within options.time_limit (none: until
+// it is proven optimal) and the highest lower bound proven, optimal when moves.size() equals it.
+// options.weight must be 1 (std::invalid_argument): the searches choose their own. `now` reads
+// the time (a test's clock). Throws Stopped when the limit passes before a first solution (a
+// board too large to solve at once) and on a cancel.
+SearchResult search_anytime(const Board& board, const SearchOptions& options,
+                            StopControl::Now now = &StopControl::steady_now);
 
 // options.heuristic's value for the board (cheap; may build or load the tables on first use,
 // under options.cancel).

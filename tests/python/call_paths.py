@@ -207,6 +207,16 @@ def solver_paths() -> list[CompanionPath]:
         CompanionPath(
             "solver-search-4x4-manhattan", lambda: ks.search(_B4_NEAR, heuristic="manhattan")
         ),
+        CompanionPath(
+            "solver-search-anytime",
+            lambda: ks.search(_B5, anytime=True, time_limit=0.05, heuristic="linear_conflict"),
+        ),
+        CompanionPath(
+            "solver-solve-many-anytime",
+            lambda: ks.solve_many(
+                [_B3, _B5], threads=2, anytime=True, time_limit=0.05, heuristic="linear_conflict"
+            ),
+        ),
         CompanionPath("solver-solve-many", lambda: ks.solve_many([_B2, _B3, _B3], threads=2)),
         CompanionPath(
             "solver-solve-many-4x4",
@@ -232,6 +242,9 @@ def solver_paths() -> list[CompanionPath]:
             "solver-heuristic-wrong-side", lambda: ks.solve(_B3, heuristic="pdb_555"), ValueError
         ),
         CompanionPath("solver-weight-below-1", lambda: ks.solve(_B3, weight=0.5), ValueError),
+        CompanionPath(
+            "solver-anytime-fast", lambda: ks.solve(_B3, anytime=True, optimal=False), ValueError
+        ),
         CompanionPath(
             "solver-time-limit",
             lambda: ks.solve(_B4_FAR, time_limit=1e-3, heuristic="manhattan"),

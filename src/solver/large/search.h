@@ -29,6 +29,7 @@
 #define KORVANE_SOLVER_LARGE_SEARCH_H_
 
 #include <cstddef>
+#include <limits>
 
 #include "src/solver/board.h"
 #include "src/solver/options.h"
@@ -38,10 +39,19 @@ namespace korvane::solver::large {
 
 struct PatternSet;  // pattern_set.h
 
-// A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
-// given; seconds left 0).
+// What a search that improves on a known solution (anytime.h) asks beyond the weight: only a
+// solution shorter than `below`; `proven`, when set, follows the lower bound as it rises, so
+// that a search stopped by its deadline still tells what it proved.
+struct Ceiling {
+  unsigned below = std::numeric_limits<unsigned>::max();
+  unsigned* proven = nullptr;
+};
+
+// A solution within weight x optimal and shorter than ceiling.below: moves, nodes and the lower
+// bound proven (heuristic as given; seconds left 0). A lower_bound of ceiling.below or more
+// comes with no moves: it proves that no solution is shorter.
 SearchResult search(const Board& board, Heuristic heuristic, double weight, const StopControl& stop,
-                    const PatternSet* set);
+                    const PatternSet* set, const Ceiling& ceiling = {});
 
 // The heuristic's value on the board (a search's lower_bound is at least this).
 unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set);

@@ -103,6 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Kind::manhattan, Kind::linear_conflict, Kind::patterns),
                        ::testing::Values(1.0, 1.2, 1.5, 2.0, 5.0)));
 
+// A ceiling at the exact distance: no solution, and the bound proves none is shorter; two moves
+// above it (the next length of the solutions' parity): an optimal solution at any weight. The
+// bound it follows while it runs ends at the one it returns.
+TEST(GeneralCeiling, OnlyShorterSolutionsAndTheProofThatNoneIs) {
+  const auto& dist = puzzle::bfs_distances(3);
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    const Board b = random_solvable_board(3, seed);
+    const unsigned exact = static_cast<unsigned>(dist.at(key_of(b)));
+    for (const double weight : {1.0, 2.0, 5.0}) {
+      unsigned proven = 0;
+      const SearchResult none = search(b, Heuristic::linear_conflict, weight, StopControl(),
+                                       nullptr, Ceiling{exact, &proven});
+      EXPECT_EQ(none.moves, "") << "seed " << seed << " W " << weight;
+      EXPECT_EQ(none.lower_bound, exact) << "seed " << seed << " W " << weight;
+      EXPECT_EQ(proven, exact) << "seed " << seed << " W " << weight;
+      const SearchResult r = search(b, Heuristic::linear_conflict, weight, StopControl(), nullptr,
+                                    Ceiling{exact + 2, &proven});
+      ASSERT_TRUE(solves(b, r.moves)) << "seed " << seed << " W " << weight;
+      EXPECT_EQ(r.moves.size(), exact) << "seed " << seed << " W " << weight;
+      EXPECT_EQ(proven, r.lower_bound) << "seed " << seed << " W " << weight;
+    }
+  }
+}
+
 // The beam under a cost bound: what it returns solves the board within the bound, and it returns
 // nothing when the bound is below the exact distance, whatever the width.
 TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
