@@ -18,11 +18,17 @@ exactly the optimal length, and a weighted one is at most W times its proven low
     python3.12 bench/solver/test_sets.py                          # the default, a few minutes
     python3.12 bench/solver/test_sets.py --sets 15 --limit 100    # the first 100 4x4 boards
     python3.12 bench/solver/test_sets.py --sets 24 --weight 1.25 --time-limit 30
+    python3.12 bench/solver/test_sets.py --anytime                # 5x5 to 7x7, the first 20 each
 
 --weight, --heuristic and --limit take one value for every set or per set (24:1.25,35:2).
 Defaults: 4x4 optimal (pdb_78, prepared first when missing), every board; 5x5 W = 1.5, 6x6
 W = 2, 7x7 W = 3, the first 100 boards each, 10 s a board. A board over its time limit counts
 as not solved.
+
+--anytime runs the anytime search instead (search(board, anytime=True, time_limit=T)) on one
+core: T = 2 s on 5x5, 5 s on 6x6, 10 s on 7x7 (--time-limit sets one for every set), the first
+20 boards of each (--limit as above; --all for every board); the seconds shown are the call's
+own, measured around it, so their maximum shows how far past its deadline a search ran.
 """
 
 from __future__ import annotations
@@ -46,6 +52,9 @@ DATA = ROOT.parent / "shared" / "data"
 SIDES = {15: 4, 24: 5, 35: 6, 48: 7}
 WEIGHTS = {15: 1.0, 24: 1.5, 35: 2.0, 48: 3.0}
 LIMITS = {15: 0, 24: 100, 35: 100, 48: 100}  # 0: every board
+# The anytime mode's deadlines and boards a set.
+ANYTIME_SECONDS = {24: 2.0, 35: 5.0, 48: 10.0}
+ANYTIME_LIMIT = 20
 INVERSE = {"U": "D", "D": "U", "L": "R", "R": "L"}
 STEPS = {"U": (-1, 0), "D": (1, 0), "L": (0, -1), "R": (0, 1)}
 
@@ -115,7 +124,7 @@ class Solved:
     seconds: float
     lower_bound: int
     optimal: bool
-    weight: float
+    weight: float | None  # None: the anytime search proved no bound above 0
 
 
 @dataclass
@@ -131,6 +140,7 @@ class SetRun:
     many: list[str | None] = field(default_factory=list)
     many_seconds: float = 0.0
     threads: int = 0
+    anytime: bool = False
 
 
 def claims_hold(entry: Entry, s: Solved) -> bool:
@@ -143,9 +153,9 @@ def claims_hold(entry: Entry, s: Solved) -> bool:
             return False
         if s.optimal and length != entry.optimal:
             return False
-        if length <= s.weight * entry.optimal + 1e-9:
+        if s.weight is not None and length <= s.weight * entry.optimal + 1e-9:
             return True
-    return s.optimal or length <= s.weight * s.lower_bound + 1e-9
+    return s.optimal or (s.weight is not None and length <= s.weight * s.lower_bound + 1e-9)
 
 
 def warm(side: int, weight: float, heuristic: str | None) -> tuple[float, str]:
@@ -166,19 +176,25 @@ def one_core(run: SetRun, heuristic: str | None, progress: Callable[[str], None]
     os.sched_setaffinity(0, {min(cpus)})
     try:
         for i, entry in enumerate(run.entries):
+            started = time.perf_counter()
             try:
-                r = ks.search(
-                    entry.board,
-                    weight=run.weight,
-                    heuristic=heuristic,
-                    time_limit=run.time_limit or None,
-                )
+                if run.anytime:
+                    r = ks.search(
+                        entry.board, anytime=True, heuristic=heuristic, time_limit=run.time_limit
+                    )
+                else:
+                    r = ks.search(
+                        entry.board,
+                        weight=run.weight,
+                        heuristic=heuristic,
+                        time_limit=run.time_limit or None,
+                    )
             except TimeoutError:
                 run.one.append(None)
                 continue
-            run.one.append(
-                Solved(r.moves, r.nodes, r.seconds, r.lower_bound, r.optimal, run.weight)
-            )
+            # The anytime mode's time is the call's: what a caller waits past its deadline.
+            seconds = time.perf_counter() - started if run.anytime else r.seconds
+            run.one.append(Solved(r.moves, r.nodes, seconds, r.lower_bound, r.optimal, r.weight))
             if (i + 1) % 50 == 0:
                 progress(f"{run.name}: {i + 1} / {len(run.entries)}")
     finally:
@@ -220,7 +236,10 @@ def duration(seconds: float) -> str:
 
 
 def setting(run: SetRun) -> str:
-    how = "optimal" if run.weight == 1.0 else f"W = {run.weight:g}"
+    if run.anytime:
+        how = f"anytime {run.time_limit:g} s"
+    else:
+        how = "optimal" if run.weight == 1.0 else f"W = {run.weight:g}"
     return f"{run.side}x{run.side} ({run.name}), {how}, {run.heuristic}"
 
 
@@ -269,7 +288,8 @@ def every_core_row(run: SetRun) -> tuple[list[str], list[str]]:
             continue
         valid += 1
         same += s is not None and len(s.moves) == len(m)
-        if s is not None and s.weight > 1.0 and len(m) > s.weight * s.lower_bound + 1e-9:
+        w = s.weight if s is not None else None
+        if s is not None and w is not None and w > 1.0 and len(m) > w * s.lower_bound + 1e-9:
             faults.append(f"solve_many's solution breaks the bound: {e.board}")
     n = len(run.entries)
     lengths = [len(m) for m in run.many if m is not None]
@@ -310,13 +330,24 @@ def main() -> int:
     parser.add_argument("--heuristic", default="", help="a heuristic, or per set: 15:pdb_663")
     parser.add_argument("--data", type=Path, default=DATA, help="the sets' directory")
     parser.add_argument("--no-many", action="store_true", help="skip the solve_many runs")
+    parser.add_argument("--anytime", action="store_true", help="the anytime search (see above)")
+    parser.add_argument("--all", action="store_true", help="with --anytime: every board")
     args = parser.parse_args()
+    if args.anytime:
+        if args.sets == parser.get_default("sets"):
+            args.sets = ",".join(str(n) for n in ANYTIME_SECONDS)
+        args.no_many = True
 
     names = [int(s) for s in args.sets.split(",")]
     if any(n not in SIDES for n in names):
         parser.error(f"--sets: expected names among {list(SIDES)}")
     weights = {**WEIGHTS, **(per_set(args.weight, float) if args.weight else {})}
-    limits = {**LIMITS, **(per_set(args.limit, int) if args.limit else {})}
+    if args.anytime:
+        limits: dict[int, object] = {n: 0 if args.all else ANYTIME_LIMIT for n in SIDES}
+        limits.update(per_set(args.limit, int) if args.limit else {})
+    else:
+        limits = {**LIMITS, **(per_set(args.limit, int) if args.limit else {})}
+    time_limit_given = args.time_limit != parser.get_default("time_limit")
     heuristics = per_set(args.heuristic, str) if args.heuristic else {}
 
     def progress(text: str) -> None:
@@ -331,7 +362,10 @@ def main() -> int:
             entries = entries[:limit]
         weight = float(str(weights[name]))
         heuristic = str(heuristics[name]) if name in heuristics else None
-        run = SetRun(name, side, weight, "", entries, args.time_limit)
+        seconds = args.time_limit
+        if args.anytime and not time_limit_given:
+            seconds = ANYTIME_SECONDS.get(name, args.time_limit)
+        run = SetRun(name, side, weight, "", entries, seconds, anytime=args.anytime)
         run.prepare_seconds, run.heuristic = warm(side, weight, heuristic)
         progress(f"{name}: tables ready in {run.prepare_seconds:.1f} s; {len(entries)} boards")
         one_core(run, heuristic, progress)

@@ -18,6 +18,7 @@ Every call that searches releases the GIL and answers Ctrl-C with KeyboardInterr
 from __future__ import annotations
 
 import builtins
+import math
 import numbers
 import os
 import sys
@@ -221,19 +222,41 @@ class _Plan:
     search_max_side: int
     weight: float
     heuristic: str | None
+    anytime: bool = False
 
     def searches(self, rows: object) -> bool:
         return _side(rows) <= self.search_max_side
 
 
-def _plan(optimal: object, weight: object, heuristic: object) -> _Plan:
+def _plan(
+    optimal: object,
+    weight: object,
+    heuristic: object,
+    anytime: object = False,
+    time_limit: object = None,
+) -> _Plan:
     """The options checked. optimal=None searches where asked (a weight or a heuristic) or
     where an optimal search is quick (sides up to _OPTIMAL_MAX_SIDE); optimal=True searches for
-    a proof on every side, optimal=False takes the fast solver (no weight or heuristic)."""
+    a proof on every side, optimal=False takes the fast solver (no weight or heuristic).
+    anytime=True searches every side for the best solution within time_limit (which it needs),
+    with its own weights."""
     if optimal is not None and not isinstance(optimal, bool):
         raise TypeError(f"optimal must be a bool or None, not {_type_name(optimal)}")
+    if not isinstance(anytime, bool):
+        raise TypeError(f"anytime must be a bool, not {_type_name(anytime)}")
     w = _check_weight(weight)
     h = _check_heuristic(heuristic)
+    if anytime:
+        if optimal is not None:
+            raise ValueError(
+                "anytime=True returns the best solution found within time_limit, proven optimal"
+                f" only when it is: optimal={optimal!r} does not apply"
+            )
+        if weight is not None:
+            raise ValueError("anytime=True chooses the weights of its searches: give no weight")
+        if time_limit is None:
+            raise ValueError("anytime=True needs a time_limit: the seconds it may search")
+        return _Plan(_SEARCH_EVERY_SIDE, w, h, True)
     if optimal is False:
         if weight is not None:
             raise ValueError("weight applies to the search (optimal=True), not the fast solver")
@@ -279,6 +302,7 @@ def solve(
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
+    anytime: bool = False,
 ) -> str:
     """A solution of the board: by default optimal on sides up to 4 (a search of milliseconds)
     and the fast solver's above (valid and short, not optimal: an optimal 5x5 search can take
@@ -289,18 +313,24 @@ def solve(
     ``heuristic`` names the search's heuristic (one of HEURISTICS; None
     chooses the strongest at hand); naming one asks for a search too. ``optimal=False`` uses
     the fast solver on every side (weight and heuristic do not apply). ``time_limit`` in
-    seconds raises TimeoutError when it passes. search() tells what the solution guarantees.
+    seconds raises TimeoutError when it passes. ``anytime=True`` (with a ``time_limit``, no
+    ``optimal`` and no weight) returns instead the best solution found within the limit, on
+    every side: the fast solver's at once, then searches that shorten it until the limit passes
+    or it is proven optimal (TimeoutError only when not even the first came in time, on a board
+    too large). search() tells what the solution guarantees.
 
     Raises ValueError for a board that cannot be solved, UnsupportedError for a search the
     solver cannot serve, and MemoryError, before any work, when a fast solution might not fit
     in one str (see iter_solve) or a search in the memory available.
     """
-    plan = _plan(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic, anytime, time_limit)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
     if not plan.searches(rows):
         return _native.solve_fast(rows, limit)
     h = plan.heuristic
+    if plan.anytime:
+        return _native.search_anytime(rows, h, limit, _cache_for(rows, h)).moves
     return _native.search(rows, h, plan.weight, limit, _cache_for(rows, h)).moves
 
 
@@ -311,17 +341,36 @@ def search(
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
+    anytime: bool = False,
 ) -> SearchResult:
     """solve() with what it did and what its solution guarantees: a SearchResult.
 
     The options and the default are solve()'s: ``optimal`` in the result says whether the
     length is proven optimal (True for a search without a weight, by default on sides up to 4)
     and ``weight`` the proven bound on length / optimal (1.0, W, or None for the fast solver,
-    which guarantees no bound but ``lower_bound``, the Manhattan distance).
+    which guarantees no bound but ``lower_bound``, the Manhattan distance). With
+    ``anytime=True``, ``lower_bound`` is the highest bound its searches proved, ``weight`` is
+    length / lower_bound (1.0 when proven optimal; None for a bound of 0 under a solution),
+    ``optimal`` whether the two meet, and ``nodes`` counts the searches that ended.
     """
-    plan = _plan(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic, anytime, time_limit)
     limit = _check_time_limit(time_limit)
     rows = _rows(board)
+    if plan.anytime:
+        h = plan.heuristic
+        r = _native.search_anytime(rows, h, limit, _cache_for(rows, h))
+        moves = r.moves
+        length, bound = len(moves), r.lower_bound
+        return SearchResult(
+            moves,
+            length,
+            r.nodes,
+            r.seconds,
+            r.heuristic,
+            bound,
+            _proven_ratio(length, bound),
+            length == bound,
+        )
     if not plan.searches(rows):
         start = time.perf_counter()
         bound = _native.lower_bound(rows, "manhattan", b"")
@@ -336,6 +385,15 @@ def search(
     )
 
 
+def _proven_ratio(length: int, bound: int) -> float | None:
+    """length / bound, rounded up where a float would fall below it (so that length <= ratio x
+    bound holds); 1.0 for a solved board, None for a bound of 0 under a solution."""
+    if bound == 0:
+        return 1.0 if length == 0 else None
+    ratio = length / bound
+    return ratio if ratio * bound >= length else math.nextafter(ratio, math.inf)
+
+
 @overload
 def solve_many(
     boards: Iterable[Board],
@@ -346,6 +404,7 @@ def solve_many(
     heuristic: str | None = None,
     time_limit: float | None = None,
     return_exceptions: Literal[False] = False,
+    anytime: bool = False,
 ) -> list[str]: ...
 
 
@@ -359,6 +418,7 @@ def solve_many(
     heuristic: str | None = None,
     time_limit: float | None = None,
     return_exceptions: bool,
+    anytime: bool = False,
 ) -> list[str | Exception]: ...
 
 
@@ -371,13 +431,14 @@ def solve_many(
     heuristic: str | None = None,
     time_limit: float | None = None,
     return_exceptions: bool = False,
+    anytime: bool = False,
 ) -> list[str] | list[str | Exception]:
     """solve() of every board, across native threads; the solutions in input order.
 
     The options and the default are solve()'s (by default each board of side 4 or less is
     searched optimally, each larger one solved by the fast solver). ``threads=None`` uses every
-    core this process may run on; ``time_limit`` applies to each board. ``boards`` may also be
-    a 3-D integer numpy array.
+    core this process may run on; ``time_limit`` applies to each board (with ``anytime=True``,
+    each board's best solution within it). ``boards`` may also be a 3-D integer numpy array.
 
     A board that cannot be answered raises its error with the board's index before the text
     (``ValueError: boards[3]: the board cannot be solved: ...``, ``TimeoutError: boards[0]:
@@ -387,7 +448,7 @@ def solve_many(
     cannot be is given its exception in its place, the one ``solve(board)`` with the same
     options raises (no index before its text). Bad options raise either way.
     """
-    plan = _plan(optimal, weight, heuristic)
+    plan = _plan(optimal, weight, heuristic, anytime, time_limit)
     limit = _check_time_limit(time_limit)
     count = _threads(threads)
     if not isinstance(return_exceptions, bool):
@@ -418,6 +479,7 @@ def solve_many(
         _cache() if plan.search_max_side > _LARGEST_TABLELESS_SIDE else b"",
         plan.search_max_side,
         return_exceptions,
+        plan.anytime,
     )
     for i, fault in faults.items():
         answers[i] = fault

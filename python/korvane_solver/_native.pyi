@@ -32,13 +32,17 @@ check_array_size: Callable[[int], None]
 # table is read) to every call that may read tables.
 # (board, heuristic, weight, time_limit; 0 for none, cache_directory) -> what the search found.
 search: Callable[[object, str | None, float, float, bytes], SearchResult]
+# (board, heuristic, time_limit; 0 for none, cache_directory) -> the best solution found within
+# the time limit, with the lower bound proven (the anytime search).
+search_anytime: Callable[[object, str | None, float, bytes], SearchResult]
 # (board, time_limit) -> the fast solver's solution as one str.
 solve_fast: Callable[[object, float], str]
 # (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory, search_max_side,
-# return_errors) -> each board's moves: searched when its side is at most search_max_side, else
-# the fast solver's; with return_errors a board's exception in its place, else the first raised.
+# return_errors, anytime) -> each board's moves: searched (anytime: by the anytime search) when
+# its side is at most search_max_side, else the fast solver's; with return_errors a board's
+# exception in its place, else the first raised.
 solve_many: Callable[
-    [object, str | None, float, float, int, bytes, int, bool], list[str | Exception]
+    [object, str | None, float, float, int, bytes, int, bool, bool], list[str | Exception]
 ]
 # (board, heuristic, cache_directory) -> the heuristic's value.
 lower_bound: Callable[[object, str | None, bytes], int]

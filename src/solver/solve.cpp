@@ -5,8 +5,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "src/solver/anytime.h"
 #include "src/solver/board_check.h"
 #include "src/solver/fast/solver.h"
 #include "src/solver/heuristics.h"
@@ -82,6 +84,45 @@ Heuristic resolve(std::size_t side, Heuristic requested, const std::string& dire
   return large::has_pattern_set({side, side}) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
 }
 
+// The search of a checked request with the heuristic resolved (seconds left 0); the ceiling
+// serves the large sides' searches alone.
+SearchResult run_search(const Board& board, Heuristic used, double weight, const StopControl& stop,
+                        const std::string& directory, const large::Ceiling& ceiling = {}) {
+  SearchResult result;
+  if (board.side >= 5) {
+    const large::Problem problem{{board.side, board.side}, board.cells, {}};
+    std::shared_ptr<const large::PatternSet> set;
+    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
+    result = large::search(problem, used, weight, stop, set.get(), ceiling);
+  } else if (board.side == 1) {
+    // Nothing to move.
+  } else if (used == Heuristic::distance_table) {
+    result = small::table_search(board);
+  } else {
+    result = is_4x4_set(used)
+                 ? small::search(board, *tables_4x4(used, directory, stop), weight, stop)
+                 : small::search(board, used, weight, stop);
+  }
+  result.heuristic = used;
+  return result;
+}
+
+// Every solution moves the blank to its goal cell (the last), so its length has the parity of
+// the blank's distance there: a lower bound rounds up to that parity.
+unsigned round_to_parity(unsigned bound, const Board& board) {
+  std::size_t blank = 0;
+  while (board.cells.at(blank) != 0) ++blank;
+  const std::size_t distance = 2 * (board.side - 1) - blank / board.side - blank % board.side;
+  return bound + ((bound ^ distance) & 1u);
+}
+
+// The pieces the anytime search's first solution is built from.
+constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 SearchResult search(const Board& board, const SearchOptions& options) {
@@ -93,23 +134,45 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   const Heuristic used = resolve(board.side, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
   stop.check();
-  SearchResult result;
-  if (board.side >= 5) {
-    const large::Problem problem{{board.side, board.side}, board.cells, {}};
-    std::shared_ptr<const large::PatternSet> set;
-    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
-    result = large::search(problem, used, options.weight, stop, set.get());
-  } else if (board.side == 1) {
-    // Nothing to move.
-  } else if (used == Heuristic::distance_table) {
-    result = small::table_search(board);
-  } else {
-    result = is_4x4_set(used)
-                 ? small::search(board, *tables_4x4(used, directory, stop), options.weight, stop)
-                 : small::search(board, used, options.weight, stop);
-  }
+  SearchResult result = run_search(board, used, options.weight, stop, directory);
+  result.seconds = seconds_since(start);
+  return result;
+}
+
+SearchResult search_anytime(const Board& board, const SearchOptions& options,
+                            StopControl::Now now) {
+  const auto start = std::chrono::steady_clock::now();
+  guard(board);
+  options.check();
+  if (options.weight != 1.0) throw std::invalid_argument("the anytime search chooses its weights");
+  require_solvable(board);
+  const std::string& directory = options.cache_directory;
+  const Heuristic used = resolve(board.side, options.heuristic, directory);
+  const StopControl stop(options.cancel, options.time_limit, now);
+  AnytimeWork work;
+  work.side = board.side;
+  work.lower_bound = round_to_parity(linear_conflict(board), board);
+  work.first = [&](const StopControl& s) {
+    std::string moves;
+    fast::solve(
+        board.side, board.side, board.cells, kFirstPiece,
+        [&](std::string_view piece) {
+          s.check();
+          moves.append(piece);
+          return true;
+        },
+        options.cancel, small::table_moves);
+    return moves;
+  };
+  work.improve = [&](double weight, unsigned below, unsigned& proven, const StopControl& s) {
+    SearchResult r = run_search(board, used, weight, s, directory, large::Ceiling{below, &proven});
+    // Below side 5 the search is optimal (weight 1): its length is the bound.
+    if (board.side < 5) r.lower_bound = static_cast<unsigned>(r.moves.size());
+    return r;
+  };
+  SearchResult result = anytime(work, stop);
   result.heuristic = used;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = seconds_since(start);
   return result;
 }
 
@@ -179,11 +242,15 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
   if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
   guard(board);
   require_solvable(board);
-  return fast::solve(board, chunk, sink, cancel, small::table_solution);
+  return fast::solve(board.side, board.side, board.cells, chunk, sink, cancel, small::table_moves);
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {
-  return fast::length_bound(side);
+  return fast::length_bound(side, side);
+}
+
+std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols) {
+  return fast::length_bound(rows, cols);
 }
 
 }  // namespace korvane::solver

@@ -29,11 +29,20 @@
 
 #include "src/solver/board.h"
 #include "src/solver/options.h"
+#include "src/solver/stop_control.h"
 
 namespace korvane::solver {
 
 // A solution of a checked, solvable board: optimal for weight 1, else at most weight x optimal.
 SearchResult search(const Board& board, const SearchOptions& options);
+
+// The anytime search (anytime.h): the best solution found within options.time_limit (none: until
+// it is proven optimal) and the highest lower bound proven, optimal when moves.size() equals it.
+// options.weight must be 1 (std::invalid_argument): the searches choose their own. `now` reads
+// the time (a test's clock). Throws Stopped when the limit passes before a first solution (a
+// board too large to solve at once) and on a cancel.
+SearchResult search_anytime(const Board& board, const SearchOptions& options,
+                            StopControl::Now now = &StopControl::steady_now);
 
 // options.heuristic's value for the board (cheap; may build or load the tables on first use,
 // under options.cancel).
@@ -57,9 +66,10 @@ bool tables_ready(Heuristic heuristic);
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel);
 
-// An upper bound of solve_fast's length on any board of this side, cheap, for refusing a
-// solution too large to hold before any work is done.
+// An upper bound of solve_fast's length on any board of this side (of rows x cols), cheap, for
+// refusing a solution too large to hold before any work is done (fast/solver.h says how).
 std::uint64_t fast_length_bound(std::size_t side);
+std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols);
 
 }  // namespace korvane::solver
 

@@ -48,6 +48,22 @@ solver::SearchResult search(nb::handle board_object, nb::handle heuristic, doubl
   return r;
 }
 
+// The anytime search: its first solution is the fast solver's, refused up front when it might
+// not fit in a str as solve_fast's is.
+solver::SearchResult search_anytime(nb::handle board_object, nb::handle heuristic,
+                                    double time_limit, nb::bytes cache_directory) {
+  const solver::Board board = to_solvable_board(board_object);
+  std::atomic<bool> cancel{false};
+  const solver::SearchOptions o = to_options(heuristic, 1, time_limit, cache_directory, cancel);
+  require_text_fits(solver::fast_length_bound(board.side),
+                    "a fast solution of a side-" + std::to_string(board.side) + " board");
+  solver::SearchResult r;
+  run_short_or_interruptible(
+      board.side <= kShortSearchSide, [&] { r = solver::search_anytime(board, o); }, cancel,
+      time_limit);
+  return r;
+}
+
 nb::str solve_fast(nb::handle board_object, double time_limit) {
   check_time_limit(time_limit);
   const solver::Board board = to_solvable_board(board_object);
@@ -65,10 +81,11 @@ nb::str solve_fast(nb::handle board_object, double time_limit) {
 // fast solver, on up to `threads` threads. A board that fails (a bad board, a fast solution too
 // large for a str, a time limit, a request the solver cannot serve) is raised with its index
 // ("boards[3]: ..."), the first to fail stopping the others, or with return_errors its exception
-// is handed back in its place, as solve() would raise it, and the others go on.
+// is handed back in its place, as solve() would raise it, and the others go on. With `anytime`
+// the searches are anytime searches (weight 1), whose first solutions are the fast solver's.
 nb::list solve_many(nb::handle boards_object, nb::handle heuristic, double weight,
                     double time_limit, nb::handle thread_count, nb::bytes cache_directory,
-                    std::size_t search_max_side, bool return_errors) {
+                    std::size_t search_max_side, bool return_errors, bool anytime) {
   const std::size_t threads = to_count(thread_count, "threads");
   std::atomic<bool> cancel{false};
   const solver::SearchOptions o =
@@ -83,7 +100,7 @@ nb::list solve_many(nb::handle boards_object, nb::handle heuristic, double weigh
   std::uint64_t fast_total = 0;
   std::size_t fast_count = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (faults[i] || searched(i)) continue;
+    if (faults[i] || (searched(i) && !anytime)) continue;
     const std::uint64_t bound = solver::fast_length_bound(boards[i].side);
     try {
       require_text_fits(bound,
@@ -117,8 +134,12 @@ nb::list solve_many(nb::handle boards_object, nb::handle heuristic, double weigh
           for (std::size_t i = next++; i < count && !cancel.load(); i = next++) {
             if (faults[i]) continue;
             try {
-              results[i] = searched(i) ? solver::search(boards[i], o).moves
-                                       : solve_fast_text(boards[i], time_limit, cancel);
+              if (!searched(i)) {
+                results[i] = solve_fast_text(boards[i], time_limit, cancel);
+              } else {
+                results[i] = anytime ? solver::search_anytime(boards[i], o).moves
+                                     : solver::search(boards[i], o).moves;
+              }
             } catch (...) {
               faults[i] = std::current_exception();  // board i is this thread's alone
               if (return_errors) continue;
@@ -162,14 +183,20 @@ unsigned lower_bound(nb::handle board_object, nb::handle heuristic, nb::bytes ca
 void init_search(nb::module_& m) {
   m.def("search", &search, "board"_a.none(), "heuristic"_a.none(), "weight"_a, "time_limit"_a,
         "cache_directory"_a, "The SearchResult of a search; time_limit 0: none.");
+  m.def("search_anytime", &search_anytime, "board"_a.none(), "heuristic"_a.none(), "time_limit"_a,
+        "cache_directory"_a,
+        "The best solution found within time_limit and its proven bound, as a SearchResult.");
   m.def("solve_fast", &solve_fast, "board"_a.none(), "time_limit"_a,
         "The fast solver's solution as one str.");
   m.def("solve_many", &solve_many, "boards"_a.none(), "heuristic"_a.none(), "weight"_a,
         "time_limit"_a, "threads"_a, "cache_directory"_a, "search_max_side"_a, "return_errors"_a,
-        "Every board searched (side <= search_max_side) or fast-solved across threads.");
+        "anytime"_a,
+        "Every board searched (side <= search_max_side; anytime: by the anytime search) or "
+        "fast-solved across threads.");
   m.def("lower_bound", &lower_bound, "board"_a.none(), "heuristic"_a.none(), "cache_directory"_a,
         "The heuristic's value for the board.");
-  m.def("fast_length_bound", &solver::fast_length_bound, "side"_a,
+  m.def("fast_length_bound",
+        static_cast<std::uint64_t (*)(std::size_t)>(&solver::fast_length_bound), "side"_a,
         "The most moves the fast solver makes on a board of this side.");
   m.def("text_limit", &text_limit, "The most letters solve() builds into one str.");
   m.def(

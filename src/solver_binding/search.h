@@ -1,6 +1,6 @@
-// The searches from Python: search, lower_bound, the fast solver as one str (solve_fast), and
-// solve_many (searches and fast solutions of many boards), with the machine's thread count and
-// the fast solver's bounds.
+// The searches from Python: search, the anytime search (search_anytime), lower_bound, the fast
+// solver as one str (solve_fast), and solve_many (searches and fast solutions of many boards),
+// with the machine's thread count and the fast solver's bounds.
 //
 // Contract: every entry converts and checks its arguments with the GIL held (convert.h), then
 // runs the native work without it (interrupt.h): short jobs on the calling thread, the rest on

@@ -56,11 +56,12 @@ class WeightedIda {
   };
 
   WeightedIda(const Geo& geo, const G& grid, H& heuristic, std::int64_t weight_scaled,
-              const StopControl& stop, const Limits& limits)
+              const StopControl& stop, const Limits& limits, const Ceiling& ceiling)
       : geo_(geo),
         grid_(grid),
         heuristic_(heuristic),
         weight_(weight_scaled),
+        ceiling_(ceiling),
         limits_(limits),
         beam_(geo, heuristic, stop, limits),
         stop_(stop),
@@ -78,12 +79,16 @@ class WeightedIda {
     // the parity of the blank's distance to it: a lower bound rounds up to that parity.
     parity_ = tile_distance(geo_, 0, grid_.blank()) & 1u;
     bound_ = round_up(h0);
+    if (ceiling_.proven != nullptr) *ceiling_.proven = bound_;
     // Nodes spent proving (unweighted iterations) and finding (beams) so far.
     std::uint64_t proved = 0, found = 0;
     unsigned beam_log2 = 0, beam_cost = 0;  // the last beam's width and cost; 0 before the first
     for (;;) {
-      // Acceptable: a solution no longer than W x bound_ (of the solutions' parity).
-      std::int64_t cost = weight_ * bound_ / kScale;
+      // No solution shorter than the ceiling: none to return.
+      if (bound_ >= ceiling_.below) return "";
+      // Acceptable: a solution no longer than W x bound_ (of the solutions' parity) and below
+      // the ceiling; still at least bound_, which keeps every bound the iterations prove.
+      std::int64_t cost = std::min<std::int64_t>(weight_ * bound_ / kScale, ceiling_.below - 1);
       if ((static_cast<unsigned>(cost) & 1u) != parity_) --cost;
       if (weight_ > kScale) {
         // The weighted iteration finds a solution at once on many boards; elsewhere it would
@@ -187,6 +192,7 @@ class WeightedIda {
     // deeper), so the optimal length is at least the smallest g + h among them; every cut node
     // has g + h above bound_ (g + w x h > w x bound_ implies it), so the bound grows.
     bound_ = std::max(bound_ + 1, round_up(next_bound));
+    if (ceiling_.proven != nullptr) *ceiling_.proven = bound_;
     return kFinished;
   }
 
@@ -260,6 +266,7 @@ class WeightedIda {
   G grid_;
   H& heuristic_;
   std::int64_t weight_;
+  const Ceiling ceiling_;
   const Limits limits_;
   BeamSearch<H, KW> beam_;
   std::uint64_t last_nodes_ = 0;
@@ -277,10 +284,10 @@ class WeightedIda {
 template <class H, unsigned KW>
 SearchResult run_with_key(const Problem& problem, const BasicGeometry<typename H::Layout>& geo,
                           H& heuristic, std::int64_t weight_scaled, const StopControl& stop,
-                          const Limits& limits) {
+                          const Limits& limits, const Ceiling& ceiling) {
   const BasicGrid<typename H::Layout> grid = make_grid<typename H::Layout>(problem.cells);
   SearchResult result;
-  WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop, limits);
+  WeightedIda<H, KW> ida(geo, grid, heuristic, weight_scaled, stop, limits, ceiling);
   result.moves = ida.run();
   result.nodes = ida.nodes();
   result.lower_bound = ida.bound();
@@ -290,27 +297,29 @@ SearchResult run_with_key(const Problem& problem, const BasicGeometry<typename H
 // Up to 64 cells: keys of a fixed size, the compact layout's limits.
 template <class H>
 SearchResult run_compact(const Problem& problem, const Geometry& geo, H& heuristic,
-                         std::int64_t weight_scaled, const StopControl& stop) {
+                         std::int64_t weight_scaled, const StopControl& stop,
+                         const Ceiling& ceiling) {
   const unsigned words = key_words(geo.cells);
   const Limits limits = compact_limits(words);
   switch (words) {
     case 1:
     case 2:
-      return run_with_key<H, 2>(problem, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 2>(problem, geo, heuristic, weight_scaled, stop, limits, ceiling);
     case 3:
     case 4:
-      return run_with_key<H, 4>(problem, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 4>(problem, geo, heuristic, weight_scaled, stop, limits, ceiling);
     case 5:
-      return run_with_key<H, 5>(problem, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 5>(problem, geo, heuristic, weight_scaled, stop, limits, ceiling);
     default:
-      return run_with_key<H, 7>(problem, geo, heuristic, weight_scaled, stop, limits);
+      return run_with_key<H, 7>(problem, geo, heuristic, weight_scaled, stop, limits, ceiling);
   }
 }
 
 // Above 64 cells with heuristic H of a wide layout: the memory checked and the limits set before
 // anything of the board's size is allocated, then the geometry made for this search.
 template <template <class> class Heuristic, class L>
-SearchResult run_wide(const Problem& problem, std::int64_t weight_scaled, const StopControl& stop) {
+SearchResult run_wide(const Problem& problem, std::int64_t weight_scaled, const StopControl& stop,
+                      const Ceiling& ceiling) {
   using H = Heuristic<L>;
   using Cell = typename L::Cell;
   const common::Shape shape = problem.shape;
@@ -333,16 +342,16 @@ SearchResult run_wide(const Problem& problem, std::int64_t weight_scaled, const 
   const BasicGeometry<L> geo = make_geometry<L>(shape, problem.goal);
   stop.check();
   H heuristic(geo);
-  return run_with_key<H, 0>(problem, geo, heuristic, weight_scaled, stop, limits);
+  return run_with_key<H, 0>(problem, geo, heuristic, weight_scaled, stop, limits, ceiling);
 }
 
 template <class L>
 SearchResult search_wide(const Problem& problem, Heuristic heuristic, std::int64_t weight_scaled,
-                         const StopControl& stop) {
+                         const StopControl& stop, const Ceiling& ceiling) {
   if (heuristic == Heuristic::manhattan) {
-    return run_wide<BasicManhattan, L>(problem, weight_scaled, stop);
+    return run_wide<BasicManhattan, L>(problem, weight_scaled, stop, ceiling);
   }
-  return run_wide<BasicLinearConflict, L>(problem, weight_scaled, stop);
+  return run_wide<BasicLinearConflict, L>(problem, weight_scaled, stop, ceiling);
 }
 
 std::int64_t scaled_weight(double weight) {
@@ -373,31 +382,31 @@ const PatternSet& tables_for(const Geometry& geo, const PatternSet* set) {
 }  // namespace
 
 SearchResult search(const Problem& problem, Heuristic heuristic, double weight,
-                    const StopControl& stop, const PatternSet* set) {
+                    const StopControl& stop, const PatternSet* set, const Ceiling& ceiling) {
   SearchResult result;
   result.heuristic = heuristic;
   const std::size_t cells = problem.shape.cells();
   if (cells <= 1) return result;
   const std::int64_t scaled = scaled_weight(weight);
   if (cells >= kShortCellsBelow) {
-    result = search_wide<WideLayout<std::uint32_t>>(problem, heuristic, scaled, stop);
+    result = search_wide<WideLayout<std::uint32_t>>(problem, heuristic, scaled, stop, ceiling);
   } else if (cells > kMaxCells) {
-    result = search_wide<WideLayout<std::uint16_t>>(problem, heuristic, scaled, stop);
+    result = search_wide<WideLayout<std::uint16_t>>(problem, heuristic, scaled, stop, ceiling);
   } else {
     Geometry room;
     const Geometry& geo = compact_geometry(problem, room);
     if (uses_tables(heuristic) && geo.mirrored) {
       PatternHeuristic h(geo, tables_for(geo, set));
-      result = run_compact(problem, geo, h, scaled, stop);
+      result = run_compact(problem, geo, h, scaled, stop, ceiling);
     } else if (uses_tables(heuristic)) {
       PlainPatternHeuristic h(geo, tables_for(geo, set));
-      result = run_compact(problem, geo, h, scaled, stop);
+      result = run_compact(problem, geo, h, scaled, stop, ceiling);
     } else if (heuristic == Heuristic::manhattan) {
       ManhattanHeuristic h(geo);
-      result = run_compact(problem, geo, h, scaled, stop);
+      result = run_compact(problem, geo, h, scaled, stop, ceiling);
     } else {
       LinearConflictHeuristic h(geo);
-      result = run_compact(problem, geo, h, scaled, stop);
+      result = run_compact(problem, geo, h, scaled, stop, ceiling);
     }
   }
   result.heuristic = heuristic;

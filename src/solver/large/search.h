@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "src/common/shape.h"
@@ -48,10 +49,19 @@ struct Problem {
   std::span<const std::uint32_t> goal;   // a board of the same shape; empty: the standard goal
 };
 
-// A solution within weight x optimal: moves, nodes and the lower bound proven (heuristic as
-// given; seconds left 0).
+// What a search that improves on a known solution (anytime.h) asks beyond the weight: only a
+// solution shorter than `below`; `proven`, when set, follows the lower bound as it rises, so
+// that a search stopped by its deadline still tells what it proved.
+struct Ceiling {
+  unsigned below = std::numeric_limits<unsigned>::max();
+  unsigned* proven = nullptr;
+};
+
+// A solution within weight x optimal and shorter than ceiling.below: moves, nodes and the lower
+// bound proven (heuristic as given; seconds left 0). A lower_bound of ceiling.below or more
+// comes with no moves: it proves that no solution is shorter.
 SearchResult search(const Problem& problem, Heuristic heuristic, double weight,
-                    const StopControl& stop, const PatternSet* set);
+                    const StopControl& stop, const PatternSet* set, const Ceiling& ceiling = {});
 
 // The heuristic's value on the board (a search's lower_bound is at least this).
 unsigned lower_bound(const Problem& problem, Heuristic heuristic, const PatternSet* set);

@@ -39,20 +39,9 @@ namespace puzzle = korvane::testing;
 using common::Shape;
 using Cells = std::vector<std::uint32_t>;
 
-// The test's own rules on a board of any shape: letters name where the blank goes.
+// One letter (where the blank goes) on a board of the shape; false when illegal.
 bool move_blank(Shape shape, Cells& cells, char letter) {
-  const std::size_t at =
-      static_cast<std::size_t>(std::find(cells.begin(), cells.end(), 0u) - cells.begin());
-  const std::size_t r = at / shape.cols, c = at % shape.cols, n = cells.size();
-  std::size_t to = n;
-  if (letter == 'U' && r > 0) to = at - shape.cols;
-  if (letter == 'D' && r + 1 < shape.rows) to = at + shape.cols;
-  if (letter == 'L' && c > 0) to = at - 1;
-  if (letter == 'R' && c + 1 < shape.cols) to = at + 1;
-  if (at >= n || to == n) return false;
-  cells[at] = cells[to];
-  cells[to] = 0;
-  return true;
+  return puzzle::move_blank(cells, shape.rows, shape.cols, letter);
 }
 
 Cells standard_goal(Shape shape) {
@@ -64,10 +53,10 @@ Cells standard_goal(Shape shape) {
 // Whether the letters are all legal from `start` and end on `goal`.
 ::testing::AssertionResult solves(Shape shape, Cells cells, const Cells& goal,
                                   const std::string& moves) {
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (!move_blank(shape, cells, moves[i])) {
-      return ::testing::AssertionFailure() << "move " << i << " '" << moves[i] << "' is illegal";
-    }
+  const std::size_t played = puzzle::play(cells, shape.rows, shape.cols, moves);
+  if (played < moves.size()) {
+    return ::testing::AssertionFailure()
+           << "move " << played << " '" << moves[played] << "' is illegal";
   }
   if (cells != goal) return ::testing::AssertionFailure() << "the moves end off the goal";
   return ::testing::AssertionSuccess();
@@ -217,9 +206,9 @@ struct ShapeCase {
   unsigned depth;  // of the breadth-first search from the goal
 };
 
-class Shapes : public ::testing::TestWithParam<std::tuple<ShapeCase, Goal>> {};
+class GeneralShapes : public ::testing::TestWithParam<std::tuple<ShapeCase, Goal>> {};
 
-TEST_P(Shapes, OptimalAndWithinTheirWeightToAnyGoal) {
+TEST_P(GeneralShapes, OptimalAndWithinTheirWeightToAnyGoal) {
   const auto [c, goal_kind] = GetParam();
   const Shape shape = c.shape;
   const Cells goal = goal_board(shape, goal_kind, shape.cells());
@@ -272,7 +261,7 @@ std::string shape_case_name(const ::testing::TestParamInfo<std::tuple<ShapeCase,
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ShapesAndGoals, Shapes,
+    ShapesAndGoals, GeneralShapes,
     ::testing::Combine(::testing::Values(ShapeCase{{2, 3}, 100}, ShapeCase{{3, 2}, 100},
                                          ShapeCase{{1, 5}, 100}, ShapeCase{{2, 5}, 18},
                                          ShapeCase{{3, 4}, 16}, ShapeCase{{4, 3}, 16},
@@ -310,6 +299,33 @@ TEST(GeneralGeometry, TranspositionOnlyWhereItMapsTheGoalOntoItself) {
     EXPECT_EQ(geo.mirror_tile[0], 0u);
     for (std::size_t t = 0; t < geo.cells; ++t) {
       EXPECT_EQ(geo.transpose[geo.goal[t]], geo.goal[geo.mirror_tile[t]]) << "tile " << t;
+    }
+  }
+}
+
+// A ceiling at the exact distance: no solution, and the bound proves none is shorter; two moves
+// above it (the next length of the solutions' parity): an optimal solution at any weight. The
+// bound it follows while it runs ends at the one it returns.
+TEST(GeneralCeiling, OnlyShorterSolutionsAndTheProofThatNoneIs) {
+  const auto& dist = puzzle::bfs_distances(3);
+  const Shape shape{3, 3};
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    const Cells b = random_square(3, seed);
+    const unsigned exact =
+        static_cast<unsigned>(dist.at(puzzle::board_key(std::span<const std::uint32_t>(b))));
+    for (const double weight : {1.0, 2.0, 5.0}) {
+      unsigned proven = 0;
+      const SearchResult none = search(square(3, b), Heuristic::linear_conflict, weight,
+                                       StopControl(), nullptr, Ceiling{exact, &proven});
+      EXPECT_EQ(none.moves, "") << "seed " << seed << " W " << weight;
+      EXPECT_EQ(none.lower_bound, exact) << "seed " << seed << " W " << weight;
+      EXPECT_EQ(proven, exact) << "seed " << seed << " W " << weight;
+      const SearchResult r = search(square(3, b), Heuristic::linear_conflict, weight, StopControl(),
+                                    nullptr, Ceiling{exact + 2, &proven});
+      ASSERT_TRUE(solves(shape, b, standard_goal(shape), r.moves))
+          << "seed " << seed << " W " << weight;
+      EXPECT_EQ(r.moves.size(), exact) << "seed " << seed << " W " << weight;
+      EXPECT_EQ(proven, r.lower_bound) << "seed " << seed << " W " << weight;
     }
   }
 }
