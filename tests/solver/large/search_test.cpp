@@ -153,6 +153,12 @@ Cells random_square(std::size_t side, std::uint64_t seed) {
   return cells;
 }
 
+// The breadth-first distance of a 3x3 board.
+unsigned exact_3x3(const Cells& b) {
+  return static_cast<unsigned>(
+      puzzle::bfs_distances(3).at(puzzle::board_key(std::span<const std::uint32_t>(b))));
+}
+
 Problem square(std::size_t side, const Cells& cells) {
   return {{side, side}, cells, {}};
 }
@@ -172,12 +178,10 @@ class GeneralBound3x3 : public ::testing::TestWithParam<std::tuple<Kind, double>
 
 TEST_P(GeneralBound3x3, LengthWithinWeightOfExactDistance) {
   const auto [kind, weight] = GetParam();
-  const auto& dist = puzzle::bfs_distances(3);
   const Shape shape{3, 3};
   for (std::uint64_t seed = 1; seed <= 60; ++seed) {
     const Cells b = random_square(3, seed);
-    const unsigned exact =
-        static_cast<unsigned>(dist.at(puzzle::board_key(std::span<const std::uint32_t>(b))));
+    const unsigned exact = exact_3x3(b);
     const SearchResult r = run(square(3, b), kind, weight);
     ASSERT_TRUE(solves(shape, b, standard_goal(shape), r.moves)) << "seed " << seed;
     EXPECT_LE(r.lower_bound, exact) << "seed " << seed;
@@ -307,12 +311,10 @@ TEST(GeneralGeometry, TranspositionOnlyWhereItMapsTheGoalOntoItself) {
 // above it (the next length of the solutions' parity): an optimal solution at any weight. The
 // bound it follows while it runs ends at the one it returns.
 TEST(GeneralCeiling, OnlyShorterSolutionsAndTheProofThatNoneIs) {
-  const auto& dist = puzzle::bfs_distances(3);
   const Shape shape{3, 3};
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     const Cells b = random_square(3, seed);
-    const unsigned exact =
-        static_cast<unsigned>(dist.at(puzzle::board_key(std::span<const std::uint32_t>(b))));
+    const unsigned exact = exact_3x3(b);
     for (const double weight : {1.0, 2.0, 5.0}) {
       unsigned proven = 0;
       const SearchResult none = search(square(3, b), Heuristic::linear_conflict, weight,
@@ -335,15 +337,13 @@ TEST(GeneralCeiling, OnlyShorterSolutionsAndTheProofThatNoneIs) {
 TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
   const Geometry& geo = geometry(3);
   const Shape shape{3, 3};
-  const auto& dist = puzzle::bfs_distances(3);
   LinearConflictHeuristic h(geo);
   const StopControl stop(nullptr, 0);
   BeamSearch<LinearConflictHeuristic, 2> beam(geo, h, stop);
   std::size_t found_at_exact = 0;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     const Cells b = random_square(3, seed);
-    const unsigned exact =
-        static_cast<unsigned>(dist.at(puzzle::board_key(std::span<const std::uint32_t>(b))));
+    const unsigned exact = exact_3x3(b);
     for (std::size_t width : {1, 8, 256}) {
       for (unsigned cost : {exact - 2, exact, exact + 6}) {
         std::string moves = "unchanged";
