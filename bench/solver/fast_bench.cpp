@@ -26,7 +26,7 @@ Board random_board(std::size_t side, std::uint64_t seed) {
 
 std::uint64_t manhattan(const Board& b) {
   std::uint64_t sum = 0;
-  const std::size_t n = b.side;
+  const std::size_t n = b.rows;
   for (std::size_t i = 0; i < b.cells.size(); ++i) {
     if (b.cells[i] == 0) continue;
     const std::size_t g = b.cells[i] - 1;

@@ -29,6 +29,12 @@ void guard(const Board& board) {
   if (std::string why = board_error(board); !why.empty()) throw std::invalid_argument(why);
 }
 
+// The side of a square board; other shapes are not searched here yet.
+std::size_t square_side(const Board& board) {
+  if (board.rows != board.cols) throw Unsupported("only square boards are searched");
+  return board.rows;
+}
+
 void require_solvable(const Board& board) {
   if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
 }
@@ -90,15 +96,16 @@ SearchResult search(const Board& board, const SearchOptions& options) {
   options.check();
   require_solvable(board);
   const std::string& directory = options.cache_directory;
-  const Heuristic used = resolve(board.side, options.heuristic, directory);
+  const std::size_t side = square_side(board);
+  const Heuristic used = resolve(side, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
   stop.check();
   SearchResult result;
-  if (board.side >= 5) {
+  if (side >= 5) {
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
+    if (used == Heuristic::pdb_5x5) set = tables_large(side, directory, stop);
     result = large::search(board, used, options.weight, stop, set.get());
-  } else if (board.side == 1) {
+  } else if (side == 1) {
     // Nothing to move.
   } else if (used == Heuristic::distance_table) {
     result = small::table_search(board);
@@ -118,20 +125,21 @@ unsigned lower_bound(const Board& board, const SearchOptions& options) {
   const std::string& directory = options.cache_directory;
   // A table build started here answers the caller's cancel as a search's does.
   const StopControl stop(options.cancel, options.time_limit);
-  if (board.side >= 5) {
-    // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
-    // search's (its pattern tables), past its sides linear conflicts.
-    if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
-    if (heuristic == Heuristic::linear_conflict ||
-        (heuristic == Heuristic::automatic && board.side > large::kLargestSide)) {
+  // Manhattan and conflicts need no tables and serve any shape.
+  if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
+  if (heuristic == Heuristic::linear_conflict) return linear_conflict(board);
+  const std::size_t side = square_side(board);
+  if (side >= 5) {
+    // The rest is the large-side search's (its pattern tables), past its sides linear conflicts.
+    if (heuristic == Heuristic::automatic && side > large::kLargestSide) {
       return linear_conflict(board);
     }
-    const Heuristic used = resolve(board.side, heuristic, directory);
+    const Heuristic used = resolve(side, heuristic, directory);
     std::shared_ptr<const large::PatternSet> set;
-    if (used == Heuristic::pdb_5x5) set = tables_large(board.side, directory, stop);
+    if (used == Heuristic::pdb_5x5) set = tables_large(side, directory, stop);
     return large::lower_bound(board, used, set.get());
   }
-  const Heuristic used = resolve(board.side, heuristic, directory);
+  const Heuristic used = resolve(side, heuristic, directory);
   switch (used) {
     case Heuristic::manhattan:
       return manhattan_distance(board);
@@ -177,6 +185,7 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
   if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
   guard(board);
   require_solvable(board);
+  square_side(board);
   return fast::solve(board, chunk, sink, cancel, small::table_solution);
 }
 

@@ -73,7 +73,8 @@ std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
   if (v == -1 && PyErr_Occurred()) throw nb::python_error();
   const std::size_t n = side * side;
   if (overflow != 0 || v < 0 || static_cast<unsigned long long>(v) >= n) {
-    throw InputError::value_error(solver::value_range_error(side, index, nb::repr(number).c_str()));
+    throw InputError::value_error(
+        solver::value_range_error(common::Shape{side, side}, index, nb::repr(number).c_str()));
   }
   return v;
 }

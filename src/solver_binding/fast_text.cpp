@@ -50,7 +50,7 @@ std::string solve_fast_text(const solver::Board& board, double time_limit,
                                 : Clock::time_point::max();
   std::string text;
   text.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(solver::fast_length_bound(board.side), kReserve)));
+      std::min<std::uint64_t>(solver::fast_length_bound(board.rows), kReserve)));
   solver::solve_fast(
       board, kPiece,
       [&](std::string_view piece) {

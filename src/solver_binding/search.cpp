@@ -44,19 +44,19 @@ solver::SearchResult search(nb::handle board_object, nb::handle heuristic, doubl
       to_options(heuristic, weight, time_limit, cache_directory, cancel);
   solver::SearchResult r;
   run_short_or_interruptible(
-      board.side <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
+      board.rows <= kShortSearchSide, [&] { r = solver::search(board, o); }, cancel, time_limit);
   return r;
 }
 
 nb::str solve_fast(nb::handle board_object, double time_limit) {
   check_time_limit(time_limit);
   const solver::Board board = to_solvable_board(board_object);
-  require_text_fits(solver::fast_length_bound(board.side),
-                    "a fast solution of a side-" + std::to_string(board.side) + " board");
+  require_text_fits(solver::fast_length_bound(board.rows),
+                    "a fast solution of a side-" + std::to_string(board.rows) + " board");
   std::atomic<bool> cancel{false};
   std::string text;
   run_short_or_interruptible(
-      solver::fast_length_bound(board.side) <= kShortFastLetters,
+      solver::fast_length_bound(board.rows) <= kShortFastLetters,
       [&] { text = solve_fast_text(board, time_limit, cancel); }, cancel, time_limit);
   return letters(text);
 }
@@ -77,17 +77,17 @@ nb::list solve_many(nb::handle boards_object, nb::handle heuristic, double weigh
   const std::vector<solver::Board>& boards = checked.boards;
   std::vector<std::exception_ptr>& faults = checked.faults;
   const std::size_t count = boards.size();
-  auto searched = [&](std::size_t i) { return boards[i].side <= search_max_side; };
+  auto searched = [&](std::size_t i) { return boards[i].rows <= search_max_side; };
   auto where = [](std::size_t i) { return "boards[" + std::to_string(i) + "]: "; };
 
   std::uint64_t fast_total = 0;
   std::size_t fast_count = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (faults[i] || searched(i)) continue;
-    const std::uint64_t bound = solver::fast_length_bound(boards[i].side);
+    const std::uint64_t bound = solver::fast_length_bound(boards[i].rows);
     try {
       require_text_fits(bound,
-                        "a fast solution of a side-" + std::to_string(boards[i].side) + " board");
+                        "a fast solution of a side-" + std::to_string(boards[i].rows) + " board");
     } catch (const InputError&) {
       faults[i] = std::current_exception();
       continue;
@@ -149,7 +149,7 @@ unsigned lower_bound(nb::handle board_object, nb::handle heuristic, nb::bytes ca
   const solver::SearchOptions o = to_options(heuristic, 1, 0, cache_directory, cancel);
   unsigned value = 0;
   // The tables of the pattern heuristics may be built on first use: that is long work.
-  const bool short_job = board.side <= kShortSearchSide ||
+  const bool short_job = board.rows <= kShortSearchSide ||
                          o.heuristic == solver::Heuristic::manhattan ||
                          o.heuristic == solver::Heuristic::linear_conflict;
   run_short_or_interruptible(

@@ -20,7 +20,7 @@ class LineConflict : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LineConflict, PenaltyCountsTheTilesToRemove) {
   const Case& c = GetParam();
-  const Board b{c.side, c.cells};
+  const Board b{c.side, c.side, c.cells};
   EXPECT_EQ(manhattan_distance(b), c.manhattan);
   EXPECT_EQ(linear_conflict(b), c.conflict);
 }

@@ -26,16 +26,16 @@ namespace {
 namespace puzzle = korvane::testing;
 
 Board goal_board(std::size_t side) {
-  return {side, puzzle::goal_cells(side)};
+  return {side, side, puzzle::goal_cells(side)};
 }
 
 // The goal after `steps` random blank moves, none undoing the one before.
 Board scrambled(std::size_t side, unsigned steps, std::uint64_t seed) {
-  return {side, puzzle::random_walk(side, steps, seed)};
+  return {side, side, puzzle::random_walk(side, steps, seed)};
 }
 
 ::testing::AssertionResult solves(const Board& start, const std::string& moves) {
-  return puzzle::solves(start.cells, start.side, moves);
+  return puzzle::solves(start.cells, start.cols, moves);
 }
 
 SearchOptions with_heuristic(Heuristic h, double weight = 1.0) {
@@ -147,7 +147,7 @@ TEST_F(Search, PatternTablesAgreeWithLinearConflicts) {
       Board along = b;
       for (std::size_t i = 0; i <= r.moves.size(); ++i) {
         EXPECT_LE(lower_bound(along, with_heuristic(h)), r.moves.size() - i);
-        if (i < r.moves.size()) puzzle::move_blank(along.cells, along.side, r.moves[i]);
+        if (i < r.moves.size()) puzzle::move_blank(along.cells, along.cols, r.moves[i]);
       }
     }
   }
@@ -283,7 +283,7 @@ TEST_P(Stopping, TimeLimitAndCancelEndIt) {
   }
   stopper.join();
   EXPECT_LT(puzzle::cpu_seconds() - t, 2.0);
-  EXPECT_THROW(search(goal_board(c.board.side), o), Stopped);
+  EXPECT_THROW(search(goal_board(c.board.rows), o), Stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(

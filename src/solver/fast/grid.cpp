@@ -19,14 +19,14 @@ void reserve_in_huge_pages(std::vector<V>& v, std::size_t n) {
 }  // namespace
 
 Grid::Grid(const Board& board, Emitter& out)
-    : n_(static_cast<int>(board.side)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
+    : n_(static_cast<int>(board.rows)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
   // A tile going up or down a large board reads a new row, another page, at every step.
   reserve_in_huge_pages(cell_, board.cells.size());
   cell_.assign(board.cells.begin(), board.cells.end());
   reserve_in_huge_pages(pos_, board.cells.size());
   pos_.resize(board.cells.size());
-  reserve_in_huge_pages(locked_, (board.side + 2) * (board.side + 2));
-  locked_.resize((board.side + 2) * (board.side + 2), 0);
+  reserve_in_huge_pages(locked_, (board.rows + 2) * (board.rows + 2));
+  locked_.resize((board.rows + 2) * (board.rows + 2), 0);
   for (std::size_t i = 0; i < cell_.size(); ++i) {
     if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
   }

@@ -34,7 +34,8 @@ class Solver : public LinePlacer {
  private:
   void finish_small(int from) {
     const int side = n_ - from;
-    Board small{static_cast<std::size_t>(side), std::vector<std::uint32_t>(side * side)};
+    Board small{static_cast<std::size_t>(side), static_cast<std::size_t>(side),
+                std::vector<std::uint32_t>(side * side)};
     for (int r = 0; r < side; ++r) {
       for (int c = 0; c < side; ++c) {
         const std::uint32_t v = cell_[static_cast<std::size_t>(r + from) * n_ + c + from];

@@ -99,14 +99,15 @@ std::span<const std::uint8_t> distance_table(std::size_t side) {
 }
 
 unsigned table_distance(const Board& board) {
-  if (board.side == 1) return 0;
-  return distance_table(board.side)[distance_index(board.side, pack(board))];
+  const std::size_t side = side_of(board);
+  if (side == 1) return 0;
+  return distance_table(side)[distance_index(side, pack(board))];
 }
 
 SearchResult table_search(const Board& board) {
   SearchResult result;
-  if (board.side == 1) return result;
-  const std::size_t side = board.side;
+  const std::size_t side = side_of(board);
+  if (side == 1) return result;
   const unsigned cells = static_cast<unsigned>(side * side), s = static_cast<unsigned>(side);
   const std::span<const std::uint8_t> dist = distance_table(side);
   std::uint64_t word = pack(board);

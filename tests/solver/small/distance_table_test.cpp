@@ -17,7 +17,7 @@ namespace puzzle = korvane::testing;
 
 // The board of a key of puzzle::bfs_distances (4 bits a cell, the first cell highest).
 Board unpack(std::size_t side, std::uint64_t key) {
-  Board b{side, std::vector<std::uint32_t>(side * side)};
+  Board b{side, side, std::vector<std::uint32_t>(side * side)};
   for (std::size_t i = side * side; i-- > 0;) {
     b.cells[i] = static_cast<std::uint32_t>(key & 15);
     key >>= 4;
