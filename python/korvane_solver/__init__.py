@@ -477,7 +477,7 @@ def iter_solve(
     rows = _rows(board)
     if plan.searches(rows):
         moves = solve(
-            rows,
+            board,
             goal=goal,
             optimal=optimal,
             weight=weight,

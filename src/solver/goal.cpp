@@ -157,8 +157,14 @@ std::string goal_error(common::Shape board, const Board& goal) {
 }
 
 std::string unsolvable_to(const Board& board, const Board& goal) {
-  const Board normal = normalized_goal(goal);
-  return unsolvable_reason(board, normal.cells, normal.cells.empty() ? "" : goal_name(normal));
+  const std::span<const std::uint32_t> cells(goal.cells);
+  const bool standard = cells.empty() || common::is_goal(cells);
+  const std::span<const std::uint32_t> to = standard ? std::span<const std::uint32_t>() : cells;
+  // Nothing is allocated for a board that reaches its goal (solve_many checks thousands).
+  if (common::solvable_between(board.shape(), std::span<const std::uint32_t>(board.cells), to)) {
+    return {};
+  }
+  return unsolvable_reason(board, to, standard ? "" : goal_name(goal));
 }
 
 char mapped_letter(Symmetry symmetry, char letter) {

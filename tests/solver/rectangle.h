@@ -91,21 +91,34 @@ inline std::string undo(std::string_view walk) {
   return out;
 }
 
-// The distance to `goal` of every board that reaches it (up to 16 cells, a word a board).
+// The distance to `goal` of every board that reaches it (up to 16 cells), by breadth-first
+// search over boards packed a nibble a cell as board_key packs them (the first cell highest).
 inline std::unordered_map<std::uint64_t, int> distances(std::size_t rows, std::size_t cols,
                                                         const Cells& goal) {
+  const std::size_t n = rows * cols;
+  const auto shift = [n](std::size_t cell) { return 4 * (n - 1 - cell); };
+  const auto blank = [&](std::uint64_t key) {
+    std::size_t at = 0;
+    while ((key >> shift(at) & 15) != 0) ++at;
+    return at;
+  };
+  std::size_t reachable = 1;  // n!/2 on two rows and columns or more
+  for (std::size_t k = 3; k <= n; ++k) reachable *= k;
   std::unordered_map<std::uint64_t, int> dist;
-  std::vector<Cells> level{goal};
-  dist[board_key(std::span<const std::uint32_t>(goal))] = 0;
+  dist.reserve(reachable);
+  std::vector<std::uint64_t> level{board_key(std::span<const std::uint32_t>(goal))};
+  dist[level[0]] = 0;
   for (int d = 1; !level.empty(); ++d) {
-    std::vector<Cells> next;
-    for (const Cells& b : level) {
-      for (const char m : kLetters) {
-        Cells c = b;
-        if (play(c, rows, cols, std::string(1, m)) != 1) continue;
-        if (dist.emplace(board_key(std::span<const std::uint32_t>(c)), d).second) {
-          next.push_back(std::move(c));
-        }
+    std::vector<std::uint64_t> next;
+    for (const std::uint64_t key : level) {
+      const std::size_t at = blank(key), r = at / cols, c = at % cols;
+      const std::size_t targets[4] = {r > 0 ? at - cols : n, r + 1 < rows ? at + cols : n,
+                                      c > 0 ? at - 1 : n, c + 1 < cols ? at + 1 : n};
+      for (const std::size_t to : targets) {
+        if (to == n) continue;
+        const std::uint64_t tile = key >> shift(to) & 15;
+        const std::uint64_t child = key - (tile << shift(to)) + (tile << shift(at));
+        if (dist.emplace(child, d).second) next.push_back(child);
       }
     }
     level = std::move(next);
