@@ -4,7 +4,10 @@
 // permutations, the action mask and the observations follow the blank and the cells, rewards,
 // terminations, truncations and autoresets follow the documented rules.
 //
-// Input layout: the saved state as Batch::save writes it, nothing else.
+// Boards of any shape and goal: the model's goal test, Manhattan distance and reachability are
+// the harness's own, against the goal the state names (the standard one when it names none).
+//
+// Input layout: the saved state as Batch::save writes it (KGYB1 or KGYB2), nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +51,28 @@ std::uint64_t fnv1a(const std::uint8_t* data, std::size_t size) {
   return h;
 }
 
+// The board the environments play on: its shape and goal, as the model sees them.
+struct Board {
+  std::size_t rows, cols, n;
+  std::vector<std::uint8_t> goal;
+  std::vector<std::size_t> home;  // the goal cell of each value, the blank's too
+
+  Board(std::size_t rows_, std::size_t cols_, const std::vector<std::uint8_t>& given)
+      : rows(rows_), cols(cols_), n(rows_ * cols_), goal(given), home(n, 0) {
+    if (goal.empty()) {
+      for (std::size_t i = 0; i < n; ++i) goal.push_back(static_cast<std::uint8_t>((i + 1) % n));
+    }
+    for (std::size_t pos = 0; pos < n; ++pos) home.at(goal.at(pos)) = pos;
+  }
+
+  // The Manhattan distance between two cells.
+  std::size_t distance(std::size_t a, std::size_t b) const {
+    const auto row = [&](std::size_t c) { return static_cast<std::int64_t>(c / cols); };
+    const auto col = [&](std::size_t c) { return static_cast<std::int64_t>(c % cols); };
+    return static_cast<std::size_t>(std::abs(row(a) - row(b)) + std::abs(col(a) - col(b)));
+  }
+};
+
 // One environment as the model sees it.
 struct Env {
   std::vector<std::uint8_t> cells;
@@ -59,41 +84,36 @@ std::size_t blank_of(const std::vector<std::uint8_t>& cells) {
   return static_cast<std::size_t>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
 }
 
-bool is_goal(const std::vector<std::uint8_t>& cells) {
-  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-    if (cells[i] != i + 1) return false;
-  }
-  return cells.back() == 0;
-}
-
-std::int64_t manhattan(std::size_t side, const std::vector<std::uint8_t>& cells) {
+std::int64_t manhattan(const Board& board, const std::vector<std::uint8_t>& cells) {
   std::int64_t h = 0;
   for (std::size_t pos = 0; pos < cells.size(); ++pos) {
-    if (cells[pos] == 0) continue;
-    const std::size_t goal = cells[pos] - 1u;
-    h += std::abs(static_cast<std::int64_t>(pos / side) - static_cast<std::int64_t>(goal / side));
-    h += std::abs(static_cast<std::int64_t>(pos % side) - static_cast<std::int64_t>(goal % side));
+    if (cells[pos] != 0)
+      h += static_cast<std::int64_t>(board.distance(pos, board.home[cells[pos]]));
   }
   return h;
 }
 
-// The permutation's parity from its cycles (the blank counted as the last value) against the
-// blank's distance from the bottom-right corner.
-bool solvable(std::size_t side, const std::vector<std::uint8_t>& cells) {
-  const std::size_t n = cells.size();
-  std::vector<bool> visited(n, false);
+// On a single row or column the blank only slides along it: the tiles must stand in the goal's
+// order. Otherwise the parity of the permutation taking each cell's value to its goal cell must
+// match the parity of the blank's distance from its goal cell (each move changes both).
+bool solvable(const Board& board, const std::vector<std::uint8_t>& cells) {
+  if (board.rows == 1 || board.cols == 1) {
+    std::vector<std::uint8_t> tiles, goal_tiles;
+    for (std::size_t pos = 0; pos < board.n; ++pos) {
+      if (cells[pos] != 0) tiles.push_back(cells[pos]);
+      if (board.goal[pos] != 0) goal_tiles.push_back(board.goal[pos]);
+    }
+    return tiles == goal_tiles;
+  }
+  std::vector<bool> visited(board.n, false);
   std::size_t cycles = 0;
-  for (std::size_t start = 0; start < n; ++start) {
+  for (std::size_t start = 0; start < board.n; ++start) {
     if (visited[start]) continue;
     ++cycles;
-    for (std::size_t i = start; !visited[i];) {
-      visited[i] = true;
-      i = cells[i] == 0 ? n - 1 : cells[i] - 1u;
-    }
+    for (std::size_t i = start; !visited[i]; i = board.home[cells[i]]) visited[i] = true;
   }
-  const std::size_t blank = blank_of(cells);
-  const std::size_t distance = (side - 1 - blank / side) + (side - 1 - blank % side);
-  return (n - cycles) % 2 == distance % 2;
+  const std::size_t distance = board.distance(blank_of(cells), board.home[0]);
+  return (board.n - cycles) % 2 == distance % 2;
 }
 
 void expect_permutation(const std::vector<std::uint8_t>& cells) {
@@ -105,29 +125,29 @@ void expect_permutation(const std::vector<std::uint8_t>& cells) {
 }
 
 // The blank's neighbour for action 0 U, 1 D, 2 L, 3 R, or n when the move leaves the board.
-std::size_t neighbour(std::size_t side, std::size_t blank, std::size_t action) {
-  const std::size_t row = blank / side, col = blank % side, n = side * side;
+std::size_t neighbour(const Board& board, std::size_t blank, std::size_t action) {
+  const std::size_t row = blank / board.cols, col = blank % board.cols;
   switch (action) {
     case 0:
-      return row > 0 ? blank - side : n;
+      return row > 0 ? blank - board.cols : board.n;
     case 1:
-      return row + 1 < side ? blank + side : n;
+      return row + 1 < board.rows ? blank + board.cols : board.n;
     case 2:
-      return col > 0 ? blank - 1 : n;
+      return col > 0 ? blank - 1 : board.n;
     default:
-      return col + 1 < side ? blank + 1 : n;
+      return col + 1 < board.cols ? blank + 1 : board.n;
   }
 }
 
 // The batch's view of one environment agrees with the model: cells, steps, distance, the
 // observation and the action mask.
-void expect_agrees(Batch& batch, std::size_t env, const Env& model) {
-  const std::size_t side = batch.config().side, n = side * side;
+void expect_agrees(Batch& batch, const Board& board, std::size_t env, const Env& model) {
+  const std::size_t n = board.n;
   const std::vector<std::uint8_t> cells(batch.cells(env), batch.cells(env) + n);
   expect(cells == model.cells, "cells differ from the model");
   expect_permutation(cells);
   expect(batch.steps(env) == model.steps, "step count differs");
-  expect(batch.distance(env) == manhattan(side, cells), "distance is not the Manhattan distance");
+  expect(batch.distance(env) == manhattan(board, cells), "distance is not the Manhattan distance");
   const std::uint8_t* obs = batch.observations() + env * batch.obs_per_env();
   if (batch.config().obs == ObsKind::board) {
     expect(batch.obs_per_env() == n && std::equal(cells.begin(), cells.end(), obs),
@@ -142,49 +162,62 @@ void expect_agrees(Batch& batch, std::size_t env, const Env& model) {
   }
   const std::size_t blank = blank_of(cells);
   for (std::size_t a = 0; a < 4; ++a) {
-    expect(batch.masks()[env * 4 + a] == (neighbour(side, blank, a) != n),
+    expect(batch.masks()[env * 4 + a] == (neighbour(board, blank, a) != n),
            "action mask differs from the blank's moves");
   }
 }
 
+// A start board drawn by reset or autoreset: reaches the goal and is not the goal.
+void expect_start_board(const Board& board, const std::vector<std::uint8_t>& cells) {
+  expect_permutation(cells);
+  expect(solvable(board, cells), "a start board does not reach the goal");
+  expect(cells != board.goal, "a start board is the goal");
+}
+
 // One step of every environment, on the batch and on the model.
-void step_and_check(Batch& batch, std::vector<Env>& models, Draw& draw) {
+void step_and_check(Batch& batch, const Board& board, std::vector<Env>& models, Draw& draw) {
   const auto& config = batch.config();
-  const std::size_t side = config.side, n = side * side;
   std::vector<std::int64_t> actions(batch.num_envs());
   for (auto& a : actions) a = static_cast<std::int64_t>(draw.next() & 3);
   batch.step(actions.data());
   for (std::size_t env = 0; env < batch.num_envs(); ++env) {
     Env& m = models[env];
     if (config.autoreset && m.pending) {
-      // A new start board: solvable, not the goal; the step itself does not count.
-      m.cells.assign(batch.cells(env), batch.cells(env) + n);
-      expect_permutation(m.cells);
-      expect(solvable(side, m.cells), "autoreset drew an unsolvable board");
-      expect(!is_goal(m.cells), "autoreset drew the goal");
+      // A new start board; the step itself does not count.
+      m.cells.assign(batch.cells(env), batch.cells(env) + board.n);
+      expect_start_board(board, m.cells);
       m.steps = 0;
       m.pending = false;
       expect(batch.rewards()[env] == 0.0, "autoreset step's reward");
       expect(!batch.terminations()[env] && !batch.truncations()[env], "autoreset step's flags");
-      expect_agrees(batch, env, m);
+      expect_agrees(batch, board, env, m);
       continue;
     }
-    const std::int64_t before = manhattan(side, m.cells);
+    const std::int64_t before = manhattan(board, m.cells);
     const std::size_t blank = blank_of(m.cells);
-    const std::size_t to = neighbour(side, blank, static_cast<std::size_t>(actions[env]));
-    if (to != n) std::swap(m.cells[blank], m.cells[to]);
+    const std::size_t to = neighbour(board, blank, static_cast<std::size_t>(actions[env]));
+    if (to != board.n) std::swap(m.cells[blank], m.cells[to]);
     if (m.steps < UINT32_MAX) ++m.steps;
-    const bool solved = is_goal(m.cells);
+    const bool solved = m.cells == board.goal;
     const bool truncated = !solved && m.steps >= config.max_steps;
     const double shaping = config.reward == RewardKind::manhattan
-                               ? static_cast<double>(before - manhattan(side, m.cells))
+                               ? static_cast<double>(before - manhattan(board, m.cells))
                                : 0.0;
     expect(batch.rewards()[env] == (solved ? 0.0 : -1.0) + shaping, "reward");
     expect(batch.terminations()[env] == solved, "termination");
     expect(batch.truncations()[env] == truncated, "truncation");
     m.pending = solved || truncated;
-    expect_agrees(batch, env, m);
+    expect_agrees(batch, board, env, m);
   }
+}
+
+// The bytes before the first environment: magic and format (5), the shape (a side in KGYB1;
+// rows and cols in KGYB2), reward, observation, autoreset and the two 4-byte limits (11), in
+// KGYB2 a goal flag and the goal when it is set, then the 8-byte environment count.
+std::size_t head_size(const std::uint8_t* data, std::size_t n) {
+  if (data[4] == '1') return 5 + 1 + 11 + 8;
+  const std::size_t flag_at = 5 + 2 + 11;
+  return flag_at + 1 + (data[flag_at] == 1 ? n : 0) + 8;
 }
 
 }  // namespace
@@ -202,25 +235,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(korvane::gym::check_config(batch->config()).empty(), "accepted a bad config");
   expect(batch->save() == bytes, "the state does not save back to its bytes");
 
-  const std::size_t side = batch->config().side, n = side * side;
-  expect(batch->cells_per_env() == n, "cells per environment");
+  const auto& config = batch->config();
+  const korvane::common::Shape shape = config.shape();
+  const std::size_t n = shape.cells();
+  expect(n >= 2 && batch->cells_per_env() == n, "cells per environment");
+  const Board board(shape.rows, shape.cols, config.goal);
+  expect(std::equal(board.goal.begin(), board.goal.end(), batch->goal()), "goal differs");
+  expect((data[4] == '1') == (config.rows == 0 && config.goal.empty()),
+         "squares with the standard goal take the first format, all else the second");
   // Where the model starts: the loaded boards (solvable permutations), steps and pending flags
-  // as the bytes hold them (cells, 4 bytes of steps and one pending byte after the 25-byte head).
+  // as the bytes hold them (cells, 4 bytes of steps and one pending byte after the head).
   std::vector<Env> models(batch->num_envs());
-  const std::size_t per_env = n + 4 + 1 + 32;
+  const std::size_t head = head_size(data, n), per_env = n + 4 + 1 + 32;
+  expect(size == head + models.size() * per_env, "the saved state's length");
   for (std::size_t env = 0; env < models.size(); ++env) {
     Env& m = models[env];
-    const std::size_t at = 25 + env * per_env;
+    const std::size_t at = head + env * per_env;
     m.cells.assign(data + at, data + at + n);
     m.steps = static_cast<std::uint32_t>(data[at + n]) | std::uint32_t{data[at + n + 1]} << 8 |
               std::uint32_t{data[at + n + 2]} << 16 | std::uint32_t{data[at + n + 3]} << 24;
     m.pending = data[at + n + 4] == 1;
-    expect(solvable(side, m.cells), "accepted an unsolvable board");
-    expect_agrees(*batch, env, m);
+    expect_permutation(m.cells);
+    expect(solvable(board, m.cells), "accepted a board that does not reach the goal");
+    expect_agrees(*batch, board, env, m);
   }
 
   Draw draw{fnv1a(data, size)};
-  for (std::uint64_t k = 1 + draw.next() % 12; k > 0; --k) step_and_check(*batch, models, draw);
+  for (std::uint64_t k = 1 + draw.next() % 12; k > 0; --k) {
+    step_and_check(*batch, board, models, draw);
+  }
 
   // A reset of one environment draws a fresh start board from its generator.
   const std::size_t env = draw.next() % batch->num_envs();
@@ -228,8 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   models[env].cells.assign(batch->cells(env), batch->cells(env) + n);
   models[env].steps = 0;
   models[env].pending = false;
-  expect(solvable(side, models[env].cells) && !is_goal(models[env].cells), "reset's board");
-  expect_agrees(*batch, env, models[env]);
+  expect_start_board(board, models[env].cells);
+  expect_agrees(*batch, board, env, models[env]);
 
   // The stepped state saves and loads back to itself.
   const std::string saved = batch->save();

@@ -2,7 +2,7 @@
 """Speed of korvane_gym's environments, side by side with the PyPI package sliding-puzzles.
 
     bench/gym/run.sh [--quick]            (builds build/bench-gym-venv and runs this there)
-    python3.12 bench/gym/bench_gym.py [--quick] [--datasets] [--json FILE]
+    python3.12 bench/gym/bench_gym.py [--quick] [--datasets] [--shapes] [--json FILE]
 
 Measured on one core (the process is pinned to one CPU) at 4x4 with random actions and a
 reset whenever an episode ends:
@@ -12,6 +12,9 @@ reset whenever an episode ends:
   * the peer's environment class, raw and under the same wrappers gymnasium.make adds, when it
     is importable (install it only in the benchmark's own venv: it is a peer, not a dependency).
 With --datasets, also korvane_gym.datasets.optimal_distances at 3x3 and 4x4 on every core.
+With --shapes, also boards that are not square beside squares of about as many cells (3x4 beside
+3x3 and 4x4, 4x6 beside 5x5), single and vector (copy=True); the target is the same steps per
+second as the squares'.
 Targets: >= 500k steps/s single, >= 20M env-steps/s vector. Prints PASS or MISS per target and
 exits 0 unless the benchmark itself could not run.
 """
@@ -106,10 +109,28 @@ def datasets_rates(quick: bool) -> dict[str, float]:
     return out
 
 
+SHAPES = (((3, 4), ((3, 3), (4, 4))), ((4, 6), ((5, 5),)))
+
+
+def shapes_rates(steps: int, calls: int, repeats: int) -> dict[str, dict[str, float]]:
+    """Steps per second on each shape of SHAPES and the squares beside it."""
+    out: dict[str, dict[str, float]] = {}
+    for shape, squares in SHAPES:
+        for rows, cols in (shape, *squares):
+            single = korvane_gym.SlidingPuzzleEnv(shape=(rows, cols))
+            vec = korvane_gym.SlidingPuzzleVectorEnv(NUM_ENVS, shape=(rows, cols))
+            out[f"{rows}x{cols}"] = {
+                "single": best_rate(single_loop(single, steps), repeats),
+                "vector": best_rate(vector_loop(vec, calls), repeats),
+            }
+    return out
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--datasets", action="store_true")
+    parser.add_argument("--shapes", action="store_true")
     parser.add_argument("--json", default=None)
     args = parser.parse_args()
     repeats = 3 if args.quick else 7
@@ -140,6 +161,8 @@ def main() -> int:
         wrapped = OrderEnforcing(PassiveEnvChecker(peer(w=SIDE, h=SIDE)))
         rates["sliding-puzzles wrapped"] = best_rate(single_loop(wrapped, peer_steps), repeats)
     results["steps_per_s"] = rates
+    if args.shapes:
+        results["shapes_steps_per_s"] = shapes_rates(steps, calls, repeats)
 
     print(
         f"korvane_gym speed at {SIDE}x{SIDE}, one core ({results['pinned']}), "
@@ -169,6 +192,26 @@ def main() -> int:
             print(f"  ratio {name:32s} {ratio:>10.1f}x")
     else:
         print("  peer sliding-puzzles not importable here: no ratios (use bench/gym/run.sh)")
+    if args.shapes:
+        by_shape = results["shapes_steps_per_s"]
+        print("  shapes beside squares of about as many cells (single / vector env-steps/s):")
+        for shape, squares in SHAPES:
+            name = "x".join(map(str, shape))
+            for kind in ("single", "vector"):
+                mine = by_shape[name][kind]
+                row = f"    {name} {kind:6s} {mine:>14,.0f}"
+                for square in squares:
+                    other = by_shape["x".join(map(str, square))][kind]
+                    row += f"   {square[0]}x{square[1]} {other:>14,.0f} ({mine / other:.2f}x)"
+                print(row)
+            # The target: as fast as the squares beside it, within 10%.
+            ok = all(
+                by_shape[name][kind] >= 0.9 * by_shape["x".join(map(str, sq))][kind]
+                for kind in ("single", "vector")
+                for sq in squares
+                if sq[0] * sq[1] >= shape[0] * shape[1]
+            )
+            print(f"  {'PASS' if ok else 'MISS'}  {name} as fast as the larger squares beside it")
     if args.datasets:
         for name, rate in results["datasets_positions_per_s"].items():
             print(f"  optimal_distances {name}: {rate:,.0f} positions/s on {os.cpu_count()} cores")

@@ -17,18 +17,22 @@ class Batch(metaclass=ABCMeta):
 
     def __init__(
         self,
-        side: int,
+        rows: int,
+        cols: int,
         num_envs: int,
         reward: int,
         obs: int,
         max_steps: int,
         scramble: int,
         autoreset: bool,
+        goal: NDArray[np.int64],
     ) -> None: ...
     @property
     def num_envs(self) -> int: ...
     @property
-    def side(self) -> int: ...
+    def rows(self) -> int: ...
+    @property
+    def cols(self) -> int: ...
     def seed(self, env: int, seed: int) -> None:
         """Seeds one environment's start-board generator."""
 
@@ -44,6 +48,9 @@ class Batch(metaclass=ABCMeta):
     def step(self, actions: NDArray[np.int64] | NDArray[np.uint64]) -> None:
         """One step of every environment (GIL released)."""
 
+    def goal(self) -> bytes:
+        """The goal's cells in row order, as bytes."""
+
     def distance(self, env: int) -> int:
         """The Manhattan distance of one environment's board."""
 
@@ -54,7 +61,7 @@ class Batch(metaclass=ABCMeta):
         """The observation buffer, num_envs x values per observation."""
 
     def cells(self) -> NDArray[np.uint8]:
-        """The boards, num_envs x side*side: the live state, so read-only."""
+        """The boards, num_envs x rows*cols: the live state, so read-only."""
 
     def rewards(self) -> NDArray[np.float64]:
         """The reward buffer."""
@@ -82,17 +89,21 @@ def step(
 ) -> tuple[NDArray[np.uint8], float, bool, bool, dict[str, Any]]: ...
 
 MIN_SIDE: int
-"""The smallest side of a board."""
+"""The smallest side of a square board."""
 MAX_SIDE: int
-"""The largest side of a board (one byte a cell)."""
+"""The largest side of a square board, and the most rows or columns of any (one byte a cell)."""
 MAX_SCRAMBLE: int
 """The most random moves of the blank a scrambled start board may take."""
 MAX_EPISODE_STEPS: int
 """The largest step limit of an episode."""
 
-# (side) -> the default step limit of an episode on this side.
-default_max_steps: Callable[[int], int]
-# (side, side*side int64 values in row order) -> "" for a valid, solvable board, else why not.
-board_error: Callable[[int, NDArray[np.int64]], str]
-# (side, count, seed) -> count boards uniform over the solvable non-goal boards, count x side*side.
-random_boards: Callable[[int, int, int], NDArray[np.uint8]]
+# (rows, cols) -> the default step limit of an episode on this shape.
+default_max_steps: Callable[[int, int], int]
+# (rows, cols, goal: rows*cols int64 values in row order) -> "" for a usable goal, else why not.
+goal_error: Callable[[int, int, NDArray[np.int64]], str]
+# (rows, cols, rows*cols int64 values in row order, goal: none for the standard one) -> "" for a
+# valid board that reaches the goal, else why not.
+board_error: Callable[[int, int, NDArray[np.int64], NDArray[np.int64]], str]
+# (rows, cols, count, seed, goal) -> count boards uniform over the boards that reach the goal
+# other than the goal, count x rows*cols.
+random_boards: Callable[[int, int, int, int, NDArray[np.int64]], NDArray[np.uint8]]

@@ -40,12 +40,13 @@ _HOME_COLOUR = np.array([190, 226, 180], dtype=np.uint8)  # a tile on its goal c
 _INK = np.array([30, 30, 30], dtype=np.uint8)
 
 
-def ansi(cells: NDArray[np.uint8], side: int) -> str:
+def ansi(cells: NDArray[np.uint8], shape: tuple[int, int]) -> str:
     """The board as rows of right-aligned numbers, the blank a dot; one line a row."""
-    width = len(str(side * side - 1))
+    rows, cols = shape
+    width = len(str(rows * cols - 1))
     lines = []
-    for row in range(side):
-        values = cells[row * side : (row + 1) * side].tolist()
+    for row in range(rows):
+        values = cells[row * cols : (row + 1) * cols].tolist()
         lines.append(" ".join(str(v).rjust(width) if v else ".".rjust(width) for v in values))
     return "\n".join(lines) + "\n"
 
@@ -62,16 +63,23 @@ def digits_image(value: int) -> NDArray[np.bool_]:
     return out
 
 
-def rgb(cells: NDArray[np.uint8], side: int) -> NDArray[np.uint8]:
-    """The board as an image, shape (side * TILE, side * TILE, 3), dtype uint8."""
-    image = np.empty((side * TILE, side * TILE, 3), dtype=np.uint8)
+def rgb(
+    cells: NDArray[np.uint8], shape: tuple[int, int], goal: NDArray[np.uint8] | None = None
+) -> NDArray[np.uint8]:
+    """The board as an image, shape (rows * TILE, cols * TILE, 3), dtype uint8; tiles on their
+    cell of ``goal`` (rows*cols values; None: the standard goal) drawn in green."""
+    rows, cols = shape
+    home = (
+        goal.tolist() if goal is not None else [(i + 1) % (rows * cols) for i in range(rows * cols)]
+    )
+    image = np.empty((rows * TILE, cols * TILE, 3), dtype=np.uint8)
     image[:] = _BACKGROUND
     for index, value in enumerate(cells.tolist()):
         if value == 0:
             continue
-        top, left = (index // side) * TILE, (index % side) * TILE
+        top, left = (index // cols) * TILE, (index % cols) * TILE
         tile = image[top + _BORDER : top + TILE - _BORDER, left + _BORDER : left + TILE - _BORDER]
-        tile[:] = _HOME_COLOUR if value == index + 1 else _TILE_COLOUR
+        tile[:] = _HOME_COLOUR if value == home[index] else _TILE_COLOUR
         mask = digits_image(value)
         h, w = mask.shape
         y, x = (tile.shape[0] - h) // 2, (tile.shape[1] - w) // 2

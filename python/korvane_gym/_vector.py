@@ -9,7 +9,7 @@ from gymnasium import spaces
 from gymnasium.utils import seeding
 from gymnasium.vector import AutoresetMode, VectorEnv
 from gymnasium.vector.utils import batch_space
-from numpy.typing import NDArray
+from numpy.typing import ArrayLike, NDArray
 
 from korvane_gym import _render
 from korvane_gym._common import (
@@ -18,13 +18,15 @@ from korvane_gym._common import (
     check_options,
     check_render_mode,
     draw_seed,
+    goal_board,
 )
 
 
 class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDArray[Any]]):
     """``num_envs`` SlidingPuzzleEnv's stepped together natively, the GIL released.
 
-    Same rules, options and start boards as SlidingPuzzleEnv; sub-environment i reset with seed
+    Same rules, options (``side=`` or ``shape=``, ``goal=``) and start boards as
+    SlidingPuzzleEnv; sub-environment i reset with seed
     S + i is the single environment reset with that seed (a list gives each its own seed).
     Autoreset is Gymnasium's NEXT_STEP mode: a sub-environment that terminated or truncated
     starts a new episode on its next step, whose action is ignored and whose reward is 0.
@@ -43,8 +45,10 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
     def __init__(
         self,
         num_envs: int,
-        side: int = 4,
+        side: int | None = None,
         *,
+        shape: tuple[int, int] | None = None,
+        goal: str | ArrayLike = "blank-last",
         reward: Literal["step", "manhattan"] = "step",
         observation: Literal["board", "onehot"] = "board",
         max_episode_steps: int | None = None,
@@ -53,8 +57,11 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
         copy: bool = True,
     ) -> None:
         self.num_envs = check_int(num_envs, "num_envs", 1)
-        self._settings = Settings(side, reward, observation, max_episode_steps, scramble)
-        self.side = self._settings.side
+        self._settings = Settings(
+            side, reward, observation, max_episode_steps, scramble, shape, goal
+        )
+        self.shape = (self._settings.rows, self._settings.cols)
+        self.side = self._settings.rows if self._settings.square else None
         self.max_episode_steps = self._settings.max_episode_steps
         self.render_mode = check_render_mode(render_mode)
         self.copy = bool(copy)
@@ -76,6 +83,7 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
         self._truncations = b.truncations()
         self._masks = b.masks()
         self._cells = b.cells()
+        self._goal_cells = goal_board(b, self.shape).reshape(-1)
         self._has_mask = np.ones(self.num_envs, dtype=np.bool_)
 
     def _infos(self) -> dict[str, Any]:
@@ -138,17 +146,27 @@ class SlidingPuzzleVectorEnv(VectorEnv[NDArray[np.uint8], NDArray[np.int64], NDA
 
     def render(self) -> tuple[Any, ...] | None:
         if self.render_mode == "ansi":
-            return tuple(_render.ansi(c, self.side) for c in self._cells)
+            return tuple(_render.ansi(c, self.shape) for c in self._cells)
         if self.render_mode == "rgb_array":
-            return tuple(_render.rgb(c, self.side) for c in self._cells)
+            return tuple(_render.rgb(c, self.shape, self._goal_cells) for c in self._cells)
         return None
 
     def __getstate__(self) -> dict[str, Any]:
         state = self.__dict__.copy()
-        for view in ("_obs", "_rewards", "_terminations", "_truncations", "_masks", "_cells"):
+        for view in (
+            "_obs",
+            "_rewards",
+            "_terminations",
+            "_truncations",
+            "_masks",
+            "_cells",
+            "_goal_cells",
+        ):
             del state[view]
         return state
 
     def __setstate__(self, state: dict[str, Any]) -> None:
+        if "shape" not in state:  # pickled before shapes: a square
+            state["shape"] = (state["side"], state["side"])
         self.__dict__.update(state)
         self._bind()

@@ -19,7 +19,7 @@ std::string range_error(const char* name, std::int64_t value, std::int64_t low, 
 
 // The bytes of buffers one environment takes (observation, cells and the rest), as a bound.
 std::uint64_t bytes_per_env(const Config& config) {
-  const std::uint64_t n = config.side * config.side;
+  const std::uint64_t n = config.shape().cells();
   return (config.obs == ObsKind::onehot ? n * n : n) + 2 * n + 64;
 }
 
@@ -28,6 +28,28 @@ std::uint64_t bytes_per_env(const Config& config) {
 std::string side_error(std::int64_t side) {
   return range_error("side", side, static_cast<std::int64_t>(kMinSide),
                      static_cast<std::int64_t>(kMaxSide));
+}
+
+std::string shape_error(std::int64_t rows, std::int64_t cols) {
+  if (rows == cols) return side_error(rows);
+  const auto most = static_cast<std::int64_t>(kMaxSide);
+  std::string error = range_error("rows", rows, 1, most);
+  if (error.empty()) error = range_error("cols", cols, 1, most);
+  return error;
+}
+
+std::string goal_error(std::span<const std::int64_t> goal, std::size_t cells) {
+  const std::string wanted = "goal must hold each of 0 to " + std::to_string(cells - 1) +
+                             " once in " + std::to_string(cells) + " cells";
+  if (goal.size() != cells) return wanted + ", got " + std::to_string(goal.size()) + " values";
+  std::vector<bool> seen(cells, false);
+  for (const std::int64_t v : goal) {
+    if (v < 0 || static_cast<std::uint64_t>(v) >= cells || seen[static_cast<std::size_t>(v)]) {
+      return wanted;
+    }
+    seen[static_cast<std::size_t>(v)] = true;
+  }
+  return "";
 }
 
 std::string too_many_envs_error(const std::string& num_envs) {
@@ -40,7 +62,12 @@ std::uint64_t max_num_envs(const Config& config) {
 }
 
 std::string make_config(const Options& options, Config& out) {
-  std::string error = side_error(options.side);
+  const bool by_side = options.rows == 0 && options.cols == 0;
+  const std::int64_t rows = by_side ? options.side : options.rows;
+  const std::int64_t cols = by_side ? options.side : options.cols;
+  std::string error = shape_error(rows, cols);
+  const common::Shape shape{static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)};
+  if (error.empty() && !options.goal.empty()) error = goal_error(options.goal, shape.cells());
   if (error.empty())
     error = range_error("max_episode_steps", options.max_steps, 1, kMaxEpisodeSteps);
   // 0 asks for uniform start boards; the package's option is None for it.
@@ -52,7 +79,19 @@ std::string make_config(const Options& options, Config& out) {
   if (error.empty() && options.num_envs < 1) error = "num_envs must be at least 1";
   if (!error.empty()) return error;
   Config config;
-  config.side = static_cast<std::size_t>(options.side);
+  if (shape.square()) {
+    config.side = shape.rows;
+  } else {
+    config.side = 0;
+    config.rows = shape.rows;
+    config.cols = shape.cols;
+  }
+  // The standard goal written out is the standard goal: kept empty, so that it has one form.
+  bool standard = true;
+  for (std::size_t i = 0; i < options.goal.size(); ++i) {
+    standard = standard && options.goal[i] == static_cast<std::int64_t>((i + 1) % shape.cells());
+  }
+  if (!standard) config.goal.assign(options.goal.begin(), options.goal.end());
   config.reward = static_cast<RewardKind>(options.reward);
   config.obs = static_cast<ObsKind>(options.obs);
   config.max_steps = static_cast<std::uint32_t>(options.max_steps);
@@ -66,29 +105,47 @@ std::string make_config(const Options& options, Config& out) {
 }
 
 std::string check_config(const Config& config) {
+  // Only a config in make_config's one form passes: a square by its side, another shape by rows
+  // and cols, a goal of the shape that is not the standard one.
+  const bool by_side = config.rows == 0 && config.cols == 0;
+  if (by_side == (config.side == 0) || (!by_side && config.rows == config.cols)) {
+    return "a square is given by its side, another shape by rows and cols";
+  }
+  const auto wide = [](std::size_t v) {
+    return static_cast<std::int64_t>(std::min<std::size_t>(v, INT64_MAX));
+  };
   Options options;
-  options.side = static_cast<std::int64_t>(std::min<std::size_t>(config.side, INT64_MAX));
+  options.side = wide(config.side);
+  options.rows = wide(config.rows);
+  options.cols = wide(config.cols);
+  options.goal.assign(config.goal.begin(), config.goal.end());
   options.reward = static_cast<std::int64_t>(config.reward);
   options.obs = static_cast<std::int64_t>(config.obs);
   options.max_steps = config.max_steps;
   options.scramble = config.scramble;
   options.autoreset = config.autoreset;
   Config checked;
-  return make_config(options, checked);
+  std::string error = make_config(options, checked);
+  if (error.empty() && checked.goal.size() != config.goal.size()) {
+    error = "the standard goal is given as none";
+  }
+  return error;
 }
 
-std::uint32_t default_max_steps(std::size_t side) {
-  if (side <= 2) return 50;
-  if (side == 3) return 200;
-  return static_cast<std::uint32_t>(25 * side * side);
+std::uint32_t default_max_steps(common::Shape shape) {
+  const std::size_t n = shape.cells();
+  if (n <= 4) return 50;
+  if (n <= 9) return 200;
+  return static_cast<std::uint32_t>(25 * n);
 }
 
 Batch::Batch(const Config& config, std::size_t num_envs)
     : config_(config),
       num_envs_(num_envs),
-      n_(config.side * config.side),
+      n_(config.shape().cells()),
       obs_per_env_(config.obs == ObsKind::onehot ? n_ * n_ : n_),
       neighbour_(n_ * 4, kOffBoard),
+      goal_(config.goal),
       manhattan_(n_ * n_, 0),
       cells_(num_envs * n_, 0),
       blank_(num_envs, 0),
@@ -101,25 +158,31 @@ Batch::Batch(const Config& config, std::size_t num_envs)
       terminations_(new bool[num_envs]()),
       truncations_(new bool[num_envs]()),
       masks_(new bool[num_envs * 4]()) {
-  const std::size_t side = config.side;
+  const common::Shape shape = config.shape();
+  const std::size_t cols = shape.cols;
+  if (goal_.empty()) {
+    goal_.resize(n_);
+    for (std::size_t i = 0; i < n_; ++i) goal_[i] = static_cast<std::uint8_t>((i + 1) % n_);
+  }
+  std::vector<std::size_t> home(n_, 0);  // the goal cell of each tile
+  for (std::size_t pos = 0; pos < n_; ++pos) home.at(goal_[pos]) = pos;
   for (std::size_t pos = 0; pos < n_; ++pos) {
-    const std::size_t row = pos / side, col = pos % side;
+    const std::size_t row = shape.row_of(pos), col = shape.col_of(pos);
     auto* next = &neighbour_[pos * 4];
-    if (row > 0) next[0] = static_cast<CellIndex>(pos - side);
-    if (row + 1 < side) next[1] = static_cast<CellIndex>(pos + side);
+    if (row > 0) next[0] = static_cast<CellIndex>(pos - cols);
+    if (row + 1 < shape.rows) next[1] = static_cast<CellIndex>(pos + cols);
     if (col > 0) next[2] = static_cast<CellIndex>(pos - 1);
-    if (col + 1 < side) next[3] = static_cast<CellIndex>(pos + 1);
+    if (col + 1 < cols) next[3] = static_cast<CellIndex>(pos + 1);
     for (std::size_t tile = 1; tile < n_; ++tile) {
-      const std::size_t goal_row = (tile - 1) / side, goal_col = (tile - 1) % side;
+      const std::size_t goal_row = shape.row_of(home[tile]), goal_col = shape.col_of(home[tile]);
       const std::size_t d = (row > goal_row ? row - goal_row : goal_row - row) +
                             (col > goal_col ? col - goal_col : goal_col - col);
       manhattan_[tile * n_ + pos] = static_cast<std::uint8_t>(d);
     }
   }
-  // Every environment holds a valid board from the start, so any call order is safe.
+  // Every environment holds a valid board from the start (the goal), so any call order is safe.
   for (std::size_t env = 0; env < num_envs_; ++env) {
-    std::uint8_t* c = &cells_[env * n_];
-    for (std::size_t i = 0; i + 1 < n_; ++i) c[i] = static_cast<std::uint8_t>(i + 1);
+    std::memcpy(&cells_[env * n_], goal_.data(), n_);
     start(env);
   }
 }
@@ -153,10 +216,11 @@ void Batch::write_outputs(std::size_t env) {
 
 void Batch::reset(std::size_t env) {
   std::uint8_t* c = &cells_.at(env * n_);
+  const Goal goal(config_.goal);
   if (config_.scramble == 0) {
-    draw_uniform(config_.side, rngs_[env], c);
+    draw_uniform(config_.shape(), goal, rngs_[env], c);
   } else {
-    draw_scrambled(config_.side, config_.scramble, rngs_[env], c);
+    draw_scrambled(config_.shape(), goal, config_.scramble, rngs_[env], c);
   }
   start(env);
 }
@@ -205,7 +269,10 @@ void Batch::step(const std::int64_t* actions) {
 
 namespace {
 
-constexpr char kMagic[5] = {'K', 'G', 'Y', 'B', '1'};
+// The first four bytes of a saved state, then its format: '1' (a square with the standard goal,
+// its side in one byte) or '2' (rows and cols in a byte each, then the goal after the options).
+constexpr char kMagic[4] = {'K', 'G', 'Y', 'B'};
+constexpr std::size_t kHead = sizeof kMagic + 1;
 
 void put(std::string& out, std::uint64_t value, std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -232,13 +299,25 @@ struct Reader {
 }  // namespace
 
 std::string Batch::save() const {
+  const bool first_format = config_.rows == 0 && config_.goal.empty();
   std::string out(kMagic, sizeof kMagic);
-  put(out, config_.side, 1);
+  out.push_back(first_format ? '1' : '2');
+  if (first_format) {
+    put(out, config_.side, 1);
+  } else {
+    const common::Shape shape = config_.shape();
+    put(out, shape.rows, 1);
+    put(out, shape.cols, 1);
+  }
   put(out, static_cast<std::uint8_t>(config_.reward), 1);
   put(out, static_cast<std::uint8_t>(config_.obs), 1);
   put(out, config_.autoreset ? 1 : 0, 1);
   put(out, config_.max_steps, 4);
   put(out, config_.scramble, 4);
+  if (!first_format) {
+    put(out, config_.goal.empty() ? 0 : 1, 1);
+    out.append(config_.goal.begin(), config_.goal.end());
+  }
   put(out, num_envs_, 8);
   for (std::size_t env = 0; env < num_envs_; ++env) {
     out.append(reinterpret_cast<const char*>(&cells_[env * n_]), n_);
@@ -251,23 +330,48 @@ std::string Batch::save() const {
 
 std::string Batch::load(const std::string& bytes, std::unique_ptr<Batch>& out) {
   const std::string refused = "not a saved environment state";
-  if (bytes.size() < sizeof kMagic || bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic)) {
+  if (bytes.size() < kHead || bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic) ||
+      (bytes[sizeof kMagic] != '1' && bytes[sizeof kMagic] != '2')) {
     return refused;
   }
-  Reader r{bytes, sizeof kMagic};
+  const bool first_format = bytes[sizeof kMagic] == '1';
+  Reader r{bytes, kHead};
   Config config;
-  config.side = r.get(1);
+  if (first_format) {
+    config.side = r.get(1);
+  } else {
+    const std::size_t rows = r.get(1), cols = r.get(1);
+    if (rows == cols) {
+      config.side = rows;
+    } else {
+      config.side = 0;
+      config.rows = rows;
+      config.cols = cols;
+    }
+  }
   const auto reward = r.get(1), obs = r.get(1), autoreset = r.get(1);
   config.reward = static_cast<RewardKind>(reward);
   config.obs = static_cast<ObsKind>(obs);
   config.max_steps = static_cast<std::uint32_t>(r.get(4));
   config.scramble = static_cast<std::uint32_t>(r.get(4));
+  bool bad = false;
+  if (!first_format) {
+    // A goal flag, then the goal; a square with the standard goal is written in the first format.
+    const common::Shape shape = config.shape();
+    const auto has_goal = r.get(1);
+    bad = has_goal > 1 || (has_goal == 0 && config.rows == 0) ||
+          !shape_error(static_cast<std::int64_t>(shape.rows), static_cast<std::int64_t>(shape.cols))
+               .empty();
+    for (std::size_t i = 0; !bad && has_goal == 1 && i < shape.cells(); ++i) {
+      config.goal.push_back(static_cast<std::uint8_t>(r.get(1)));
+    }
+  }
   const std::uint64_t num_envs = r.get(8);
-  if (!r.ok || reward > 1 || obs > 1 || autoreset > 1 || !check_config(config).empty()) {
+  if (!r.ok || bad || reward > 1 || obs > 1 || autoreset > 1 || !check_config(config).empty()) {
     return refused;
   }
   config.autoreset = autoreset == 1;
-  const std::size_t n = config.side * config.side;
+  const std::size_t n = config.shape().cells();
   const std::size_t per_env = n + 4 + 1 + 32;
   if (num_envs < 1 || num_envs > (bytes.size() - r.at) / per_env ||
       num_envs > max_num_envs(config) || bytes.size() - r.at != num_envs * per_env) {
@@ -283,7 +387,7 @@ std::string Batch::load(const std::string& bytes, std::unique_ptr<Batch>& out) {
       seen[v] = true;
       cells[i] = static_cast<std::uint8_t>(v);
     }
-    if (!solvable(config.side, cells.data())) return refused;
+    if (!solvable(config.shape(), batch->goal_, cells.data())) return refused;
     batch->set_board(env, cells.data());
     batch->steps_[env] = static_cast<std::uint32_t>(r.get(4));
     const auto pending = r.get(1);

@@ -1,27 +1,34 @@
 // The environments' start boards, drawn by the common board rules on one-byte cells.
 #include "src/gym/start_board.h"
 
-#include <span>
+#include <algorithm>
 
 #include "src/common/board_rules.h"
 
 namespace korvane::gym {
 
-bool solvable(std::size_t side, const std::uint8_t* cells) {
-  return common::is_solvable(common::Shape{side, side},
-                             std::span<const std::uint8_t>(cells, side * side));
+namespace {
+
+bool at_goal(Goal goal, std::span<const std::uint8_t> board) {
+  return goal.empty() ? common::is_goal(board) : std::ranges::equal(board, goal);
 }
 
-void draw_uniform(std::size_t side, Rng& rng, std::uint8_t* cells) {
-  const std::span<std::uint8_t> board(cells, side * side);
+}  // namespace
+
+bool solvable(common::Shape shape, Goal goal, const std::uint8_t* cells) {
+  return common::solvable_between(shape, std::span<const std::uint8_t>(cells, shape.cells()), goal);
+}
+
+void draw_uniform(common::Shape shape, Goal goal, Rng& rng, std::uint8_t* cells) {
+  const std::span<std::uint8_t> board(cells, shape.cells());
   do {
-    common::draw_solvable(common::Shape{side, side}, rng, board);
-  } while (common::is_goal(std::span<const std::uint8_t>(board)));
+    common::draw_solvable(shape, rng, board, goal);
+  } while (at_goal(goal, board));
 }
 
-void draw_scrambled(std::size_t side, std::uint32_t moves, Rng& rng, std::uint8_t* cells) {
-  common::scramble_walk(common::Shape{side, side}, moves, rng,
-                        std::span<std::uint8_t>(cells, side * side));
+void draw_scrambled(common::Shape shape, Goal goal, std::uint32_t moves, Rng& rng,
+                    std::uint8_t* cells) {
+  common::scramble_walk(shape, moves, rng, std::span<std::uint8_t>(cells, shape.cells()), goal);
 }
 
 }  // namespace korvane::gym

@@ -57,16 +57,19 @@ void init_batch(nb::module_& m) {
   nb::class_<PyBatch>(m, "Batch", "Environments stepped together, with their output buffers.")
       .def(
           "__init__",
-          [](PyBatch* self, std::int64_t side, nb::int_ num_envs, std::int64_t reward,
-             std::int64_t obs, std::int64_t max_steps, std::int64_t scramble, bool autoreset) {
-            const gym::Config config =
-                batch_config(side, num_envs, reward, obs, max_steps, scramble, autoreset);
+          [](PyBatch* self, std::int64_t rows, std::int64_t cols, nb::int_ num_envs,
+             std::int64_t reward, std::int64_t obs, std::int64_t max_steps, std::int64_t scramble,
+             bool autoreset, BoardValues goal) {
+            const gym::Config config = batch_config(rows, cols, num_envs, reward, obs, max_steps,
+                                                    scramble, autoreset, goal);
             const auto count = nb::cast<std::size_t>(num_envs);  // checked: 1 to max_num_envs
             new (self) PyBatch(std::make_unique<gym::Batch>(config, count));
           },
-          "side"_a, "num_envs"_a, "reward"_a, "obs"_a, "max_steps"_a, "scramble"_a, "autoreset"_a)
+          "rows"_a, "cols"_a, "num_envs"_a, "reward"_a, "obs"_a, "max_steps"_a, "scramble"_a,
+          "autoreset"_a, "goal"_a)
       .def_prop_ro("num_envs", [](PyBatch& b) { return get(b).num_envs(); })
-      .def_prop_ro("side", [](PyBatch& b) { return get(b).config().side; })
+      .def_prop_ro("rows", [](PyBatch& b) { return get(b).config().shape().rows; })
+      .def_prop_ro("cols", [](PyBatch& b) { return get(b).config().shape().cols; })
       .def(
           "seed",
           [](PyBatch& b, std::int64_t env, std::uint64_t seed) {
@@ -99,11 +102,10 @@ void init_batch(nb::module_& m) {
           [](PyBatch& b, std::int64_t env, BoardValues values) {
             gym::Batch& batch = get(b);
             const std::size_t i = env_index(batch, env);
-            solver::Board board;
+            std::vector<std::uint8_t> cells;
             const std::string error =
-                board_error(static_cast<std::int64_t>(batch.config().side), values, board);
+                board_error(batch.config().shape(), batch.config().goal, values, cells);
             if (!error.empty()) throw nb::value_error(error.c_str());
-            std::vector<std::uint8_t> cells(board.cells.begin(), board.cells.end());
             Busy busy(b);
             batch.set_board(i, cells.data());
           },
@@ -112,6 +114,13 @@ void init_batch(nb::module_& m) {
            "One step of every environment (GIL released).")
       .def("step", &step_all<std::uint64_t>, "actions"_a.noconvert(),
            "One step of every environment (GIL released).")
+      .def(
+          "goal",
+          [](PyBatch& b) {
+            const gym::Batch& batch = get(b);
+            return nb::bytes(batch.goal(), batch.cells_per_env());
+          },
+          "The goal's cells in row order, as bytes.")
       .def(
           "distance",
           [](PyBatch& b, std::int64_t env) {

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "src/common/board_rules.h"
 #include "src/solver/board_check.h"
 
 namespace nb = nanobind;
@@ -20,11 +21,13 @@ int to_int64(nb::handle value, std::int64_t& out) {
   return overflow;
 }
 
-gym::Config batch_config(std::int64_t side, nb::handle num_envs, std::int64_t reward,
-                         std::int64_t obs, std::int64_t max_steps, std::int64_t scramble,
-                         bool autoreset) {
+gym::Config batch_config(std::int64_t rows, std::int64_t cols, nb::handle num_envs,
+                         std::int64_t reward, std::int64_t obs, std::int64_t max_steps,
+                         std::int64_t scramble, bool autoreset, BoardValues goal) {
   gym::Options options;
-  options.side = side;
+  options.rows = rows;
+  options.cols = cols;
+  options.goal.assign(goal.data(), goal.data() + goal.shape(0));
   options.reward = reward;
   options.obs = obs;
   options.max_steps = max_steps;
@@ -74,15 +77,80 @@ std::int64_t to_action(PyObject* action) {
   return value;
 }
 
-std::string board_error(std::int64_t side, BoardValues values, solver::Board& board) {
-  if (side < 1 || static_cast<std::uint64_t>(side) > solver::kMaxSide) {
-    return solver::side_too_large_error(static_cast<std::size_t>(side));
+namespace {
+
+// The first fault of rows*cols values, in the words of solver/board_check.h, on boards that are
+// not square: a value out of range, else a repeated one with the smallest missing.
+// TODO(shapes): the solver's make_board takes a shape once boards of every shape reach it; this
+// then goes.
+std::string values_error(common::Shape shape, std::span<const std::int64_t> values) {
+  const std::size_t n = shape.cells();
+  const auto at = [&](std::size_t i) {
+    return "(" + std::to_string(shape.row_of(i)) + ", " + std::to_string(shape.col_of(i)) + ")";
+  };
+  const auto name = [](std::int64_t v) {
+    return v == 0 ? std::string("the blank") : "tile " + std::to_string(v);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (values[i] < 0 || static_cast<std::uint64_t>(values[i]) >= n) {
+      return "cell " + at(i) + " holds " + std::to_string(values[i]) + ", expected 0 to " +
+             std::to_string(n - 1);
+    }
   }
-  const std::size_t s = static_cast<std::size_t>(side);
-  if (values.shape(0) != s * s) return "board must hold side*side values";
-  std::string error =
-      solver::make_board(s, std::span<const std::int64_t>(values.data(), s * s), board);
-  if (error.empty()) error = solver::unsolvable_reason(board);
+  std::vector<std::size_t> first(n, n);  // where each value was first seen; n for none yet
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<std::size_t>(values[i]);
+    if (first[v] == n) {
+      first[v] = i;
+      continue;
+    }
+    // n values in range with a repeat: at least one is absent; name the smallest.
+    std::vector<bool> present(n, false);
+    for (const std::int64_t u : values) present[static_cast<std::size_t>(u)] = true;
+    std::int64_t missing = 0;
+    while (present[static_cast<std::size_t>(missing)]) ++missing;
+    return name(static_cast<std::int64_t>(v)) + " appears twice, at " + at(first[v]) + " and " +
+           at(i) + ", and " + name(missing) + " is missing";
+  }
+  return "";
+}
+
+// How a goal is named to users: "blank-last" (the standard goal), "blank-first" (0 then 1..n-1)
+// or its rows, "1 2 3/4 0 5".
+std::string goal_name(common::Shape shape, gym::Goal goal) {
+  if (goal.empty()) return "blank-last";
+  bool first = true;
+  for (std::size_t i = 0; i < goal.size(); ++i) first = first && goal[i] == i;
+  if (first) return "blank-first";
+  std::string text;
+  for (std::size_t i = 0; i < goal.size(); ++i) {
+    if (i > 0) text += shape.col_of(i) == 0 ? "/" : " ";
+    text += std::to_string(goal[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string board_error(common::Shape shape, gym::Goal goal, BoardValues values,
+                        std::vector<std::uint8_t>& cells) {
+  const std::size_t n = shape.cells();
+  if (values.shape(0) != n) return "board must hold rows*cols values";
+  const std::span<const std::int64_t> given(values.data(), n);
+  std::string error;
+  if (shape.square() && goal.empty()) {
+    solver::Board board;
+    error = solver::make_board(shape.rows, given, board);
+    if (error.empty()) error = solver::unsolvable_reason(board);
+  } else {
+    error = values_error(shape, given);
+  }
+  if (!error.empty()) return error;
+  cells.assign(given.begin(), given.end());
+  if (!gym::solvable(shape, goal, cells.data())) {
+    error = "the board cannot be solved: it cannot reach the goal " + goal_name(shape, goal);
+    if (shape.line()) error += " (on a single row or column the tiles keep their order)";
+  }
   return error;
 }
 
@@ -93,21 +161,39 @@ void init_checks(nb::module_& m) {
   m.attr("MAX_EPISODE_STEPS") = gym::kMaxEpisodeSteps;
   m.def(
       "default_max_steps",
-      [](std::int64_t side) {
-        const std::string error = gym::side_error(side);
+      [](std::int64_t rows, std::int64_t cols) {
+        const std::string error = gym::shape_error(rows, cols);
         if (!error.empty()) throw nb::value_error(error.c_str());
-        return gym::default_max_steps(static_cast<std::size_t>(side));
+        return gym::default_max_steps(
+            common::Shape{static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)});
       },
-      "side"_a, "The default step limit of an episode on this side.");
-
+      "rows"_a, "cols"_a, "The default step limit of an episode on this shape.");
+  m.def(
+      "goal_error",
+      [](std::int64_t rows, std::int64_t cols, BoardValues goal) {
+        std::string error = gym::shape_error(rows, cols);
+        if (!error.empty()) throw nb::value_error(error.c_str());
+        const auto cells = static_cast<std::size_t>(rows * cols);
+        return gym::goal_error(std::span<const std::int64_t>(goal.data(), goal.shape(0)), cells);
+      },
+      "rows"_a, "cols"_a, "goal"_a,
+      "\"\" for a goal of rows*cols values in row order, else why not.");
   m.def(
       "board_error",
-      [](std::int64_t side, BoardValues values) {
-        solver::Board board;
-        return board_error(side, values, board);
+      [](std::int64_t rows, std::int64_t cols, BoardValues values, BoardValues goal) {
+        std::string error = gym::shape_error(rows, cols);
+        if (!error.empty()) throw nb::value_error(error.c_str());
+        const common::Shape shape{static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)};
+        error = gym::goal_error(std::span<const std::int64_t>(goal.data(), goal.shape(0)),
+                                shape.cells());
+        if (goal.shape(0) != 0 && !error.empty()) throw nb::value_error(error.c_str());
+        const std::vector<std::uint8_t> goal_cells(goal.data(), goal.data() + goal.shape(0));
+        std::vector<std::uint8_t> cells;
+        return board_error(shape, goal_cells, values, cells);
       },
-      "side"_a, "values"_a,
-      "\"\" for a valid, solvable board given as side*side values in row order, else why not.");
+      "rows"_a, "cols"_a, "values"_a, "goal"_a,
+      "\"\" for a valid board of rows*cols values in row order that reaches the goal (none: the "
+      "standard one), else why not.");
 }
 
 }  // namespace korvane::gym_binding

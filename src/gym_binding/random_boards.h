@@ -1,5 +1,6 @@
-// korvane_gym._native.random_boards(side, count, seed): boards drawn uniformly from the solvable
-// non-goal boards, as a count x side*side uint8 array, with the GIL released while drawing.
+// korvane_gym._native.random_boards(rows, cols, count, seed, goal): boards drawn uniformly from
+// the boards that reach the goal other than the goal, as a count x rows*cols uint8 array, with
+// the GIL released while drawing.
 #ifndef KORVANE_GYM_BINDING_RANDOM_BOARDS_H_
 #define KORVANE_GYM_BINDING_RANDOM_BOARDS_H_
 

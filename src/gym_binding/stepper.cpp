@@ -50,10 +50,10 @@ Pool<T> make_pool(std::initializer_list<std::size_t> row_shape) {
 
 // New pools for the next kPoolRows steps; the stepper changes only once both are made.
 void refill(Stepper& st, const gym::Batch& batch) {
-  const std::size_t side = batch.config().side;
+  const common::Shape shape = batch.config().shape();
   Pool<std::uint8_t> obs = batch.config().obs == gym::ObsKind::board
-                               ? make_pool<std::uint8_t>({side, side})
-                               : make_pool<std::uint8_t>({side, side, side * side});
+                               ? make_pool<std::uint8_t>({shape.rows, shape.cols})
+                               : make_pool<std::uint8_t>({shape.rows, shape.cols, shape.cells()});
   Pool<bool> mask = make_pool<bool>({4});
   st.obs_memory = std::move(obs.memory);
   st.obs_pool = std::move(obs.array);

@@ -41,7 +41,7 @@ void init_views(nb::module_&) {
             gym::Batch& batch = of(self);
             return view(self, batch.cells(0), {batch.num_envs(), batch.cells_per_env()});
           },
-          "The boards, num_envs x side*side: the live state, so read-only.")
+          "The boards, num_envs x rows*cols: the live state, so read-only.")
       .def(
           "rewards",
           [](nb::handle_t<PyBatch> self) {

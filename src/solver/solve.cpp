@@ -241,13 +241,11 @@ std::uint64_t solve_fast(const Board& board, const Board& goal, std::size_t chun
   // A corner goal by its symmetry; any other by the standard goal and then the walk to it.
   const Reduced r = reduce(board, goal);
   const Walked w = walk_to_goal(r.board, r.goal);
-  if (w.board.rows != w.board.cols) {
-    throw Unsupported("the fast solver does not serve this shape yet");
-  }
   std::string buffer;
   bool going = true;
   const LetterSink out = mapped_sink(r.symmetry, sink, buffer, going);
-  std::uint64_t emitted = fast::solve(w.board, chunk, out, cancel, small::table_solution);
+  std::uint64_t emitted = fast::solve(w.board.rows, w.board.cols, w.board.cells, chunk, out, cancel,
+                                      small::table_moves);
   for (std::size_t at = 0; going && at < w.path.size(); at += chunk) {
     if (cancel != nullptr && cancel->load()) {
       throw Stopped(Stopped::Why::cancelled, "cancelled");
@@ -266,7 +264,7 @@ std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink
 
 std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols, const Board& goal) {
   // The walk to a goal's blank cell comes on top of the solution to the standard goal.
-  return fast::length_bound(std::max(rows, cols)) + walk_length(goal);
+  return fast::length_bound(rows, cols) + walk_length(goal);
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {

@@ -4,7 +4,8 @@
 // own, the exact distance of every board of a small side by breadth-first search, and of a board
 // of any side a few moves from the goal by a search from both ends.
 //
-// Boards are side*side cells in row order, 0 the blank, of any integer cell type.
+// Boards are side*side cells in row order, 0 the blank, of any integer cell type; the functions
+// taking rows and cols serve boards of rows*cols cells, which the square ones call.
 #ifndef KORVANE_TESTS_COMMON_PUZZLE_H_
 #define KORVANE_TESTS_COMMON_PUZZLE_H_
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvane::testing {
@@ -28,10 +30,15 @@ inline char opposite(char letter) {
 }
 
 template <class Cell = std::uint32_t>
-std::vector<Cell> goal_cells(std::size_t side) {
-  std::vector<Cell> cells(side * side);
+std::vector<Cell> goal_cells(std::size_t rows, std::size_t cols) {
+  std::vector<Cell> cells(rows * cols);
   for (std::size_t i = 0; i + 1 < cells.size(); ++i) cells[i] = static_cast<Cell>(i + 1);
   return cells;
+}
+
+template <class Cell = std::uint32_t>
+std::vector<Cell> goal_cells(std::size_t side) {
+  return goal_cells<Cell>(side, side);
 }
 
 template <class Cell>
@@ -51,23 +58,35 @@ std::size_t blank_of(std::span<const Cell> cells) {
 
 // The cell the blank reaches by `letter`, or cells.size() when it would leave the board or the
 // letter is not a direction.
+// The cell next to `at` by `letter` on a board of rows x cols, or rows*cols when there is none.
+inline std::size_t step_from(std::size_t at, std::size_t rows, std::size_t cols, char letter) {
+  const std::size_t n = rows * cols;
+  if (at >= n) return n;
+  const std::size_t r = at / cols, c = at % cols;
+  if (letter == 'U' && r > 0) return at - cols;
+  if (letter == 'D' && r + 1 < rows) return at + cols;
+  if (letter == 'L' && c > 0) return at - 1;
+  if (letter == 'R' && c + 1 < cols) return at + 1;
+  return n;
+}
+
+template <class Cell>
+std::size_t target_of(std::span<const Cell> cells, std::size_t rows, std::size_t cols,
+                      char letter) {
+  if (cells.size() != rows * cols) return cells.size();
+  return step_from(blank_of(cells), rows, cols, letter);
+}
+
 template <class Cell>
 std::size_t target_of(std::span<const Cell> cells, std::size_t side, char letter) {
-  const std::size_t n = cells.size(), at = blank_of(cells);
-  if (at == n) return n;
-  const std::size_t r = at / side, c = at % side;
-  if (letter == 'U' && r > 0) return at - side;
-  if (letter == 'D' && r + 1 < side) return at + side;
-  if (letter == 'L' && c > 0) return at - 1;
-  if (letter == 'R' && c + 1 < side) return at + 1;
-  return n;
+  return target_of(cells, side, side, letter);
 }
 
 // Moves the blank by one letter; false (and nothing moved) when the move is illegal.
 template <class Cell>
-bool move_blank(std::span<Cell> cells, std::size_t side, char letter) {
+bool move_blank(std::span<Cell> cells, std::size_t rows, std::size_t cols, char letter) {
   const std::size_t at = blank_of(std::span<const Cell>(cells));
-  const std::size_t to = target_of(std::span<const Cell>(cells), side, letter);
+  const std::size_t to = target_of(std::span<const Cell>(cells), rows, cols, letter);
   if (to == cells.size()) return false;
   cells[at] = cells[to];
   cells[to] = 0;
@@ -75,25 +94,31 @@ bool move_blank(std::span<Cell> cells, std::size_t side, char letter) {
 }
 
 template <class Cell>
+bool move_blank(std::span<Cell> cells, std::size_t side, char letter) {
+  return move_blank(cells, side, side, letter);
+}
+
+template <class Cell>
+bool move_blank(std::vector<Cell>& cells, std::size_t rows, std::size_t cols, char letter) {
+  return move_blank(std::span<Cell>(cells), rows, cols, letter);
+}
+
+template <class Cell>
 bool move_blank(std::vector<Cell>& cells, std::size_t side, char letter) {
-  return move_blank(std::span<Cell>(cells), side, letter);
+  return move_blank(std::span<Cell>(cells), side, side, letter);
 }
 
 // Plays the letters on `cells` (the blank found once, so that long solutions on large boards
 // replay fast) and returns how many were played: moves.size(), or the index of the first one
 // that is illegal (nothing moved for it or after it).
 template <class Cell>
-std::size_t play(std::vector<Cell>& cells, std::size_t side, std::string_view moves) {
+std::size_t play(std::vector<Cell>& cells, std::size_t rows, std::size_t cols,
+                 std::string_view moves) {
   const std::size_t n = cells.size();
   std::size_t at = blank_of(std::span<const Cell>(cells));
-  if (at == n) return 0;
+  if (at == n || n != rows * cols) return 0;
   for (std::size_t i = 0; i < moves.size(); ++i) {
-    const std::size_t r = at / side, c = at % side;
-    std::size_t to = n;
-    if (moves[i] == 'U' && r > 0) to = at - side;
-    if (moves[i] == 'D' && r + 1 < side) to = at + side;
-    if (moves[i] == 'L' && c > 0) to = at - 1;
-    if (moves[i] == 'R' && c + 1 < side) to = at + 1;
+    const std::size_t to = step_from(at, rows, cols, moves[i]);
     if (to == n) return i;
     cells[at] = cells[to];
     cells[to] = 0;
@@ -102,11 +127,16 @@ std::size_t play(std::vector<Cell>& cells, std::size_t side, std::string_view mo
   return moves.size();
 }
 
+template <class Cell>
+std::size_t play(std::vector<Cell>& cells, std::size_t side, std::string_view moves) {
+  return play(cells, side, side, moves);
+}
+
 // Whether the letters are all legal from `start` and end on the goal.
 template <class Cell>
-::testing::AssertionResult solves(std::vector<Cell> cells, std::size_t side,
+::testing::AssertionResult solves(std::vector<Cell> cells, std::size_t rows, std::size_t cols,
                                   std::string_view moves) {
-  const std::size_t played = play(cells, side, moves);
+  const std::size_t played = play(cells, rows, cols, moves);
   if (played < moves.size()) {
     return ::testing::AssertionFailure()
            << "move " << played << " '" << moves[played] << "' is illegal";
@@ -115,6 +145,12 @@ template <class Cell>
     return ::testing::AssertionFailure() << "the moves end off the goal";
   }
   return ::testing::AssertionSuccess();
+}
+
+template <class Cell>
+::testing::AssertionResult solves(std::vector<Cell> cells, std::size_t side,
+                                  std::string_view moves) {
+  return solves(std::move(cells), side, side, moves);
 }
 
 // A 64-bit linear congruential generator: the tests' own, so that they do not depend on the
@@ -133,19 +169,26 @@ class TestRandom {
 
 // The goal after `steps` random legal blank moves, none undoing the one before.
 template <class Cell = std::uint32_t>
-std::vector<Cell> random_walk(std::size_t side, unsigned steps, std::uint64_t seed) {
-  std::vector<Cell> cells = goal_cells<Cell>(side);
-  if (side < 2) return cells;
+std::vector<Cell> random_walk(std::size_t rows, std::size_t cols, unsigned steps,
+                              std::uint64_t seed) {
+  std::vector<Cell> cells = goal_cells<Cell>(rows, cols);
+  if (rows < 2 && cols < 2) return cells;
   TestRandom rng(seed);
   char last = 0;
   for (unsigned done = 0; done < steps;) {
     const char m = kLetters[rng.below(4)];
-    if (last != 0 && m == opposite(last)) continue;
-    if (!move_blank(cells, side, m)) continue;
+    // On one row or one column the only way on may undo the last move.
+    if (last != 0 && m == opposite(last) && rows > 1 && cols > 1) continue;
+    if (!move_blank(cells, rows, cols, m)) continue;
     last = m;
     ++done;
   }
   return cells;
+}
+
+template <class Cell = std::uint32_t>
+std::vector<Cell> random_walk(std::size_t side, unsigned steps, std::uint64_t seed) {
+  return random_walk<Cell>(side, side, steps, seed);
 }
 
 // A board of up to 16 cells as one word, 4 bits a cell: the key of the distance maps.
@@ -156,13 +199,14 @@ std::uint64_t board_key(std::span<const Cell> cells) {
   return key;
 }
 
-// The distance from the goal of every board reachable from it (sides 1 to 3; 181,440 boards on
-// 3x3), by breadth-first search; built once per side.
-inline const std::unordered_map<std::uint64_t, int>& bfs_distances(std::size_t side) {
-  static std::unordered_map<std::uint64_t, int> tables[4];
-  std::unordered_map<std::uint64_t, int>& dist = tables[side];
+// The distance from the goal of every board reachable from it (1 to 3 rows and columns; 181,440
+// boards on 3x3), by breadth-first search; built once per shape.
+inline const std::unordered_map<std::uint64_t, int>& bfs_distances(std::size_t rows,
+                                                                   std::size_t cols) {
+  static std::unordered_map<std::uint64_t, int> tables[4][4];
+  std::unordered_map<std::uint64_t, int>& dist = tables[rows][cols];
   if (!dist.empty()) return dist;
-  std::deque<std::vector<std::uint8_t>> queue{goal_cells<std::uint8_t>(side)};
+  std::deque<std::vector<std::uint8_t>> queue{goal_cells<std::uint8_t>(rows, cols)};
   dist[board_key(std::span<const std::uint8_t>(queue.front()))] = 0;
   while (!queue.empty()) {
     const std::vector<std::uint8_t> b = queue.front();
@@ -170,13 +214,17 @@ inline const std::unordered_map<std::uint64_t, int>& bfs_distances(std::size_t s
     const int d = dist[board_key(std::span<const std::uint8_t>(b))];
     for (const char m : kLetters) {
       std::vector<std::uint8_t> next = b;
-      if (!move_blank(next, side, m)) continue;
+      if (!move_blank(next, rows, cols, m)) continue;
       if (dist.emplace(board_key(std::span<const std::uint8_t>(next)), d + 1).second) {
         queue.push_back(std::move(next));
       }
     }
   }
   return dist;
+}
+
+inline const std::unordered_map<std::uint64_t, int>& bfs_distances(std::size_t side) {
+  return bfs_distances(side, side);
 }
 
 template <class Cell>

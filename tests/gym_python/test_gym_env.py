@@ -257,10 +257,13 @@ def test_limits_are_the_native_ones() -> None:
 @pytest.mark.parametrize(
     ("kwargs", "native_args"),
     [
-        ({"side": 17}, (17, 1, 0, 0, 10, 0, False)),
-        ({"side": 1}, (1, 1, 0, 0, 10, 0, False)),
-        ({"max_episode_steps": 2**32}, (4, 1, 0, 0, 2**32, 0, False)),
-        ({"scramble": 100_001}, (4, 1, 0, 0, 10, 100_001, False)),
+        ({"side": 17}, (17, 17, 1, 0, 0, 10, 0, False)),
+        ({"side": 1}, (1, 1, 1, 0, 0, 10, 0, False)),
+        ({"shape": (17, 3)}, (17, 3, 1, 0, 0, 10, 0, False)),
+        ({"shape": (3, 0)}, (3, 0, 1, 0, 0, 10, 0, False)),
+        ({"shape": (1, 1)}, (1, 1, 1, 0, 0, 10, 0, False)),
+        ({"max_episode_steps": 2**32}, (4, 4, 1, 0, 0, 2**32, 0, False)),
+        ({"scramble": 100_001}, (4, 4, 1, 0, 0, 10, 100_001, False)),
     ],
 )
 def test_package_and_native_refuse_in_the_same_words(
@@ -271,7 +274,7 @@ def test_package_and_native_refuse_in_the_same_words(
     with pytest.raises(ValueError) as mine:
         korvane_gym.SlidingPuzzleEnv(**kwargs)
     with pytest.raises(ValueError) as native:
-        _native.Batch(*native_args)
+        _native.Batch(*native_args, np.empty(0, dtype=np.int64))
     assert str(mine.value) == str(native.value)
 
 
@@ -401,7 +404,7 @@ def test_a_stepper_needs_a_ready_batch_of_one() -> None:
     from korvane_gym import _native
 
     with pytest.raises(ValueError, match="^a Stepper steps a batch of one$"):
-        _native.Stepper(_native.Batch(3, 2, 0, 0, 10, 0, False))
+        _native.Stepper(_native.Batch(3, 3, 2, 0, 0, 10, 0, False, np.empty(0, dtype=np.int64)))
     with pytest.raises(RuntimeError, match="^the environment state is not initialised$"):
         _native.Stepper(_native.Batch.__new__(_native.Batch))
 

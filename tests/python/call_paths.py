@@ -169,6 +169,7 @@ class CompanionPath:
 _B2 = [[1, 2], [0, 3]]
 _B3 = [[8, 6, 7], [2, 5, 4], [3, 0, 1]]  # 31 moves, the most a 3x3 board needs
 _B3_UNSOLVABLE = [[2, 1, 3], [4, 5, 6], [7, 8, 0]]
+_B3_2 = [[5, 4], [3, 2], [1, 0]]  # a goal of the 3x2 shape
 _B4_NEAR = [[1, 2, 3, 4], [5, 6, 0, 8], [9, 10, 7, 11], [13, 14, 15, 12]]  # 3 moves
 _B4_FAR = [[14, 15, 8, 12], [10, 11, 9, 13], [2, 6, 5, 1], [3, 7, 4, 0]]  # for the time limit
 _B5 = [  # the fast solver's 237 moves
@@ -256,8 +257,8 @@ def solver_paths() -> list[CompanionPath]:
 
 
 def gym_paths() -> list[CompanionPath]:
-    """korvane_gym's environments (side 3), right and wrong: made, reset, stepped, rendered and
-    pickled; none when it is not installed."""
+    """korvane_gym's environments (side 3, and a 2x3 board with the blank first), right and
+    wrong: made, reset, stepped, rendered and pickled; none when it is not installed."""
     try:
         import gymnasium
         import numpy as np
@@ -278,6 +279,10 @@ def gym_paths() -> list[CompanionPath]:
     vector.reset(seed=3)
     actions = itertools.cycle(range(4))
     vector_actions = np.array([0, 1, 2, 3], dtype=np.int64)
+    # Another shape and goal: its pickled state takes the second saved format.
+    shaped_goal = env_cls(shape=(2, 3), goal="blank-first")
+    shaped_goal.reset(seed=4)
+    near_goal = [[1, 0, 2], [3, 4, 5]]  # one move from the blank-first goal
     batch: Any = env.__dict__["_batch"]
     batch_type: Any = type(batch)
     damaged_state = batch.__getstate__()[:-1]
@@ -305,7 +310,17 @@ def gym_paths() -> list[CompanionPath]:
         CompanionPath("gym-render-rgb", shaped.render),
         CompanionPath("gym-board", lambda: (env.board, env.distance)),
         CompanionPath("gym-pickle", lambda: pickle.loads(pickle.dumps(env)).step(0)),
+        CompanionPath("gym-shape-goal-board", lambda: env_cls(shape=(3, 2), goal=_B3_2)),
+        CompanionPath("gym-shape-step", lambda: shaped_goal.step(next(actions))),
+        CompanionPath(
+            "gym-shape-reset-board", lambda: shaped_goal.reset(options={"board": near_goal})
+        ),
+        CompanionPath("gym-shape-pickle", lambda: pickle.loads(pickle.dumps(shaped_goal)).step(0)),
         CompanionPath("vector-new", lambda: vector_cls(2, 3, observation="onehot")),
+        CompanionPath(
+            "vector-shape-goal",
+            lambda: vector_cls(2, shape=(1, 5), goal="blank-first").step(vector_actions[:2]),
+        ),
         CompanionPath("vector-reset", lambda: vector.reset(seed=[1, None, 2, None])),
         CompanionPath("vector-step", lambda: vector.step(vector_actions)),
         CompanionPath("vector-step-list", lambda: vector.step([3, 2, 1, 0])),  # type: ignore[arg-type]
@@ -314,6 +329,20 @@ def gym_paths() -> list[CompanionPath]:
             "vector-pickle", lambda: pickle.loads(pickle.dumps(vector)).step(vector_actions)
         ),
         CompanionPath("gym-side-1", lambda: env_cls(1), ValueError),
+        CompanionPath("gym-shape-17-rows", lambda: env_cls(shape=(17, 2)), ValueError),
+        CompanionPath("gym-shape-not-pair", lambda: env_cls(shape="23"), TypeError),  # type: ignore[arg-type]
+        CompanionPath("gym-side-and-shape", lambda: env_cls(3, shape=(3, 3)), ValueError),
+        CompanionPath("gym-goal-unknown", lambda: env_cls(goal="x"), ValueError),
+        CompanionPath(
+            "gym-goal-repeated",
+            lambda: env_cls(shape=(2, 3), goal=[[0, 0, 1], [2, 3, 4]]),
+            ValueError,
+        ),
+        CompanionPath(
+            "gym-shape-reset-unreachable",
+            lambda: shaped_goal.reset(options={"board": [[2, 1, 3], [4, 5, 0]]}),
+            ValueError,
+        ),
         CompanionPath("gym-unknown-reward", lambda: env_cls(3, reward="x"), ValueError),  # type: ignore[arg-type]
         CompanionPath("gym-action-7", lambda: env.step(7), ValueError),
         CompanionPath(

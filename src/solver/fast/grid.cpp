@@ -1,6 +1,8 @@
 // The fast solver's board: its cells and locks laid out, the cells of a line's tiles tracked.
 #include "src/solver/fast/grid.h"
 
+#include <stdexcept>
+
 #include "src/common/system.h"
 
 namespace korvane::solver::fast {
@@ -18,40 +20,51 @@ void reserve_in_huge_pages(std::vector<V>& v, std::size_t n) {
 
 }  // namespace
 
-Grid::Grid(const Board& board, Emitter& out)
-    : n_(static_cast<int>(board.rows)), tracked_(board.cells.size() / 64 + 1, 0), out_(out) {
+Grid::Grid(std::size_t rows, std::size_t cols, std::span<const std::uint32_t> cells, Emitter& out)
+    : rows_(static_cast<int>(rows)),
+      cols_(static_cast<int>(cols)),
+      tracked_(cells.size() / 64 + 1, 0),
+      out_(out) {
+  if (rows < 2 || cols < 2 || cells.size() != rows * cols) {
+    throw std::logic_error("fast solver: a grid of another shape");
+  }
   // A tile going up or down a large board reads a new row, another page, at every step.
-  reserve_in_huge_pages(cell_, board.cells.size());
-  cell_.assign(board.cells.begin(), board.cells.end());
-  reserve_in_huge_pages(pos_, board.cells.size());
-  pos_.resize(board.cells.size());
-  reserve_in_huge_pages(locked_, (board.rows + 2) * (board.rows + 2));
-  locked_.resize((board.rows + 2) * (board.rows + 2), 0);
+  reserve_in_huge_pages(cell_, cells.size());
+  cell_.assign(cells.begin(), cells.end());
+  reserve_in_huge_pages(pos_, cells.size());
+  pos_.resize(cells.size());
+  const std::size_t lock_cells = (rows + 2) * (cols + 2);
+  reserve_in_huge_pages(locked_, lock_cells);
+  locked_.resize(lock_cells, 0);
   for (std::size_t i = 0; i < cell_.size(); ++i) {
     if (cell_[i] == 0) pos_[0] = static_cast<std::uint32_t>(i);
   }
-  for (int i = 0; i < n_ + 2; ++i) {
-    locked_[i] = 1;
-    locked_[static_cast<std::size_t>(n_ + 1) * (n_ + 2) + i] = 1;
-    locked_[static_cast<std::size_t>(i) * (n_ + 2)] = 1;
-    locked_[static_cast<std::size_t>(i) * (n_ + 2) + n_ + 1] = 1;
+  // The border round the board.
+  const std::size_t stride = cols + 2;
+  for (std::size_t c = 0; c < stride; ++c) {
+    locked_[c] = 1;
+    locked_[(rows + 1) * stride + c] = 1;
   }
-  br_ = static_cast<int>(pos_[0]) / n_;
-  bc_ = static_cast<int>(pos_[0]) % n_;
+  for (std::size_t r = 0; r < rows + 2; ++r) {
+    locked_[r * stride] = 1;
+    locked_[r * stride + cols + 1] = 1;
+  }
+  br_ = static_cast<int>(pos_[0]) / cols_;
+  bc_ = static_cast<int>(pos_[0]) % cols_;
 }
 
 template <bool T>
 void Grid::track_line(bool on) {
-  for (int k = left_; k < n_; ++k) {
+  for (int k = left_; k < view_cols<T>(); ++k) {
     const std::uint32_t t = goal_tile<T>(top_, k);
     const std::uint64_t bit = std::uint64_t{1} << (t & 63);
     tracked_[t >> 6] = on ? tracked_[t >> 6] | bit : tracked_[t >> 6] & ~bit;
   }
   if (!on) return;
   const int row0 = T ? left_ : top_, col0 = T ? top_ : left_;
-  for (int r = row0; r < n_; ++r) {
-    for (int c = col0; c < n_; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r) * n_ + c;
+  for (int r = row0; r < rows_; ++r) {
+    for (int c = col0; c < cols_; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r) * cols_ + c;
       if (tracked(cell_[i])) pos_[cell_[i]] = static_cast<std::uint32_t>(i);
     }
   }

@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
-#include "src/solver/board.h"
 #include "src/solver/fast/directions.h"
 #include "src/solver/fast/emitter.h"
 
@@ -35,21 +35,22 @@ inline int manhattan(Pt a, Pt b) {
 
 class Grid {
  protected:
-  Grid(const Board& board, Emitter& out);
+  // A board of `rows` x `cols` cells in row order (rows, cols >= 2).
+  Grid(std::size_t rows, std::size_t cols, std::span<const std::uint32_t> cells, Emitter& out);
 
   void move_phys(int d) { run_phys(d, 1); }
 
   // k moves of the blank in direction d, on local copies of the hot state.
   void run_phys(int d, int k) {
     const int r = br_ + kDr[d] * k, c = bc_ + kDc[d] * k;
-    if (k < 0 || static_cast<unsigned>(r) >= static_cast<unsigned>(n_) ||
-        static_cast<unsigned>(c) >= static_cast<unsigned>(n_)) {
+    if (k < 0 || static_cast<unsigned>(r) >= static_cast<unsigned>(rows_) ||
+        static_cast<unsigned>(c) >= static_cast<unsigned>(cols_)) {
       throw std::logic_error("fast solver: move off the board");
     }
     std::uint32_t* const cell = cell_.data();
     std::uint32_t* const pos = pos_.data();
-    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(kDr[d]) * n_ + kDc[d];
-    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(br_) * n_ + bc_;
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(kDr[d]) * cols_ + kDc[d];
+    std::ptrdiff_t b = static_cast<std::ptrdiff_t>(br_) * cols_ + bc_;
     for (int i = 0; i < k; ++i) {
       const std::uint32_t t = cell[b + delta];
       cell[b] = t;
@@ -70,19 +71,29 @@ class Grid {
   template <bool T>
   void track_line(bool on);
 
+  // The rows and columns of the view: the transposed one has the board's columns as rows.
+  template <bool T>
+  int view_rows() const {
+    return T ? cols_ : rows_;
+  }
+  template <bool T>
+  int view_cols() const {
+    return T ? rows_ : cols_;
+  }
+
   // A logical direction as a step in the cells and in the locks.
   template <bool T>
   std::ptrdiff_t cell_step(int d) const {
-    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * n_ + kDc[T ? d ^ 2 : d];
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * cols_ + kDc[T ? d ^ 2 : d];
   }
   template <bool T>
   std::ptrdiff_t lock_step(int d) const {
-    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * (n_ + 2) + kDc[T ? d ^ 2 : d];
+    return static_cast<std::ptrdiff_t>(kDr[T ? d ^ 2 : d]) * (cols_ + 2) + kDc[T ? d ^ 2 : d];
   }
 
   template <bool T>
   std::size_t idx(int r, int c) const {
-    return T ? static_cast<std::size_t>(c) * n_ + r : static_cast<std::size_t>(r) * n_ + c;
+    return T ? static_cast<std::size_t>(c) * cols_ + r : static_cast<std::size_t>(r) * cols_ + c;
   }
   template <bool T>
   std::size_t idx(Pt p) const {
@@ -95,7 +106,7 @@ class Grid {
   template <bool T>
   Pt where(std::uint32_t tile) const {
     const int p = static_cast<int>(pos_[tile]);
-    return T ? Pt{p % n_, p / n_} : Pt{p / n_, p % n_};
+    return T ? Pt{p % cols_, p / cols_} : Pt{p / cols_, p % cols_};
   }
   template <bool T>
   void step(int d) {
@@ -114,8 +125,8 @@ class Grid {
   }
   template <bool T>
   std::size_t lock_index(Pt p) const {
-    return T ? static_cast<std::size_t>(p.c + 1) * (n_ + 2) + p.r + 1
-             : static_cast<std::size_t>(p.r + 1) * (n_ + 2) + p.c + 1;
+    return T ? static_cast<std::size_t>(p.c + 1) * (cols_ + 2) + p.r + 1
+             : static_cast<std::size_t>(p.r + 1) * (cols_ + 2) + p.c + 1;
   }
 
   template <bool T>
@@ -147,9 +158,10 @@ class Grid {
     if (tracked(v)) pos[v] = static_cast<std::uint32_t>(dst);
   }
 
+  template <bool T>
   [[gnu::always_inline]] bool on_board(Pt p) const {
-    return static_cast<unsigned>(p.r) < static_cast<unsigned>(n_) &&
-           static_cast<unsigned>(p.c) < static_cast<unsigned>(n_);
+    return static_cast<unsigned>(p.r) < static_cast<unsigned>(view_rows<T>()) &&
+           static_cast<unsigned>(p.c) < static_cast<unsigned>(view_cols<T>());
   }
 
   // How much farther from its cell tile v gets when it slides one cell in logical direction e
@@ -162,15 +174,15 @@ class Grid {
 
   // The same for tile v on physical row (Rows) or column a sliding to a + 1 (ahead) or a - 1.
   // Up or down the board, the tile's number says it (tiles of rows below a are numbered above
-  // (a + 1) n); across, its goal column from its number too.
+  // (a + 1) cols); across, its goal column from its number too.
   template <bool Rows>
   [[gnu::always_inline]] int shift_value(std::uint32_t v, int a, bool ahead) const {
     bool closer;
     if constexpr (Rows) {
       const std::uint32_t row_start =
-          static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n_);
-      closer =
-          (ahead & (v > row_start + static_cast<std::uint32_t>(n_))) | (!ahead & (v <= row_start));
+          static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(cols_);
+      closer = (ahead & (v > row_start + static_cast<std::uint32_t>(cols_))) |
+               (!ahead & (v <= row_start));
     } else {
       const int gc = goal_column(v);
       closer = (ahead & (gc > a)) | (!ahead & (gc < a));
@@ -178,11 +190,12 @@ class Grid {
     return 1 - 2 * static_cast<int>(closer);
   }
 
-  // The goal column (v - 1) mod n of tile v >= 1, by two multiplications: exact for every
-  // 32-bit value and divisor (the remainder from the fraction (v - 1) / n kept in 64 bits).
+  // The goal column (v - 1) mod cols of tile v >= 1, by two multiplications: exact for every
+  // 32-bit value and divisor (the remainder from the fraction (v - 1) / cols kept in 64 bits).
   [[gnu::always_inline]] int goal_column(std::uint32_t v) const {
     const std::uint64_t fraction = mod_magic_ * (v - 1);
-    return static_cast<int>((static_cast<Wide>(fraction) * static_cast<std::uint32_t>(n_)) >> 64);
+    return static_cast<int>((static_cast<Wide>(fraction) * static_cast<std::uint32_t>(cols_)) >>
+                            64);
   }
 
   template <bool T>
@@ -190,13 +203,13 @@ class Grid {
     return static_cast<std::uint32_t>(idx<T>(r, c)) + 1;
   }
 
-  int n_;
+  int rows_, cols_;
   std::vector<std::uint32_t> cell_, pos_;
   std::vector<std::uint64_t> tracked_;
   // More than 1 MB of cells: far beyond a core's own cache.
-  bool large_ = static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_) >
+  bool large_ = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_) >
                 (std::size_t{1} << 18);
-  std::uint64_t mod_magic_ = ~std::uint64_t{0} / static_cast<std::uint32_t>(n_) + 1;
+  std::uint64_t mod_magic_ = ~std::uint64_t{0} / static_cast<std::uint32_t>(cols_) + 1;
   std::vector<std::uint8_t> locked_;
   int br_ = 0, bc_ = 0;
   int top_ = 0, left_ = 0;

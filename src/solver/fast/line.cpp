@@ -9,69 +9,92 @@ namespace korvane::solver::fast {
 
 template <bool T>
 void LinePlacer::place_line() {
+  const int end = view_cols<T>();
   track_line<T>(true);
-  for (int k = left_; k < n_ - 2; ++k) {
+  for (int k = left_; k < end - 2; ++k) {
     move_tile<T>(goal_tile<T>(top_, k), {top_, k});
     lock<T>({top_, k}) = 1;
   }
   place_pair<T>();
-  lock<T>({top_, n_ - 2}) = 1;
-  lock<T>({top_, n_ - 1}) = 1;
+  lock<T>({top_, end - 2}) = 1;
+  lock<T>({top_, end - 1}) = 1;
   track_line<T>(false);
 }
 
-Pt LinePlacer::window_cell(int i) const {
-  if (i < 2) return {top_, n_ - 2 + i};
-  return {top_ + 1 + (i - 2) / 3, n_ - 3 + (i - 2) % 3};
+template <bool T>
+int LinePlacer::window_width() const {
+  return std::min(3, view_cols<T>() - left_);
 }
+
+template <bool T>
+Pt LinePlacer::window_cell(int i) const {
+  const int end = view_cols<T>(), w = window_width<T>();
+  if (i < 2) return {top_, end - 2 + i};
+  return {top_ + 1 + (i - 2) / w, end - w + (i - 2) % w};
+}
+
+template <bool T>
 int LinePlacer::window_index(Pt p) const {
-  if (p.r < top_ || p.c >= n_) return -1;
-  if (p.r == top_) return p.c >= n_ - 2 ? p.c - (n_ - 2) : -1;
-  if (p.r > top_ + 2 || p.c < n_ - 3) return -1;
-  return 2 + (p.r - top_ - 1) * 3 + (p.c - (n_ - 3));
+  const int end = view_cols<T>(), w = window_width<T>();
+  if (p.r < top_ || p.c >= end) return -1;
+  if (p.r == top_) return p.c >= end - 2 ? p.c - (end - 2) : -1;
+  if (p.r > top_ + 2 || p.c < end - w) return -1;
+  return 2 + (p.r - top_ - 1) * w + (p.c - (end - w));
 }
 
 template <bool T>
 void LinePlacer::place_pair() {
-  const std::uint32_t a = goal_tile<T>(top_, n_ - 2), b = goal_tile<T>(top_, n_ - 1);
-  if (window_index(where<T>(a)) < 0 || window_index(where<T>(b)) < 0) {
+  const int end = view_cols<T>();
+  const std::uint32_t a = goal_tile<T>(top_, end - 2), b = goal_tile<T>(top_, end - 1);
+  const bool in_window = window_index<T>(where<T>(a)) >= 0 && window_index<T>(where<T>(b)) >= 0;
+  // Both tiles in the window already, unless they wall the blank out of it (on a line of two).
+  if (!in_window || !blank_into_window<T>(a, b)) {
     // The first one beside its cell in the corner, the second into the window below it.
-    move_tile<T>(a, {top_, n_ - 1});
-    lock<T>({top_, n_ - 1}) = 1;
+    move_tile<T>(a, {top_, end - 1});
+    lock<T>({top_, end - 1}) = 1;
     const Pt pb = where<T>(b);
-    if (window_index(pb) < 0) {
-      move_tile<T>(b, {std::clamp(pb.r, top_ + 1, top_ + 2), std::clamp(pb.c, n_ - 3, n_ - 1)});
+    if (window_index<T>(pb) < 0) {
+      move_tile<T>(b, {std::clamp(pb.r, top_ + 1, top_ + 2),
+                       std::clamp(pb.c, end - window_width<T>(), end - 1)});
     }
-    lock<T>({top_, n_ - 1}) = 0;
-  }
-  if (window_index(blank<T>()) < 0) {
-    const Pt pa = where<T>(a), pb = where<T>(b);
-    lock<T>(pa) = 1;
-    lock<T>(pb) = 1;
-    std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
-    const Pt z = blank<T>();
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-      return manhattan(z, window_cell(x)) < manhattan(z, window_cell(y));
-    });
-    bool ok = false;
-    for (int i : order) {
-      const Pt w = window_cell(i);
-      if (w == pa || w == pb) continue;
-      if ((ok = route<T>(w))) break;
+    lock<T>({top_, end - 1}) = 0;
+    if (!blank_into_window<T>(a, b)) {
+      throw std::logic_error("fast solver: the blank cannot reach the corner");
     }
-    lock<T>(pa) = 0;
-    lock<T>(pb) = 0;
-    if (!ok) throw std::logic_error("fast solver: the blank cannot reach the corner");
   }
   finish_pair<T>(a, b);
 }
 
 template <bool T>
+bool LinePlacer::blank_into_window(std::uint32_t a, std::uint32_t b) {
+  if (window_index<T>(blank<T>()) >= 0) return true;
+  const Pt pa = where<T>(a), pb = where<T>(b);
+  lock<T>(pa) = 1;
+  lock<T>(pb) = 1;
+  const int size = 2 + 2 * window_width<T>();
+  std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+  const Pt z = blank<T>();
+  std::stable_sort(order.begin(), order.begin() + size, [&](int x, int y) {
+    return manhattan(z, window_cell<T>(x)) < manhattan(z, window_cell<T>(y));
+  });
+  bool ok = false;
+  for (int k = 0; k < size && !ok; ++k) {
+    const Pt w = window_cell<T>(order[k]);
+    if (w == pa || w == pb) continue;
+    ok = route<T>(w);
+  }
+  lock<T>(pa) = 0;
+  lock<T>(pb) = 0;
+  return ok;
+}
+
+template <bool T>
 void LinePlacer::finish_pair(std::uint32_t a, std::uint32_t b) {
   int nb[8][4];
-  for (int i = 0; i < 8; ++i) {
-    const Pt p = window_cell(i);
-    for (int d = 0; d < 4; ++d) nb[i][d] = window_index({p.r + kDr[d], p.c + kDc[d]});
+  const int size = 2 + 2 * window_width<T>();
+  for (int i = 0; i < size; ++i) {
+    const Pt p = window_cell<T>(i);
+    for (int d = 0; d < 4; ++d) nb[i][d] = window_index<T>({p.r + kDr[d], p.c + kDc[d]});
   }
   auto key = [](int x, int y, int z) { return (x * 8 + y) * 8 + z; };
   std::array<std::int16_t, 512> parent;
@@ -79,7 +102,7 @@ void LinePlacer::finish_pair(std::uint32_t a, std::uint32_t b) {
   parent.fill(-1);
   std::array<std::int16_t, 512> queue;
   const int start =
-      key(window_index(where<T>(a)), window_index(where<T>(b)), window_index(blank<T>()));
+      key(window_index<T>(where<T>(a)), window_index<T>(where<T>(b)), window_index<T>(blank<T>()));
   int head = 0, tail = 0;
   queue[tail++] = static_cast<std::int16_t>(start);
   parent[start] = static_cast<std::int16_t>(start);

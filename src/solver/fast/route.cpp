@@ -10,8 +10,8 @@ namespace korvane::solver::fast {
 template <bool T>
 bool Router::segment_free(Pt a, Pt b) const {
   // a and b share a row or a column, each on the board or on the border round it.
-  if (std::min({a.r, a.c, b.r, b.c}) < -1 || std::max({a.r, a.c, b.r, b.c}) > n_ ||
-      (a.r != b.r && a.c != b.c)) {
+  if (std::min({a.r, a.c, b.r, b.c}) < -1 || std::max(a.r, b.r) > view_rows<T>() ||
+      std::max(a.c, b.c) > view_cols<T>() || (a.r != b.r && a.c != b.c)) {
     throw std::logic_error("fast solver: a segment off the board");
   }
   const std::ptrdiff_t step =
@@ -117,7 +117,8 @@ bool Router::route_search(Pt to) {
   std::ptrdiff_t ld[4];
   for (int d = 0; d < 4; ++d) ld[d] = lock_step<T>(d);
   const Pt b = blank<T>();
-  if (!on_board(b) || !on_board(to)) throw std::logic_error("fast solver: a route off the board");
+  if (!on_board<T>(b) || !on_board<T>(to))
+    throw std::logic_error("fast solver: a route off the board");
   const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(lock_index<T>(b));
   const std::ptrdiff_t goal = static_cast<std::ptrdiff_t>(lock_index<T>(to));
   const std::uint8_t* const lk = locked_.data();
@@ -153,7 +154,8 @@ bool Router::route_search(Pt to) {
 
 template <bool T>
 int Router::segment_shift(Pt a, Pt b) const {
-  if (!on_board(a) || !on_board(b)) throw std::logic_error("fast solver: a segment off the board");
+  if (!on_board<T>(a) || !on_board<T>(b))
+    throw std::logic_error("fast solver: a segment off the board");
   const bool vertical = a.r != b.r;
   const int e = vertical ? (b.r > a.r ? kUp : kDown) : (b.c > a.c ? kLeft : kRight);
   const std::ptrdiff_t step = cell_step<T>(e ^ 1);

@@ -34,7 +34,9 @@ int approach_cost(Pt b, Pt p, int d) {
 
 }  // namespace
 
-TileMover::TileMover(const Board& board, Emitter& out) : Router(board, out) {
+TileMover::TileMover(std::size_t rows, std::size_t cols, std::span<const std::uint32_t> cells,
+                     Emitter& out)
+    : Router(rows, cols, cells, out) {
   for (int t = 0; t < 2; ++t) {
     const int x = t != 0 ? 2 : 0;  // logical to physical directions
     for (int d = 0; d < 4; ++d) {
@@ -167,7 +169,7 @@ inline bool TileMover::glide_step(std::uint32_t tile, Glider& g, Pt goal, const 
   const Pt far = go_straight ? Pt{g.p.r + kDr[l], g.p.c + kDc[l]}
                              : Pt{g.blank.r + kDr[td], g.blank.c + kDc[td]};
   const Pt near = go_straight ? Pt{g.blank.r + kDr[side], g.blank.c + kDc[side]} : g.p;
-  if (!on_board(far) || !on_board(near)) {
+  if (!on_board<T>(far) || !on_board<T>(near)) {
     throw std::logic_error("fast solver: move off the board");
   }
   std::uint32_t* const cells = cell_.data();

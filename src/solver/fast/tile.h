@@ -17,7 +17,7 @@ namespace korvane::solver::fast {
 
 class TileMover : public Router {
  protected:
-  TileMover(const Board& board, Emitter& out);
+  TileMover(std::size_t rows, std::size_t cols, std::span<const std::uint32_t> cells, Emitter& out);
 
   // Slides `tile` to `goal`, each step toward it. After the first step the blank is right
   // behind the tile, and the next step is either a turn (the blank 2 moves round a corner) or

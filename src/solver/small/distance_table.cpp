@@ -1,8 +1,10 @@
-// The 2x2 and 3x3 distance tables: built by one breadth-first search, walked downhill.
+// The 2x2, 2x3, 3x2 and 3x3 distance tables: built by one breadth-first search, walked downhill.
 #include "src/solver/small/distance_table.h"
 
+#include <array>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,10 +20,12 @@ struct Table {
   std::vector<std::uint8_t> dist;
 };
 
-Table& table_of(std::size_t side) {
-  static Table tables[2];
-  if (side != 2 && side != 3) throw std::invalid_argument("distance tables exist for sides 2, 3");
-  return tables[side - 2];
+Table& table_of(std::size_t rows, std::size_t cols) {
+  static Table tables[4];
+  if (rows < 2 || rows > 3 || cols < 2 || cols > 3) {
+    throw std::invalid_argument("distance tables exist for 2 or 3 rows and columns");
+  }
+  return tables[(rows - 2) * 2 + (cols - 2)];
 }
 
 std::uint32_t factorial(unsigned m) {
@@ -30,37 +34,34 @@ std::uint32_t factorial(unsigned m) {
   return f;
 }
 
-void build(std::size_t side, std::vector<std::uint8_t>& dist) {
-  const unsigned cells = static_cast<unsigned>(side * side);
+// The cells the blank reaches from `blank` by U, D, L, R on a board of rows x cols; `cells` where
+// a move would leave it.
+struct Shape {
+  unsigned rows, cols;
+  unsigned cells() const { return rows * cols; }
+  std::array<unsigned, 4> targets(unsigned blank) const {
+    const unsigned r = blank / cols, c = blank % cols, n = cells();
+    return {r > 0 ? blank - cols : n, r + 1 < rows ? blank + cols : n, c > 0 ? blank - 1 : n,
+            c + 1 < cols ? blank + 1 : n};
+  }
+};
+
+void build(Shape shape, std::vector<std::uint8_t>& dist) {
+  const unsigned cells = shape.cells();
   dist.assign(cells * (factorial(cells - 1) / 2), kUnset);
   std::uint64_t goal = 0;
   for (unsigned c = 0; c + 1 < cells; ++c) goal |= static_cast<std::uint64_t>(c + 1) << (4 * c);
-  const auto neighbours = [&](unsigned blank, unsigned d) -> unsigned {
-    const unsigned r = blank / static_cast<unsigned>(side), c = blank % static_cast<unsigned>(side);
-    const unsigned s = static_cast<unsigned>(side);
-    switch (d) {
-      case 0:
-        return r > 0 ? blank - s : cells;
-      case 1:
-        return r + 1 < s ? blank + s : cells;
-      case 2:
-        return c > 0 ? blank - 1 : cells;
-      default:
-        return c + 1 < s ? blank + 1 : cells;
-    }
-  };
   std::vector<std::pair<std::uint64_t, std::uint8_t>> queue;
   queue.reserve(dist.size());
   queue.emplace_back(goal, static_cast<std::uint8_t>(cells - 1));
-  dist[distance_index(side, goal)] = 0;
+  dist[cells_index(cells, goal)] = 0;
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const auto [word, blank] = queue[head];
-    const std::uint8_t next = static_cast<std::uint8_t>(dist[distance_index(side, word)] + 1);
-    for (unsigned d = 0; d < 4; ++d) {
-      const unsigned to = neighbours(blank, d);
+    const std::uint8_t next = static_cast<std::uint8_t>(dist[cells_index(cells, word)] + 1);
+    for (const unsigned to : shape.targets(blank)) {
       if (to == cells) continue;
       const std::uint64_t child = slide(word, blank, to);
-      std::uint8_t& slot = dist[distance_index(side, child)];
+      std::uint8_t& slot = dist[cells_index(cells, child)];
       if (slot != kUnset) continue;
       slot = next;
       queue.emplace_back(child, static_cast<std::uint8_t>(to));
@@ -68,17 +69,46 @@ void build(std::size_t side, std::vector<std::uint8_t>& dist) {
   }
 }
 
+// The walk downhill from `word` on its table: a neighbour one move closer at each step, U, D, L,
+// R tried in that order.
+SearchResult walk(Shape shape, std::uint64_t word) {
+  SearchResult result;
+  const unsigned cells = shape.cells();
+  const std::span<const std::uint8_t> dist = distance_table(shape.rows, shape.cols);
+  unsigned blank = blank_cell(word, cells);
+  unsigned d = dist[cells_index(cells, word)];
+  result.lower_bound = d;
+  std::string& moves = result.moves;
+  moves.reserve(d);
+  while (d > 0) {
+    ++result.nodes;
+    const std::array<unsigned, 4> targets = shape.targets(blank);
+    bool stepped = false;
+    for (unsigned k = 0; k < 4 && !stepped; ++k) {
+      if (targets[k] == cells) continue;
+      const std::uint64_t child = slide(word, blank, targets[k]);
+      if (dist[cells_index(cells, child)] + 1u != d) continue;
+      word = child;
+      blank = targets[k];
+      moves.push_back(kLetters[k]);
+      --d;
+      stepped = true;
+    }
+    if (!stepped) throw std::logic_error("distance table has no downhill move");
+  }
+  return result;
+}
+
 }  // namespace
 
-std::uint32_t distance_index(std::size_t side, std::uint64_t word) {
-  const unsigned cells = static_cast<unsigned>(side * side);
+std::uint32_t cells_index(unsigned cells, std::uint64_t word) {
   unsigned tiles[8];
   unsigned m = 0, blank = 0;
   for (unsigned i = 0; i < cells; ++i) {
     const unsigned v = cell_value(word, i);
     if (v == 0) {
       blank = i;
-    } else {
+    } else if (m < 8) {
       tiles[m++] = v;
     }
   }
@@ -92,10 +122,20 @@ std::uint32_t distance_index(std::size_t side, std::uint64_t word) {
   return blank * (factorial(m) / 2) + rank / 2;
 }
 
-std::span<const std::uint8_t> distance_table(std::size_t side) {
-  Table& t = table_of(side);
-  std::call_once(t.once, [&] { build(side, t.dist); });
+std::uint32_t distance_index(std::size_t side, std::uint64_t word) {
+  return cells_index(static_cast<unsigned>(side * side), word);
+}
+
+std::span<const std::uint8_t> distance_table(std::size_t rows, std::size_t cols) {
+  Table& t = table_of(rows, cols);
+  std::call_once(t.once, [&] {
+    build({static_cast<unsigned>(rows), static_cast<unsigned>(cols)}, t.dist);
+  });
   return t.dist;
+}
+
+std::span<const std::uint8_t> distance_table(std::size_t side) {
+  return distance_table(side, side);
 }
 
 unsigned table_distance(const Board& board) {
@@ -105,40 +145,24 @@ unsigned table_distance(const Board& board) {
 }
 
 SearchResult table_search(const Board& board) {
-  SearchResult result;
-  const std::size_t side = side_of(board);
-  if (side == 1) return result;
-  const unsigned cells = static_cast<unsigned>(side * side), s = static_cast<unsigned>(side);
-  const std::span<const std::uint8_t> dist = distance_table(side);
-  std::uint64_t word = pack(board);
-  unsigned blank = blank_cell(word, cells);
-  unsigned d = dist[distance_index(side, word)];
-  result.lower_bound = d;
-  std::string& moves = result.moves;
-  moves.reserve(d);
-  while (d > 0) {
-    ++result.nodes;
-    const unsigned r = blank / s, c = blank % s;
-    const unsigned targets[4] = {r > 0 ? blank - s : cells, r + 1 < s ? blank + s : cells,
-                                 c > 0 ? blank - 1 : cells, c + 1 < s ? blank + 1 : cells};
-    bool stepped = false;
-    for (unsigned k = 0; k < 4 && !stepped; ++k) {
-      if (targets[k] == cells) continue;
-      const std::uint64_t child = slide(word, blank, targets[k]);
-      if (dist[distance_index(side, child)] + 1u != d) continue;
-      word = child;
-      blank = targets[k];
-      moves.push_back(kLetters[k]);
-      --d;
-      stepped = true;
-    }
-    if (!stepped) throw std::logic_error("distance table has no downhill move");
-  }
-  return result;
+  const unsigned side = static_cast<unsigned>(side_of(board));
+  if (side == 1) return {};
+  return walk({side, side}, pack(board));
 }
 
 std::string table_solution(const Board& board) {
   return table_search(board).moves;
+}
+
+std::string table_moves(std::size_t rows, std::size_t cols, std::span<const std::uint32_t> cells) {
+  if (rows * cols == 1) return "";
+  table_of(rows, cols);  // refuses another shape
+  if (cells.size() != rows * cols) throw std::invalid_argument("cells of another shape");
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    word |= static_cast<std::uint64_t>(cells[i] & 15u) << (4 * i);
+  }
+  return walk({static_cast<unsigned>(rows), static_cast<unsigned>(cols)}, word).moves;
 }
 
 }  // namespace korvane::solver::small

@@ -1,18 +1,22 @@
 // The fast solver through the front door (solve_fast): solutions replayed by the tests' own
 // mover reach the goal within the length bound on boards of many sides, in pieces of any size;
-// the sink and the cancel flag stop it.
+// the sink and the cancel flag stop it. On boards of every shape (fast::solve with the distance
+// tables' walk for the last region) the same.
 #include "src/solver/solve.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "src/common/random.h"
 #include "src/solver/board.h"
+#include "src/solver/fast/solver.h"
+#include "src/solver/small/distance_table.h"
 #include "tests/common/puzzle.h"
 
 namespace korvane::solver {
@@ -47,14 +51,18 @@ Played play(const Board& b, std::size_t chunk) {
   return out;
 }
 
-void expect_solves(const Board& start, const std::string& moves) {
-  EXPECT_TRUE(puzzle::solves(start.cells, start.cols, moves)) << "side " << start.rows;
-  EXPECT_LE(moves.size(), fast_length_bound(start.rows)) << "side " << start.rows;
-  // No letter is followed by its inverse.
+// No letter is followed by its inverse.
+void expect_no_inverse_pair(const std::string& moves) {
   for (std::size_t i = 1; i < moves.size(); ++i) {
     const std::string pair = moves.substr(i - 1, 2);
     ASSERT_TRUE(pair != "UD" && pair != "DU" && pair != "LR" && pair != "RL") << "at " << i;
   }
+}
+
+void expect_solves(const Board& start, const std::string& moves) {
+  EXPECT_TRUE(puzzle::solves(start.cells, start.cols, moves)) << "side " << start.rows;
+  EXPECT_LE(moves.size(), fast_length_bound(start.rows)) << "side " << start.rows;
+  expect_no_inverse_pair(moves);
 }
 
 class RandomBoards : public ::testing::TestWithParam<std::size_t> {};
@@ -180,6 +188,109 @@ TEST(FastSolver, RefusesAZeroChunk) {
   EXPECT_THROW(solve_fast(
                    goal_board(3), 0, [](std::string_view) { return true; }, nullptr),
                std::invalid_argument);
+}
+
+// Boards of rows x cols, solved by fast::solve directly.
+struct Shape {
+  std::size_t rows, cols;
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.rows << "x" << s.cols;
+}
+
+// A board of rows x cols drawn uniformly from the solvable ones. With two rows and columns or
+// more: the cells shuffled, then two tiles swapped where the permutation's parity (the blank
+// counted as the value rows*cols) differs from the parity of the blank's distance to the last
+// cell. One row or one column: only the tiles in order are solvable, with the blank anywhere.
+std::vector<std::uint32_t> random_cells(Shape s, std::uint64_t seed) {
+  const std::size_t n = s.rows * s.cols;
+  puzzle::TestRandom rng(seed);
+  std::vector<std::uint32_t> cells = puzzle::goal_cells(s.rows, s.cols);
+  if (s.rows == 1 || s.cols == 1) {
+    const std::size_t blank = rng.below(static_cast<std::uint32_t>(n));
+    cells.pop_back();
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(blank), 0);
+    return cells;
+  }
+  for (std::size_t i = n - 1; i > 0; --i) {
+    std::swap(cells[i], cells[rng.below(static_cast<std::uint32_t>(i + 1))]);
+  }
+  std::vector<bool> seen(n, false);
+  std::size_t cycles = 0, blank = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cells[i] == 0) blank = i;
+    if (seen[i]) continue;
+    ++cycles;
+    for (std::size_t j = i; !seen[j]; j = (cells[j] == 0 ? n : cells[j]) - 1) seen[j] = true;
+  }
+  const std::size_t distance = (s.rows - 1 - blank / s.cols) + (s.cols - 1 - blank % s.cols);
+  if ((n - cycles) % 2 != distance % 2) {
+    const std::size_t a = blank == 0 ? 1 : 0, b = blank <= 1 ? 2 : 1;
+    std::swap(cells[a], cells[b]);
+  }
+  return cells;
+}
+
+std::string fast_moves(Shape s, const std::vector<std::uint32_t>& cells) {
+  std::string moves;
+  const std::uint64_t returned = fast::solve(
+      s.rows, s.cols, cells, 1 << 16,
+      [&](std::string_view piece) {
+        moves.append(piece);
+        return true;
+      },
+      nullptr, small::table_moves);
+  EXPECT_EQ(returned, moves.size());
+  return moves;
+}
+
+void expect_solves(Shape s, const std::vector<std::uint32_t>& cells, const std::string& moves) {
+  EXPECT_TRUE(puzzle::solves(cells, s.rows, s.cols, moves));
+  EXPECT_LE(moves.size(), fast::length_bound(s.rows, s.cols));
+  expect_no_inverse_pair(moves);
+}
+
+class Shapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Shapes, RandomBoardsReachTheGoal) {
+  const Shape s = GetParam();
+  const int boards = s.rows * s.cols <= 100 ? 40 : s.rows * s.cols <= 1000 ? 8 : 2;
+  for (int seed = 0; seed < boards; ++seed) {
+    const std::vector<std::uint32_t> cells = random_cells(s, 7 * s.rows + 1000 * s.cols + seed);
+    expect_solves(s, cells, fast_moves(s, cells));
+  }
+}
+
+// Boards a few blank moves from the goal: on narrow regions the pairs at the lines' ends and the
+// blank meet all their small arrangements (two tiles of a pair across a region two wide, the
+// blank shut out below them).
+TEST_P(Shapes, BoardsNearTheGoalReachIt) {
+  const Shape s = GetParam();
+  const std::uint64_t boards = s.rows * s.cols <= 100 ? 600 : 20;
+  for (std::uint64_t seed = 0; seed < boards; ++seed) {
+    const std::vector<std::uint32_t> cells =
+        puzzle::random_walk(s.rows, s.cols, static_cast<unsigned>(seed % 17), seed);
+    expect_solves(s, cells, fast_moves(s, cells));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Shapes,
+    ::testing::Values(Shape{1, 1}, Shape{1, 2}, Shape{1, 9}, Shape{9, 1}, Shape{2, 2}, Shape{2, 3},
+                      Shape{3, 2}, Shape{2, 9}, Shape{9, 2}, Shape{2, 40}, Shape{40, 2},
+                      Shape{3, 4}, Shape{4, 3}, Shape{3, 7}, Shape{7, 3}, Shape{4, 9}, Shape{16, 5},
+                      Shape{5, 16}, Shape{100, 40}, Shape{3, 3}, Shape{4, 4}, Shape{9, 9}),
+    [](const ::testing::TestParamInfo<Shape>& info) {
+      return std::to_string(info.param.rows) + "x" + std::to_string(info.param.cols);
+    });
+
+TEST(FastSolver, SquareBoardsAsTheFrontDoorSolvesThem) {
+  for (std::size_t side : {2u, 3u, 4u, 7u, 16u}) {
+    const Board b = random_board(side, side);
+    EXPECT_EQ(fast_moves({side, side}, b.cells), play(b, 1 << 16).moves);
+    EXPECT_EQ(fast::length_bound(side, side), fast_length_bound(side));
+  }
 }
 
 }  // namespace
