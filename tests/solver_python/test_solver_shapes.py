@@ -139,8 +139,7 @@ def test_every_board_of_small_rectangles_is_solved_optimally(
         assert len(moves) == length
 
 
-@every_shape
-@pytest.mark.parametrize(("rows", "cols"), [(1, 9), (2, 7), (3, 7), (7, 3), (16, 5)])
+@pytest.mark.parametrize(("rows", "cols"), [(1, 9), (2, 7), (3, 7), (7, 3), (16, 5), (100, 40)])
 def test_fast_solutions_of_rectangles_reach_the_goal(
     rows: int, cols: int, rng: random.Random
 ) -> None:
