@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 // A uniformly random solvable board: a shuffle, with two tiles swapped when it is unsolvable.
 Board random_board(std::size_t side, std::mt19937_64& rng) {
   Board b;
-  b.side = side;
+  b.rows = b.cols = side;
   b.cells.resize(side * side);
   for (std::size_t i = 0; i < b.cells.size(); ++i) b.cells[i] = static_cast<std::uint32_t>(i);
   for (std::size_t i = b.cells.size() - 1; i > 0; --i) {

@@ -9,7 +9,7 @@ template <class L>
 BasicGrid<L> make_grid(const Board& board) {
   using Cell = typename L::Cell;
   BasicGrid<L> grid;
-  const std::size_t n = board.side * board.side;
+  const std::size_t n = board.rows * board.rows;
   size_to(grid.cell, n);
   size_to(grid.pos, n);
   const std::size_t room = std::size(grid.cell);

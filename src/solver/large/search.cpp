@@ -299,8 +299,8 @@ SearchResult run_with_key(const Board& board, const BasicGeometry<typename H::La
 template <class H>
 SearchResult run_compact(const Board& board, H& heuristic, std::int64_t weight_scaled,
                          const StopControl& stop, const Ceiling& ceiling) {
-  const Geometry& geo = geometry(board.side);
-  const unsigned words = key_words(board.side);
+  const Geometry& geo = geometry(board.rows);
+  const unsigned words = key_words(board.rows);
   const Limits limits = compact_limits(words);
   switch (words) {
     case 1:
@@ -323,7 +323,7 @@ SearchResult run_wide(const Board& board, std::int64_t weight_scaled, const Stop
                       const Ceiling& ceiling) {
   using H = Heuristic<L>;
   using Cell = typename L::Cell;
-  const std::size_t side = board.side, cells = side * side;
+  const std::size_t side = board.rows, cells = side * side;
   WideSizes sizes;
   sizes.side = side;
   sizes.key_words = key_words(side);
@@ -362,23 +362,23 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight, cons
                     const PatternSet* set, const Ceiling& ceiling) {
   SearchResult result;
   result.heuristic = heuristic;
-  if (board.side == 1) return result;
+  if (board.rows == 1) return result;
   const std::int64_t scaled = scaled_weight(weight);
-  if (board.side > kLargestShortSide) {
+  if (board.rows > kLargestShortSide) {
     result = search_wide<WideLayout<std::uint32_t>>(board, heuristic, scaled, stop, ceiling);
-  } else if (board.side > kLargestSide) {
+  } else if (board.rows > kLargestSide) {
     result = search_wide<WideLayout<std::uint16_t>>(board, heuristic, scaled, stop, ceiling);
   } else if (heuristic == Heuristic::pdb_5x5) {
-    if (set == nullptr || set->side != board.side) {
+    if (set == nullptr || set->side != board.rows) {
       throw std::logic_error("the large-side search needs pattern tables of the board's side");
     }
-    PatternHeuristic h(geometry(board.side), *set);
+    PatternHeuristic h(geometry(board.rows), *set);
     result = run_compact(board, h, scaled, stop, ceiling);
   } else if (heuristic == Heuristic::manhattan) {
-    ManhattanHeuristic h(geometry(board.side));
+    ManhattanHeuristic h(geometry(board.rows));
     result = run_compact(board, h, scaled, stop, ceiling);
   } else {
-    LinearConflictHeuristic h(geometry(board.side));
+    LinearConflictHeuristic h(geometry(board.rows));
     result = run_compact(board, h, scaled, stop, ceiling);
   }
   result.heuristic = heuristic;
@@ -386,16 +386,16 @@ SearchResult search(const Board& board, Heuristic heuristic, double weight, cons
 }
 
 unsigned lower_bound(const Board& board, Heuristic heuristic, const PatternSet* set) {
-  if (board.side == 1) return 0;
-  if (board.side > kLargestSide) {
+  if (board.rows == 1) return 0;
+  if (board.rows > kLargestSide) {
     // The same values, from the board itself.
     return heuristic == Heuristic::manhattan ? solver::manhattan_distance(board)
                                              : solver::linear_conflict(board);
   }
-  const Geometry& geo = geometry(board.side);
+  const Geometry& geo = geometry(board.rows);
   const Grid grid = make_grid(board);
   if (heuristic == Heuristic::pdb_5x5) {
-    if (set == nullptr || set->side != board.side) {
+    if (set == nullptr || set->side != board.rows) {
       throw std::logic_error("the large-side bound needs pattern tables of the board's side");
     }
     return PatternHeuristic(geo, *set).init(grid);

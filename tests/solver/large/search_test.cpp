@@ -31,7 +31,7 @@ namespace puzzle = korvane::testing;
 
 // The goal after `steps` random blank moves, none undoing the one before.
 Board scrambled(std::size_t side, unsigned steps, std::uint64_t seed) {
-  return {side, puzzle::random_walk(side, steps, seed)};
+  return {side, side, puzzle::random_walk(side, steps, seed)};
 }
 
 std::uint64_t key_of(const Board& b) {
@@ -39,7 +39,7 @@ std::uint64_t key_of(const Board& b) {
 }
 
 ::testing::AssertionResult solves(const Board& start, const std::string& moves) {
-  return puzzle::solves(start.cells, start.side, moves);
+  return puzzle::solves(start.cells, start.cols, moves);
 }
 
 // Pattern tables of small patterns covering every tile of a side.
@@ -163,7 +163,7 @@ TEST(GeneralHeuristics, AdmissibleOnEvery3x3Board) {
   const Geometry& geo = geometry(3);
   for (const auto& [key, distance] : puzzle::bfs_distances(3)) {
     const unsigned exact = static_cast<unsigned>(distance);
-    Board b{3, std::vector<std::uint32_t>(9)};
+    Board b{3, 3, std::vector<std::uint32_t>(9)};
     std::uint64_t k = key;
     for (std::size_t i = 9; i-- > 0;) {
       b.cells[i] = static_cast<std::uint32_t>(k % 16);
