@@ -170,7 +170,7 @@ struct Parity {
 };
 
 Parity parity_of(const Board& board) {
-  const std::size_t side = board.side, n = board.cells.size();
+  const std::size_t side = board.rows, n = board.cells.size();
   std::vector<bool> visited(n, false);
   std::size_t cycles = 0, blank = 0;
   for (std::size_t start = 0; start < n; ++start) {
@@ -192,8 +192,8 @@ void expect_solves(const Board& board, std::string_view moves, const char* what)
   std::vector<std::int64_t> cells(board.cells.begin(), board.cells.end());
   std::size_t blank = static_cast<std::size_t>(
       std::find(cells.begin(), cells.end(), std::int64_t{0}) - cells.begin());
-  for (char ch : moves) expect(move_blank(board.side, cells, blank, ch), what);
-  expect(cells == goal_cells(board.side), what);
+  for (char ch : moves) expect(move_blank(board.cols, cells, blank, ch), what);
+  expect(cells == goal_cells(board.rows), what);
 }
 
 void check_fast(Input& in, const Board& board) {
@@ -210,7 +210,7 @@ void check_fast(Input& in, const Board& board) {
       nullptr);
   expect(!piece_too_long, "solve_fast gave a piece longer than its chunk, or an empty one");
   expect(emitted == moves.size(), "solve_fast counted other letters than it emitted");
-  expect(emitted <= korvane::solver::fast_length_bound(board.side),
+  expect(emitted <= korvane::solver::fast_length_bound(board.rows),
          "solve_fast went past its length bound");
   expect_solves(board, moves, "solve_fast's letters do not solve the board");
 
@@ -258,7 +258,7 @@ double weight_from(std::uint8_t b) {
 }
 
 void check_searches(Input& in, const Board& board, const Values& values, const Parity& parity) {
-  const std::size_t side = board.side;
+  const std::size_t side = board.rows;
   const double weight = weight_from(in.byte());
   if (side <= 3) {
     // The distance table's solution is optimal: so is the IDA* search's.
@@ -326,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(why == predicted_refusal(side, values.cells), "make_board's verdict or text differs");
   if (!why.empty()) return 0;
 
-  expect(board.side == side && board.cells.size() == side * side, "accepted board's shape");
+  expect(board.rows == side && board.cols == side && board.cells.size() == side * side,
+         "accepted board's shape");
   for (std::size_t i = 0; i < board.cells.size(); ++i) {
     expect(board.cells[i] == static_cast<std::uint64_t>(values.cells[i]), "accepted cells");
     if (i % 7 == 0) {

@@ -62,7 +62,7 @@ std::uint64_t manhattan(std::size_t cols, const std::vector<std::uint32_t>& cell
 }
 
 std::uint64_t manhattan(const Board& b) {
-  return manhattan(b.side, b.cells);
+  return manhattan(b.cols, b.cells);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {

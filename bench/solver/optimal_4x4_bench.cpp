@@ -48,7 +48,7 @@ std::vector<Entry> read_set(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     Entry e;
-    e.board.side = 4;
+    e.board.rows = e.board.cols = 4;
     for (int i = 0; i < 16; ++i) {
       std::uint32_t v = 0;
       fields >> v;

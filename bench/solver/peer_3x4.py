@@ -71,7 +71,7 @@ def solvable(cells: list[int]) -> bool:
 
 def random_boards(count: int, seed: int) -> list[list[list[int]]]:
     rng = random.Random(seed)
-    boards = []
+    boards: list[list[list[int]]] = []
     while len(boards) < count:
         cells = list(range(ROWS * COLS))
         rng.shuffle(cells)

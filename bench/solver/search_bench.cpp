@@ -37,7 +37,7 @@ double since(Clock::time_point t) {
 // The goal after `steps` random blank moves (never undoing the last one).
 Board scrambled(std::uint64_t seed, unsigned steps) {
   Board b;
-  b.side = 4;
+  b.rows = b.cols = 4;
   for (std::uint32_t i = 1; i < 16; ++i) b.cells.push_back(i);
   b.cells.push_back(0);
   korvane::common::Rng rng(seed);

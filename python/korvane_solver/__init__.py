@@ -1,11 +1,14 @@
 """Solutions of korvane's sliding-tile boards, searched natively.
 
-A board is what ``korvane.PuzzleCore.get_puzzle()`` returns: N lists of N ints, 0 the blank
-(any sequence of sequences of ints, or a 2-D integer numpy array, is accepted as well). A
-solution is a str of the letters U, D, L and R naming where the blank goes, ready for
-``PuzzleCore.move_sequence``; a solved board's solution is "". By default a board of side 4
-or less is solved optimally and a larger one by the fast solver (valid and short); the options
-ask for an optimal solution on every side, a bounded one, or the fast solver on every side.
+A board is what ``korvane.PuzzleCore.get_puzzle()`` returns: N lists of N ints, 0 the blank;
+boards of any shape are solved too, rows of equal width (any sequence of sequences of ints, or
+a 2-D integer numpy array, is accepted as well). A solution is a str of the letters U, D, L and
+R naming where the blank goes, ready for ``PuzzleCore.move_sequence``; a solved board's solution
+is "". The goal is korvane's solved layout (1, 2, ... in row order, the blank last) unless
+``goal=`` names another: "blank-first" (the blank, then 1, 2, ...) or a board of the same shape.
+By default a board of 16 cells or fewer (4x4 and smaller) is solved optimally and a larger one by
+the fast solver (valid and short); the options ask for an optimal solution on every board, a
+bounded one, or the fast solver on every board.
 
     >>> import korvane, korvane_solver as ks
     >>> game = korvane.PuzzleCore(4)
@@ -33,6 +36,7 @@ from korvane_solver import _native
 __all__ = [
     "HEURISTICS",
     "Board",
+    "Goal",
     "SearchResult",
     "UnsupportedError",
     "cache_directory",
@@ -56,25 +60,29 @@ class _IntArray(Protocol):
     def tolist(self) -> Any: ...
 
 
-# A plain union (not a `type` statement): stubtest and older checkers read it as one.
+# Plain unions (not `type` statements): stubtest and older checkers read them as such.
 Board: TypeAlias = Sequence[Sequence[SupportsIndex]] | _IntArray  # noqa: UP040
-"""A square board: N rows of N ints, 0 the blank, or a 2-D integer numpy array."""
+"""A board: rows of equal width of ints, 0 the blank, or a 2-D integer numpy array."""
+
+Goal: TypeAlias = str | Board | None  # noqa: UP040
+"""The board a solution ends on: None or "blank-last" (1, 2, ... in row order, the blank last),
+"blank-first" (the blank, then 1, 2, ...), or a board of the board's shape."""
 
 UnsupportedError = _native.UnsupportedError
-"""Raised for a request the solver cannot serve: a search on a side it does not search (above
-8), a heuristic for another side, pdb_78 before prepare(). A ValueError."""
+"""Raised for a request the solver cannot serve: a heuristic for another shape or goal, pdb_78
+before prepare(). A ValueError."""
 
 _HEURISTIC_INFO = _native.heuristics()
 
 HEURISTICS: tuple[str, ...] = tuple(h.name for h in _HEURISTIC_INFO)
 """The heuristic names this build knows: the side-independent ones, then by side."""
 
-# The largest side searched (optimally) by default: a 4x4 search is quick with its pattern
-# tables, a 5x5 one can take hours; larger boards go to the fast solver. The command line's
-# default is this one too.
-_OPTIMAL_MAX_SIDE = 4
-# The largest side searched when a search is asked for: every side.
-_SEARCH_EVERY_SIDE = sys.maxsize
+# The most cells of a board searched (optimally) by default: a 4x4 search is quick with its
+# pattern tables, and so are the smaller boards of every shape; a 5x5 one can take hours, so
+# larger boards go to the fast solver. The command line's default is this one too.
+_OPTIMAL_MAX_CELLS = 16
+# The most cells searched when a search is asked for: every board.
+_SEARCH_EVERY_BOARD = sys.maxsize
 
 # Fast solutions held as one str are streamed this many letters at a time by iter_solve.
 _DEFAULT_CHUNK = 65536
@@ -87,11 +95,11 @@ class SearchResult:
     ``moves`` is the solution and ``length`` its number of moves; ``nodes`` the nodes the search
     expanded and ``seconds`` its time (the fast solver's too); ``heuristic`` the heuristic it
     used (None for the fast solver); ``lower_bound`` a proven lower bound on the optimal length
-    (the heuristic's value at the start; on sides 5 and up what the search proved, with length
+    (the heuristic's value at the start; on boards past 4x4 what the search proved, with length
     <= weight x it; the Manhattan distance for the fast solver). What the solution guarantees:
     ``weight`` the proven bound on length / optimal (1.0 for an optimal search, W for a
     bounded one, None for the fast solver, which proves none); ``optimal`` whether the length
-    is proven optimal (a search without a weight: by default on sides up to 4).
+    is proven optimal (a search without a weight: by default on boards of up to 16 cells).
     """
 
     moves: str
@@ -137,7 +145,7 @@ def _cache() -> bytes:
     return _cache_path
 
 
-# Heuristics that read no table files, and the largest side searched without any (below the
+# Heuristics that read no table files, and the largest square searched without any (below the
 # smallest side a table heuristic serves).
 _TABLELESS = frozenset(h.name for h in _HEURISTIC_INFO if not h.tables)
 _LARGEST_TABLELESS_SIDE = min(h.min_side for h in _HEURISTIC_INFO if h.tables) - 1
@@ -145,14 +153,12 @@ _LARGEST_TABLELESS_SIDE = min(h.min_side for h in _HEURISTIC_INFO if h.tables) -
 
 def _cache_for(rows: object, heuristic: str | None) -> bytes:
     """_cache() for a call that may read tables: resolving the directory costs as much as a 3x3
-    solve, so smaller boards and table-free heuristics go without (b"": no tables read)."""
+    solve, so the small squares and table-free heuristics go without (b"": no tables read)."""
     if heuristic in _TABLELESS:
         return b""
-    try:
-        side = len(rows)  # type: ignore[arg-type]
-    except TypeError:
-        side = _LARGEST_TABLELESS_SIDE + 1  # let the native checks say what is wrong
-    return _cache() if side > _LARGEST_TABLELESS_SIDE else b""
+    shape = _shape(rows)
+    small_square = shape[0] == shape[1] and 0 < shape[0] <= _LARGEST_TABLELESS_SIDE
+    return b"" if small_square else _cache()
 
 
 def _type_name(value: object) -> str:
@@ -174,10 +180,15 @@ def _rows(board: object, what: str = "board", dimensions: int = 2) -> object:
             raise ValueError(f"{what} array must have {dimensions} dimensions, not {board.ndim}")
         # A view may stand for more cells than memory holds: refused before tolist().
         if dimensions == 2:
-            _native.check_row_count(board.shape[0])
+            _native.check_shape(board.shape[0], board.shape[1], what)
         _native.check_array_size(board.size)
         return board.tolist()
     return board
+
+
+def _goal(goal: object) -> object:
+    """The goal as the native calls take it: a numpy array as nested lists."""
+    return _rows(goal, "goal")
 
 
 # The values' rules are the solver's (_native.check_*); only the types are checked here.
@@ -216,16 +227,17 @@ def _check_count(value: object, name: str) -> int:
 
 @dataclass(frozen=True, slots=True)
 class _Plan:
-    """How the options answer a board: searched (with this weight and heuristic) when its side
-    is at most search_max_side, else by the fast solver."""
+    """How the options answer a board: searched (with this weight and heuristic) when it has at
+    most search_max_cells cells, else by the fast solver."""
 
-    search_max_side: int
+    search_max_cells: int
     weight: float
     heuristic: str | None
     anytime: bool = False
 
     def searches(self, rows: object) -> bool:
-        return _side(rows) <= self.search_max_side
+        rows_count, cols = _shape(rows)
+        return rows_count * cols <= self.search_max_cells
 
 
 def _plan(
@@ -236,10 +248,10 @@ def _plan(
     time_limit: object = None,
 ) -> _Plan:
     """The options checked. optimal=None searches where asked (a weight or a heuristic) or
-    where an optimal search is quick (sides up to _OPTIMAL_MAX_SIDE); optimal=True searches for
-    a proof on every side, optimal=False takes the fast solver (no weight or heuristic).
-    anytime=True searches every side for the best solution within time_limit (which it needs),
-    with its own weights."""
+    where an optimal search is quick (boards of up to _OPTIMAL_MAX_CELLS cells); optimal=True
+    searches for a proof on every board, optimal=False takes the fast solver (no weight or
+    heuristic). anytime=True searches every board for the best solution within time_limit
+    (which it needs), with its own weights."""
     if optimal is not None and not isinstance(optimal, bool):
         raise TypeError(f"optimal must be a bool or None, not {_type_name(optimal)}")
     if not isinstance(anytime, bool):
@@ -256,7 +268,7 @@ def _plan(
             raise ValueError("anytime=True chooses the weights of its searches: give no weight")
         if time_limit is None:
             raise ValueError("anytime=True needs a time_limit: the seconds it may search")
-        return _Plan(_SEARCH_EVERY_SIDE, w, h, True)
+        return _Plan(_SEARCH_EVERY_BOARD, w, h, True)
     if optimal is False:
         if weight is not None:
             raise ValueError("weight applies to the search (optimal=True), not the fast solver")
@@ -269,16 +281,21 @@ def _plan(
             " that many times as long: give one of them"
         )
     if optimal or weight is not None or heuristic is not None:
-        return _Plan(_SEARCH_EVERY_SIDE, w, h)
-    return _Plan(_OPTIMAL_MAX_SIDE, w, h)
+        return _Plan(_SEARCH_EVERY_BOARD, w, h)
+    return _Plan(_OPTIMAL_MAX_CELLS, w, h)
 
 
-def _side(rows: object) -> int:
-    """The board's row count; 0 for an object without one (the native checks say what it is)."""
+def _shape(rows: object) -> tuple[int, int]:
+    """The board's rows and the length of its first row; 0 for what it lacks (the native checks
+    say what is wrong)."""
     try:
-        return len(rows)  # type: ignore[arg-type]
+        count = len(rows)  # type: ignore[arg-type]
     except TypeError:
-        return 0
+        return 0, 0
+    try:
+        return count, len(rows[0]) if count else 0  # type: ignore[index]
+    except (TypeError, KeyError, IndexError):
+        return count, 0
 
 
 def _threads(threads: object) -> int:
@@ -290,53 +307,57 @@ def _threads(threads: object) -> int:
         return os.cpu_count() or _native.hardware_threads()
 
 
-def is_solvable(board: Board) -> bool:
-    """Whether the goal can be reached from the board by sliding tiles (any side >= 1)."""
-    return _native.is_solvable(_rows(board))
+def is_solvable(board: Board, *, goal: Goal = None) -> bool:
+    """Whether the goal can be reached from the board by sliding tiles (any shape)."""
+    return _native.is_solvable(_rows(board), _goal(goal))
 
 
 def solve(
     board: Board,
     *,
+    goal: Goal = None,
     optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
     time_limit: float | None = None,
     anytime: bool = False,
 ) -> str:
-    """A solution of the board: by default optimal on sides up to 4 (a search of milliseconds)
-    and the fast solver's above (valid and short, not optimal: an optimal 5x5 search can take
-    hours).
+    """A solution of the board: by default optimal on boards of up to 16 cells (4x4 and smaller,
+    a search of milliseconds) and the fast solver's above (valid and short, not optimal: an
+    optimal 5x5 search can take hours).
 
-    ``optimal=True`` searches for an optimal solution on every side; ``weight=W`` (a real
-    number >= 1) searches for one at most W times the optimal length, found faster (any side).
-    ``heuristic`` names the search's heuristic (one of HEURISTICS; None
-    chooses the strongest at hand); naming one asks for a search too. ``optimal=False`` uses
-    the fast solver on every side (weight and heuristic do not apply). ``time_limit`` in
-    seconds raises TimeoutError when it passes. ``anytime=True`` (with a ``time_limit``, no
-    ``optimal`` and no weight) returns instead the best solution found within the limit, on
-    every side: the fast solver's at once, then searches that shorten it until the limit passes
-    or it is proven optimal (TimeoutError only when not even the first came in time, on a board
-    too large). search() tells what the solution guarantees.
+    ``goal`` is the board the solution ends on (see Goal; None: blank-last). ``optimal=True``
+    searches for an optimal solution on every board; ``weight=W`` (a real number >= 1) searches
+    for one at most W times the optimal length, found faster (any board). ``heuristic`` names
+    the search's heuristic (one of HEURISTICS; None chooses the strongest at hand); naming one
+    asks for a search too. ``optimal=False`` uses the fast solver on every board (weight and
+    heuristic do not apply). ``time_limit`` in seconds raises TimeoutError when it passes.
+    ``anytime=True`` (with a ``time_limit``, no ``optimal`` and no weight) returns instead the
+    best solution found within the limit, on every board: the fast solver's at once, then
+    searches that shorten it until the limit passes or it is proven optimal (TimeoutError only
+    when not even the first came in time, on a board too large). search() tells what the
+    solution guarantees.
 
-    Raises ValueError for a board that cannot be solved, UnsupportedError for a search the
-    solver cannot serve, and MemoryError, before any work, when a fast solution might not fit
-    in one str (see iter_solve) or a search in the memory available.
+    Raises ValueError for a board that cannot reach the goal (or a goal that is not one of the
+    board), UnsupportedError for a search the solver cannot serve, and MemoryError, before any
+    work, when a fast solution might not fit in one str (see iter_solve) or a search in the
+    memory available.
     """
     plan = _plan(optimal, weight, heuristic, anytime, time_limit)
     limit = _check_time_limit(time_limit)
-    rows = _rows(board)
+    rows, target = _rows(board), _goal(goal)
     if not plan.searches(rows):
-        return _native.solve_fast(rows, limit)
+        return _native.solve_fast(rows, limit, target)
     h = plan.heuristic
     if plan.anytime:
-        return _native.search_anytime(rows, h, limit, _cache_for(rows, h)).moves
-    return _native.search(rows, h, plan.weight, limit, _cache_for(rows, h)).moves
+        return _native.search_anytime(rows, h, limit, _cache_for(rows, h), target).moves
+    return _native.search(rows, h, plan.weight, limit, _cache_for(rows, h), target).moves
 
 
 def search(
     board: Board,
     *,
+    goal: Goal = None,
     optimal: bool | None = None,
     weight: float | None = None,
     heuristic: str | None = None,
@@ -346,19 +367,19 @@ def search(
     """solve() with what it did and what its solution guarantees: a SearchResult.
 
     The options and the default are solve()'s: ``optimal`` in the result says whether the
-    length is proven optimal (True for a search without a weight, by default on sides up to 4)
-    and ``weight`` the proven bound on length / optimal (1.0, W, or None for the fast solver,
-    which guarantees no bound but ``lower_bound``, the Manhattan distance). With
+    length is proven optimal (True for a search without a weight, by default on boards of up
+    to 16 cells) and ``weight`` the proven bound on length / optimal (1.0, W, or None for the
+    fast solver, which guarantees no bound but ``lower_bound``, the Manhattan distance). With
     ``anytime=True``, ``lower_bound`` is the highest bound its searches proved, ``weight`` is
     length / lower_bound (1.0 when proven optimal; None for a bound of 0 under a solution),
     ``optimal`` whether the two meet, and ``nodes`` counts the searches that ended.
     """
     plan = _plan(optimal, weight, heuristic, anytime, time_limit)
     limit = _check_time_limit(time_limit)
-    rows = _rows(board)
+    rows, target = _rows(board), _goal(goal)
     if plan.anytime:
         h = plan.heuristic
-        r = _native.search_anytime(rows, h, limit, _cache_for(rows, h))
+        r = _native.search_anytime(rows, h, limit, _cache_for(rows, h), target)
         moves = r.moves
         length, bound = len(moves), r.lower_bound
         return SearchResult(
@@ -373,12 +394,12 @@ def search(
         )
     if not plan.searches(rows):
         start = time.perf_counter()
-        bound = _native.lower_bound(rows, "manhattan", b"")
-        moves = _native.solve_fast(rows, limit)
+        bound = _native.lower_bound(rows, "manhattan", b"", target)
+        moves = _native.solve_fast(rows, limit, target)
         seconds = time.perf_counter() - start
         return SearchResult(moves, len(moves), 0, seconds, None, bound, None, False)
     h, w = plan.heuristic, plan.weight
-    r = _native.search(rows, h, w, limit, _cache_for(rows, h))
+    r = _native.search(rows, h, w, limit, _cache_for(rows, h), target)
     moves = r.moves
     return SearchResult(
         moves, len(moves), r.nodes, r.seconds, r.heuristic, r.lower_bound, w, w == 1.0
@@ -398,6 +419,7 @@ def _proven_ratio(length: int, bound: int) -> float | None:
 def solve_many(
     boards: Iterable[Board],
     *,
+    goal: Goal = None,
     threads: int | None = None,
     optimal: bool | None = None,
     weight: float | None = None,
@@ -412,6 +434,7 @@ def solve_many(
 def solve_many(
     boards: Iterable[Board],
     *,
+    goal: Goal = None,
     threads: int | None = None,
     optimal: bool | None = None,
     weight: float | None = None,
@@ -425,6 +448,7 @@ def solve_many(
 def solve_many(
     boards: Iterable[Board],
     *,
+    goal: Goal = None,
     threads: int | None = None,
     optimal: bool | None = None,
     weight: float | None = None,
@@ -435,10 +459,12 @@ def solve_many(
 ) -> list[str] | list[str | Exception]:
     """solve() of every board, across native threads; the solutions in input order.
 
-    The options and the default are solve()'s (by default each board of side 4 or less is
-    searched optimally, each larger one solved by the fast solver). ``threads=None`` uses every
-    core this process may run on; ``time_limit`` applies to each board (with ``anytime=True``,
-    each board's best solution within it). ``boards`` may also be a 3-D integer numpy array.
+    The options and the default are solve()'s (by default each board of up to 16 cells is
+    searched optimally, each larger one solved by the fast solver). ``goal`` applies to every
+    board: a name to each board's shape, a board to the boards of its shape (any other gets the
+    ValueError of a goal of another shape). ``threads=None`` uses every core this process may
+    run on; ``time_limit`` applies to each board (with ``anytime=True``, each board's best
+    solution within it). ``boards`` may also be a 3-D integer numpy array.
 
     A board that cannot be answered raises its error with the board's index before the text
     (``ValueError: boards[3]: the board cannot be solved: ...``, ``TimeoutError: boards[0]:
@@ -476,9 +502,10 @@ def solve_many(
         plan.weight,
         limit,
         count,
-        _cache() if plan.search_max_side > _LARGEST_TABLELESS_SIDE else b"",
-        plan.search_max_side,
+        _cache() if plan.search_max_cells > _LARGEST_TABLELESS_SIDE**2 else b"",
+        plan.search_max_cells,
         return_exceptions,
+        _goal(goal),
         plan.anytime,
     )
     for i, fault in faults.items():
@@ -489,6 +516,7 @@ def solve_many(
 def iter_solve(
     board: Board,
     *,
+    goal: Goal = None,
     optimal: bool | None = None,
     chunk: int = _DEFAULT_CHUNK,
     weight: float | None = None,
@@ -498,7 +526,7 @@ def iter_solve(
     """The solution as str chunks of at most ``chunk`` letters, in bounded memory.
 
     The options and the default are solve()'s, and ``"".join(iter_solve(b, **o)) == solve(b,
-    **o)``. A board solve() searches (by default one of side 4 or less) is searched first and
+    **o)``. A board solve() searches (by default one of up to 16 cells) is searched first and
     its solution handed out in chunks; one it gives the fast solver (by default any larger
     board; every board with ``optimal=False``) is streamed while the solver runs (a
     1000x1000 board's billions of moves are never held whole), and ``time_limit`` does not
@@ -510,12 +538,17 @@ def iter_solve(
     rows = _rows(board)
     if plan.searches(rows):
         moves = solve(
-            board, optimal=optimal, weight=weight, heuristic=heuristic, time_limit=time_limit
+            board,
+            goal=goal,
+            optimal=optimal,
+            weight=weight,
+            heuristic=heuristic,
+            time_limit=time_limit,
         )
         return _pieces(moves, size)
     if time_limit is not None:
         raise ValueError("time_limit does not apply to a streamed fast solution: close it to stop")
-    return _drain(_native.FastStream(rows, size))
+    return _drain(_native.FastStream(rows, size, _goal(goal)))
 
 
 def _pieces(moves: str, size: int) -> Generator[str, None, None]:
@@ -530,15 +563,16 @@ def _drain(stream: _native.FastStream) -> Generator[str, None, None]:
         stream.close()
 
 
-def lower_bound(board: Board, heuristic: str | None = "manhattan") -> int:
-    """The heuristic's value for the board: a lower bound on its optimal solution's length.
+def lower_bound(board: Board, heuristic: str | None = "manhattan", *, goal: Goal = None) -> int:
+    """The heuristic's value for the board: a lower bound on the length of its optimal solution
+    to the goal (see Goal; None: blank-last).
 
-    Cheap for "manhattan" and "linear_conflict" on any side; the table heuristics build or
-    load their tables on first use. None picks the strongest at hand.
+    Cheap for "manhattan" and "linear_conflict" on any board and goal; the table heuristics
+    build or load their tables on first use. None picks the strongest at hand.
     """
     h = _check_heuristic(heuristic)
     rows = _rows(board)
-    return _native.lower_bound(rows, h, _cache_for(rows, h))
+    return _native.lower_bound(rows, h, _cache_for(rows, h), _goal(goal))
 
 
 def prepare(heuristic: str = "pdb_78") -> str:

@@ -23,31 +23,35 @@ check_time_limit: Callable[[object, str | None, str], float]
 check_seconds: Callable[[object, str | None], float]
 # (count, subject, shown) -> the count (at least 1, at most 2**63 - 1), or ValueError.
 check_count: Callable[[int, str, str | None], int]
-# (board) -> whether its goal can be reached.
-is_solvable: Callable[[object], bool]
-# Checks of a numpy array before tolist(): a board's row count, and an array too large as lists.
-check_row_count: Callable[[int], None]
+# A goal is None (blank-last), a name ("blank-last", "blank-first") or a board of the board's
+# shape; every call below that takes one takes it last.
+# (board, goal) -> whether the goal can be reached.
+is_solvable: Callable[[object, object], bool]
+# Checks of a numpy array before tolist(): the shape of a board or goal (rows, cols, "board" or
+# "goal"), and an array too large as lists.
+check_shape: Callable[[int, int, str], None]
 check_array_size: Callable[[int], None]
 # The cache directory comes as bytes (os.fsencode: any name the file system takes; b"" where no
 # table is read) to every call that may read tables.
-# (board, heuristic, weight, time_limit; 0 for none, cache_directory) -> what the search found.
-search: Callable[[object, str | None, float, float, bytes], SearchResult]
-# (board, heuristic, time_limit; 0 for none, cache_directory) -> the best solution found within
-# the time limit, with the lower bound proven (the anytime search).
-search_anytime: Callable[[object, str | None, float, bytes], SearchResult]
-# (board, time_limit) -> the fast solver's solution as one str.
-solve_fast: Callable[[object, float], str]
-# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory, search_max_side,
-# return_errors, anytime) -> each board's moves: searched (anytime: by the anytime search) when
-# its side is at most search_max_side, else the fast solver's; with return_errors a board's
-# exception in its place, else the first raised.
+# (board, heuristic, weight, time_limit; 0 for none, cache_directory, goal) -> what the search
+# found.
+search: Callable[[object, str | None, float, float, bytes, object], SearchResult]
+# (board, heuristic, time_limit; 0 for none, cache_directory, goal) -> the best solution found
+# within the time limit, with the lower bound proven (the anytime search).
+search_anytime: Callable[[object, str | None, float, bytes, object], SearchResult]
+# (board, time_limit, goal) -> the fast solver's solution as one str.
+solve_fast: Callable[[object, float, object], str]
+# (boards, heuristic, weight, time_limit; 0 for none, threads, cache_directory, search_max_cells,
+# return_errors, goal, anytime) -> each board's moves: searched (anytime: by the anytime search)
+# when it has at most search_max_cells cells, else the fast solver's; with return_errors a
+# board's exception in its place, else the first raised.
 solve_many: Callable[
-    [object, str | None, float, float, int, bytes, int, bool, bool], list[str | Exception]
+    [object, str | None, float, float, int, bytes, int, bool, object, bool], list[str | Exception]
 ]
-# (board, heuristic, cache_directory) -> the heuristic's value.
-lower_bound: Callable[[object, str | None, bytes], int]
-# (side) -> the most moves the fast solver makes on a board of this side.
-fast_length_bound: Callable[[int], int]
+# (board, heuristic, cache_directory, goal) -> the heuristic's value against the goal.
+lower_bound: Callable[[object, str | None, bytes, object], int]
+# (rows, cols) -> the most moves the fast solver makes on a board of this shape (standard goal).
+fast_length_bound: Callable[[int, int], int]
 # The most letters solve() builds into one str.
 text_limit: Callable[[], int]
 # The native thread count of the machine.
@@ -122,7 +126,7 @@ class Progress(metaclass=ABCMeta):
 class FastStream(Iterator[str]):
     """The fast solver's solution in chunks."""
 
-    def __init__(self, board: object, chunk: int) -> None: ...
+    def __init__(self, board: object, chunk: int, goal: object = None) -> None: ...
     def __iter__(self) -> FastStream: ...
     def __next__(self) -> str: ...
     def close(self) -> None:

@@ -1,8 +1,10 @@
 """The command line: ``korvane-solve [options] [board ...]`` (or ``python3.12 -m korvane_solver``).
 
-Boards come as arguments or, with none, one a line on standard input: rows separated by ``/``
-and cells by spaces or commas (``"1 2 3/4 5 6/7 0 8"``), or a JSON list of rows
-(``[[1,2],[3,0]]``); blank lines and lines starting with ``#`` are skipped. Each board gets one
+Boards of any shape come as arguments or, with none, one a line on standard input: rows
+separated by ``/`` and cells by spaces or commas (``"1 2 3/4 5 6/7 0 8"``, ``"1 2 3/4 0 5"``),
+or a JSON list of rows (``[[1,2],[3,0]]``); blank lines and lines starting with ``#`` are
+skipped. ``--goal`` names the board every solution ends on (blank-last, blank-first, or a board
+written as the boards are). Each board gets one
 line on standard output, in input order: its solution (letters U/D/L/R naming where the blank
 goes; an empty line for a solved board), or ``error`` for a board that could not be answered,
 with a one-line message on standard error naming it. Rows and cells are counted from 0 in the
@@ -30,9 +32,9 @@ from typing import Any, TypeVar
 import korvane_solver as ks
 from korvane_solver import _native
 
-# Boards of this side or less are solved optimally by default, larger ones by the fast solver:
-# the library's default.
-OPTIMAL_MAX_SIDE = ks._OPTIMAL_MAX_SIDE
+# Boards of this many cells or fewer are solved optimally by default, larger ones by the fast
+# solver: the library's default.
+OPTIMAL_MAX_CELLS = ks._OPTIMAL_MAX_CELLS
 # Stdin boards handed to solve_many at a time with --threads (one when a person types them).
 _BATCH = 256
 ERROR_LINE = "error"
@@ -70,7 +72,8 @@ class Item:
 
 def parse_board(text: str) -> list[list[int]]:
     """The rows of a board written as ``"1 2/3 0"`` (spaces or commas) or as JSON, checked by
-    the library's rules (square, every tile once), whose texts name rows and cells from 0."""
+    the library's rules (rows of equal width, every tile once), whose texts name rows and cells
+    from 0."""
     text = text.strip()
     if not text:
         raise BoardError("empty board")
@@ -180,12 +183,12 @@ class Mode:
         return {"optimal": optimal, "weight": self.weight, "time_limit": time_limit}
 
 
-def _mode(options: argparse.Namespace, side: int) -> Mode:
+def _mode(options: argparse.Namespace, board: list[list[int]]) -> Mode:
     if options.fast:
         return Mode(False, None)
     if options.weight is not None:
         return Mode(True, options.weight)
-    if options.optimal or side <= OPTIMAL_MAX_SIDE:
+    if options.optimal or len(board) * len(board[0]) <= OPTIMAL_MAX_CELLS:
         return Mode(True, None)
     return Mode(False, None)
 
@@ -217,14 +220,15 @@ def _stats_line(moves: str, nodes: int, seconds: float, bound: int) -> str:
 def _solve_one(item: Item, options: argparse.Namespace, write: Callable[[str], object]) -> Answer:
     """Answers one board; fast solutions are streamed to `write` as they come."""
     assert item.board is not None
-    mode = _mode(options, len(item.board))
+    mode = _mode(options, item.board)
     if mode.optimal:
         return _search_or_solve(item, mode, options)
+    goal = options.goal
     try:
         start = time.perf_counter()
-        bound = ks.lower_bound(item.board, "manhattan") if options.stats else 0
+        bound = ks.lower_bound(item.board, "manhattan", goal=goal) if options.stats else 0
         length = 0
-        for piece in ks.iter_solve(item.board, optimal=False):
+        for piece in ks.iter_solve(item.board, optimal=False, goal=goal):
             write(piece)
             length += len(piece)
         if options.stats:
@@ -243,7 +247,7 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
         if item.board is None:
             answers[i] = Answer(ERROR_LINE, f"{item.where}: {item.problem}", EXIT_BAD)
         else:
-            groups.setdefault(_mode(options, len(item.board)), []).append(i)
+            groups.setdefault(_mode(options, item.board), []).append(i)
     for mode, indices in groups.items():
         boards = [items[i].board for i in indices]
         if options.stats:
@@ -258,6 +262,7 @@ def _solve_batch(items: list[Item], options: argparse.Namespace) -> list[Answer]
         try:
             solved = ks.solve_many(
                 boards,  # type: ignore[arg-type]
+                goal=options.goal,
                 threads=options.threads,
                 return_exceptions=True,
                 **mode.keywords(options.time_limit),
@@ -278,6 +283,7 @@ def _search_or_solve(item: Item, mode: Mode, options: argparse.Namespace) -> Ans
     """One board's line: search() with its figures for --stats, else solve()'s moves."""
     assert item.board is not None
     keywords = mode.keywords(options.time_limit)
+    keywords["goal"] = options.goal
     try:
         if options.stats:
             r = ks.search(item.board, **keywords)
@@ -331,6 +337,24 @@ def _seconds(text: str) -> float:
     return _ruled(lambda: _native.check_seconds(value, text))
 
 
+# The goals --goal names; anything else is read as a board.
+_GOAL_NAMES = ("blank-last", "blank-first")
+
+
+def _goal(text: str) -> str | list[list[int]]:
+    """A goal's name, or the rows of a goal board written as boards are."""
+    if text.strip() in _GOAL_NAMES:
+        return text.strip()
+    if not re.search(r"[\d\[]", text):
+        raise argparse.ArgumentTypeError(
+            f"{text!r} is not a goal: expected {' or '.join(_GOAL_NAMES)} or a board"
+        )
+    try:
+        return parse_board(text)
+    except BoardError as e:
+        raise argparse.ArgumentTypeError(str(e)) from None
+
+
 def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog=prog,
@@ -341,9 +365,9 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
             "lines starting with '#' are skipped. Prints one line a board: its solution "
             "(letters U/D/L/R naming where the blank goes; an empty line for a solved board), "
             f"or '{ERROR_LINE}' for a board that could not be answered, with a message on "
-            "standard error naming it (rows and cells counted from 0). By default boards of side "
-            f"{OPTIMAL_MAX_SIDE} or less are solved optimally and larger ones by the fast "
-            "solver (short, not optimal)."
+            "standard error naming it (rows and cells counted from 0). Boards may have any shape. "
+            f"By default boards of {OPTIMAL_MAX_CELLS} cells or fewer (4x4 and smaller) are "
+            "solved optimally and larger ones by the fast solver (short, not optimal)."
         ),
         epilog=(
             "--stats appends, tab-separated after the moves: length, nodes expanded, seconds "
@@ -359,14 +383,22 @@ def build_parser(prog: str = MODULE_PROG) -> argparse.ArgumentParser:
     how.add_argument(
         "--optimal",
         action="store_true",
-        help=f"optimal solutions for every side (slow above {OPTIMAL_MAX_SIDE})",
+        help=f"optimal solutions for every board (slow above {OPTIMAL_MAX_CELLS} cells)",
     )
-    how.add_argument("--fast", action="store_true", help="the fast solver for every side")
+    how.add_argument("--fast", action="store_true", help="the fast solver for every board")
     parser.add_argument(
         "--weight",
         type=_weight,
         metavar="W",
-        help="bounded search: solutions at most W times the optimal length, any side",
+        help="bounded search: solutions at most W times the optimal length, any board",
+    )
+    parser.add_argument(
+        "--goal",
+        type=_goal,
+        metavar="GOAL",
+        help="the board every solution ends on: blank-last (the default: 1, 2, ... in row "
+        "order, the blank last), blank-first (the blank, then 1, 2, ...) or a board of the "
+        'boards\' shape ("1 2 3/4 0 5")',
     )
     parser.add_argument(
         "--threads",

@@ -10,7 +10,7 @@
 namespace korvane::solver {
 namespace {
 
-// The weights of the improving searches on sides 5 and up, in turn; each is searched again
+// The weights of the improving searches of larger boards, in turn; each is searched again
 // while it finds a shorter solution (the ceiling falls, so the next search differs). Once the
 // ceiling is below W x the bound it is what limits a search, and the weight shapes only its
 // first weighted iteration (measured: other schedules give the same lengths on the test sets).
@@ -19,12 +19,11 @@ namespace {
 // the time that cheap ones and the beams between them would have had).
 // The last, 1, ends with an optimal solution or the proof that the best one is.
 constexpr std::array<double, 9> kLargeWeights{2.0, 1.6, 1.4, 1.3, 1.2, 1.15, 1.1, 1.05, 1.0};
-// Sides up to 4: an optimal search takes milliseconds.
+// Small boards: an optimal search takes milliseconds.
 constexpr std::array<double, 1> kSmallWeights{1.0};
-constexpr std::size_t kLargestSmallSide = 4;
 
-std::span<const double> schedule(std::size_t side) {
-  if (side <= kLargestSmallSide) return kSmallWeights;
+std::span<const double> schedule(bool optimal_at_once) {
+  if (optimal_at_once) return kSmallWeights;
   return kLargeWeights;
 }
 
@@ -34,7 +33,7 @@ SearchResult anytime(const AnytimeWork& work, const StopControl& stop) {
   SearchResult best;
   best.moves = work.first(stop);
   best.lower_bound = std::min<std::size_t>(work.lower_bound, best.moves.size());
-  for (const double weight : schedule(work.side)) {
+  for (const double weight : schedule(work.optimal_at_once)) {
     for (;;) {
       if (best.moves.size() <= best.lower_bound) return best;  // proven optimal
       const auto below = static_cast<unsigned>(best.moves.size());

@@ -3,7 +3,7 @@
 // the highest lower bound proven on the way.
 //
 // Contract: the work is the caller's (the front door, solve.cpp, wires the fast solver and the
-// searches of the board's side): `first` gives a valid solution under `stop`; `improve(weight,
+// searches of the board): `first` gives a valid solution under `stop`; `improve(weight,
 // below, proven, stop)` gives a solution shorter than `below` within weight x optimal, or a
 // result whose lower_bound is at least `below` (none is shorter), and keeps `proven` at the bound
 // it has proven so far. anytime() stops at the deadline (a search stopped by its time limit
@@ -23,8 +23,8 @@
 namespace korvane::solver {
 
 struct AnytimeWork {
-  std::size_t side = 0;
-  unsigned lower_bound = 0;  // proven before any search (a heuristic's value)
+  bool optimal_at_once = false;  // an optimal search takes milliseconds: the only one
+  unsigned lower_bound = 0;      // proven before any search (a heuristic's value)
   std::function<std::string(const StopControl& stop)> first;
   std::function<SearchResult(double weight, unsigned below, unsigned& proven,
                              const StopControl& stop)>

@@ -67,14 +67,27 @@ bool parse_heuristic(std::string_view name, Heuristic& out) {
   return false;
 }
 
-bool serves(Heuristic h, std::size_t side) {
-  const HeuristicInfo& i = info(h);
-  return side >= i.min_side && side <= i.max_side;
+namespace {
+
+bool every_board(const HeuristicInfo& i) {
+  return i.min_side == 1 && i.max_side == kEvery;
 }
 
-std::string wrong_side_text(Heuristic h) {
+bool serves_shape(const HeuristicInfo& i, common::Shape shape) {
+  return every_board(i) || (shape.square() && shape.rows >= i.min_side && shape.rows <= i.max_side);
+}
+
+}  // namespace
+
+bool serves(Heuristic h, common::Shape shape, bool standard_goal) {
+  const HeuristicInfo& i = info(h);
+  return serves_shape(i, shape) && (standard_goal || every_board(i));
+}
+
+std::string refusal_text(Heuristic h, common::Shape shape, bool standard_goal) {
   const HeuristicInfo& i = info(h);
   std::string text = "heuristic " + std::string(i.name) + " is for ";
+  if (serves_shape(i, shape) && !standard_goal) return text + "goals with the blank in a corner";
   if (i.min_side == i.max_side) {
     const std::string s = std::to_string(i.min_side);
     return text + s + "x" + s + " boards";

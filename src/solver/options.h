@@ -1,5 +1,5 @@
 // The solver's vocabulary, shared by every search and by the front door (solve.h): the
-// heuristics and the one table that says which sides each serves, the options of a search with
+// heuristics and the one table that says which shapes each serves, the options of a search with
 // the rules their values obey, the result of a search, the ways a search ends without one
 // (Stopped, Unsupported, MemoryRefused), and the error of a table file that cannot be written
 // (FileError).
@@ -22,10 +22,13 @@
 #include <string_view>
 #include <utility>
 
+#include "src/common/shape.h"
+#include "src/solver/board.h"
+
 namespace korvane::solver {
 
 enum class Heuristic : std::uint8_t {
-  automatic,  // the strongest available for the side (tables from the cache if prepared)
+  automatic,  // the strongest available for the shape and goal (tables from the cache if prepared)
   manhattan,
   linear_conflict,  // admissible: removes the fewest tiles from each line
   pdb_555,          // additive disjoint pattern databases, 4x4
@@ -36,12 +39,15 @@ enum class Heuristic : std::uint8_t {
   pdb,             // the pattern tables of the board's shape (large/pattern_set.h)
 };
 
-// What the solver knows of a heuristic: its name as the Python API spells it, the sides it
-// serves, and whether it reads pattern tables (built at first use or loaded from the cache).
+// What the solver knows of a heuristic: its name as the Python API spells it, the boards it
+// serves, and whether it reads pattern tables (built at first use or loaded from the cache). A
+// heuristic of sides 1 to SIZE_MAX serves every shape and every goal; another serves the squares
+// of its sides with the standard goal, and the goals that reduce onto it (goal.h: the blank in a
+// corner).
 struct HeuristicInfo {
   Heuristic heuristic;
   std::string_view name;
-  std::size_t min_side, max_side;  // every side: 1 to SIZE_MAX
+  std::size_t min_side, max_side;  // every shape: 1 to SIZE_MAX
   bool tables;
 };
 
@@ -51,10 +57,13 @@ const HeuristicInfo& info(Heuristic h);
 std::string_view heuristic_name(Heuristic h);
 // False when the name is unknown ("automatic" is known).
 bool parse_heuristic(std::string_view name, Heuristic& out);
-// Whether the heuristic can serve boards of this side.
-bool serves(Heuristic h, std::size_t side);
-// "heuristic pdb_555 is for 4x4 boards", "heuristic distance_table is for boards of side 1 to 3".
-std::string wrong_side_text(Heuristic h);
+// Whether the heuristic can serve boards of this shape, searched to the standard goal (after the
+// goal's reduction) or to another goal.
+bool serves(Heuristic h, common::Shape shape, bool standard_goal = true);
+// Why it does not: "heuristic pdb_555 is for 4x4 boards", "heuristic distance_table is for boards
+// of side 1 to 3", or for a goal it cannot serve on its boards "heuristic pdb_555 is for goals
+// with the blank in a corner".
+std::string refusal_text(Heuristic h, common::Shape shape, bool standard_goal = true);
 
 // The rules on option values. Each returns "" for a good value, else the user's text, ending
 // with ", not " and `shown` (the value as the caller wrote it) when `shown` is not empty.
@@ -85,6 +94,8 @@ struct SearchOptions {
   double weight = 1.0;
   // Where pattern-table files are read from and written to; "" is the working directory.
   std::string cache_directory;
+  // The board the search ends on, of the board's shape (goal.h); without cells the standard goal.
+  Board goal;
 
   // Throws std::invalid_argument with the rule's text for a weight or time limit out of range.
   void check() const;
@@ -106,7 +117,8 @@ struct Stopped : std::runtime_error {
   enum class Why { time_limit, cancelled } why;
   Stopped(Why w, const char* text) : std::runtime_error(text), why(w) {}
 };
-// Thrown for a request this solver cannot serve (a heuristic for another side, tables missing).
+// Thrown for a request this solver cannot serve (a heuristic for another shape or goal, tables
+// missing).
 struct Unsupported : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };

@@ -1,6 +1,8 @@
-// The front door: requests checked once, heuristics resolved, tables fetched, the searches run.
+// The front door: requests checked once, goals reduced, heuristics resolved, tables fetched, the
+// searches run.
 #include "src/solver/solve.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "src/solver/anytime.h"
 #include "src/solver/board_check.h"
 #include "src/solver/fast/solver.h"
+#include "src/solver/goal.h"
 #include "src/solver/heuristics.h"
 #include "src/solver/large/board.h"
 #include "src/solver/large/pattern_set.h"
@@ -25,18 +28,28 @@
 namespace korvane::solver {
 namespace {
 
-// Boards come checked (board_check.h); this pass, the only one below the bindings, keeps a bad
-// one from reaching code that indexes by its values.
-void guard(const Board& board) {
-  if (std::string why = board_error(board); !why.empty()) throw std::invalid_argument(why);
+// Boards come checked (board_check.h), goals too (goal.h); this pass, the only one below the
+// bindings, keeps a bad one from reaching code that indexes by its values.
+void guard(const Board& board, const Board& goal) {
+  std::string why = board_error(board);
+  if (why.empty()) why = goal_error(board.shape(), goal);
+  if (!why.empty()) throw std::invalid_argument(why);
 }
 
-void require_solvable(const Board& board) {
-  if (!is_solvable(board)) throw std::invalid_argument(unsolvable_reason(board));
+void require_solvable(const Board& board, const Board& goal) {
+  if (std::string why = unsolvable_to(board, goal); !why.empty()) {
+    throw std::invalid_argument(why);
+  }
 }
 
 bool is_4x4_set(Heuristic h) {
   return h == Heuristic::pdb_555 || h == Heuristic::pdb_663 || h == Heuristic::pdb_78;
+}
+
+// The packed searches of small/: squares of side 2 to 4, the standard goal.
+bool packed(const Reduced& r) {
+  return r.goal.cells.empty() && r.board.rows == r.board.cols && r.board.rows >= 2 &&
+         r.board.rows <= 4;
 }
 
 // A 4x4 pattern set from the store: pdb_555 and pdb_663 are built at first use; pdb_78 comes
@@ -75,46 +88,91 @@ std::shared_ptr<const large::PatternSet> tables_large(common::Shape shape,
   return std::static_pointer_cast<const large::PatternSet>(set);
 }
 
-// The heuristic a request resolves to on the side; Unsupported when it serves another.
-Heuristic resolve(std::size_t side, Heuristic requested, const std::string& directory) {
-  if (!serves(requested, side)) throw Unsupported(wrong_side_text(requested));
+// The heuristic a request resolves to on the reduced request; Unsupported when it serves
+// another shape or goal.
+Heuristic resolve(const Reduced& r, Heuristic requested, const std::string& directory) {
+  const common::Shape shape = r.board.shape();
+  const bool standard = r.goal.cells.empty();
+  // pdb: the pattern tables of the shape, which large/ knows (the standard goal).
+  if (requested == Heuristic::pdb) {
+    if (standard && large::has_pattern_set(shape)) return requested;
+    throw Unsupported(large::pattern_refusal_text(shape, standard));
+  }
+  if (!serves(requested, shape, standard)) {
+    throw Unsupported(refusal_text(requested, shape, standard));
+  }
   if (requested != Heuristic::automatic) return requested;
-  if (side <= 3) return Heuristic::distance_table;
-  if (side == 4) return strongest_4x4(directory);
-  return large::has_pattern_set({side, side}) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
+  if (!standard) return Heuristic::linear_conflict;
+  if (!shape.square()) {
+    return large::has_pattern_set(shape) ? Heuristic::pdb : Heuristic::linear_conflict;
+  }
+  if (shape.rows <= 3) return Heuristic::distance_table;
+  if (shape.rows == 4) return strongest_4x4(directory);
+  return large::has_pattern_set(shape) ? Heuristic::pdb_5x5 : Heuristic::linear_conflict;
 }
 
-// The search of a checked request with the heuristic resolved (seconds left 0); the ceiling
-// serves the large sides' searches alone.
-SearchResult run_search(const Board& board, Heuristic used, double weight, const StopControl& stop,
+// The large search's view of a reduced request.
+large::Problem problem_of(const Reduced& r) {
+  return {r.board.shape(), r.board.cells, r.goal.cells};
+}
+
+// The fast solver's letters as the board handed in plays them, mapped back by the symmetry piece
+// by piece; `going` turns false once the sink has asked to stop.
+LetterSink mapped_sink(Symmetry symmetry, const LetterSink& sink, std::string& buffer,
+                       bool& going) {
+  return [symmetry, &sink, &buffer, &going](std::string_view piece) {
+    if (symmetry != Symmetry::identity) {
+      buffer.assign(piece);
+      map_letters(symmetry, buffer);
+      piece = buffer;
+    }
+    going = sink(piece);
+    return going;
+  };
+}
+
+// The search of a checked, reduced request with the heuristic resolved (its letters as the
+// reduced board plays them, seconds left 0); the ceiling serves the large searches alone.
+SearchResult run_search(const Reduced& r, Heuristic used, double weight, const StopControl& stop,
                         const std::string& directory, const large::Ceiling& ceiling = {}) {
   SearchResult result;
-  if (board.side >= 5) {
-    const large::Problem problem{{board.side, board.side}, board.cells, {}};
-    std::shared_ptr<const large::PatternSet> set;
-    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
-    result = large::search(problem, used, weight, stop, set.get(), ceiling);
-  } else if (board.side == 1) {
+  if (r.board.cells.size() == 1) {
     // Nothing to move.
+  } else if (!packed(r)) {
+    std::shared_ptr<const large::PatternSet> set;
+    if (info(used).tables) set = tables_large(r.board.shape(), directory, stop);
+    result = large::search(problem_of(r), used, weight, stop, set.get(), ceiling);
   } else if (used == Heuristic::distance_table) {
-    result = small::table_search(board);
+    result = small::table_search(r.board);
   } else {
     result = is_4x4_set(used)
-                 ? small::search(board, *tables_4x4(used, directory, stop), weight, stop)
-                 : small::search(board, used, weight, stop);
+                 ? small::search(r.board, *tables_4x4(used, directory, stop), weight, stop)
+                 : small::search(r.board, used, weight, stop);
   }
   result.heuristic = used;
   return result;
 }
 
-// Every solution moves the blank to its goal cell (the last), so its length has the parity of
-// the blank's distance there: a lower bound rounds up to that parity.
-unsigned round_to_parity(unsigned bound, const Board& board) {
-  std::size_t blank = 0;
-  while (board.cells.at(blank) != 0) ++blank;
-  const std::size_t distance = 2 * (board.side - 1) - blank / board.side - blank % board.side;
+// Every solution moves the blank to its goal cell, so its length has the parity of the blank's
+// distance there: a lower bound rounds up to that parity.
+unsigned round_to_parity(unsigned bound, const Reduced& r) {
+  const std::span<const std::uint32_t> cells(r.board.cells);
+  const std::size_t cols = r.board.cols;
+  const std::size_t blank =
+      static_cast<std::size_t>(std::find(cells.begin(), cells.end(), 0u) - cells.begin());
+  std::size_t target = cells.size() - 1;
+  if (!r.goal.cells.empty()) {
+    target = static_cast<std::size_t>(std::find(r.goal.cells.begin(), r.goal.cells.end(), 0u) -
+                                      r.goal.cells.begin());
+  }
+  const auto apart = [](std::size_t x, std::size_t y) { return x > y ? x - y : y - x; };
+  const std::size_t distance =
+      apart(blank / cols, target / cols) + apart(blank % cols, target % cols);
   return bound + ((bound ^ distance) & 1u);
 }
+
+// Boards of up to this many cells are searched optimally at once by the anytime search.
+constexpr std::size_t kQuickOptimalCells = 16;
 
 // The pieces the anytime search's first solution is built from.
 constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
@@ -127,14 +185,16 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 SearchResult search(const Board& board, const SearchOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  guard(board);
+  guard(board, options.goal);
   options.check();
-  require_solvable(board);
+  require_solvable(board, options.goal);
   const std::string& directory = options.cache_directory;
-  const Heuristic used = resolve(board.side, options.heuristic, directory);
+  Reduced r = reduce(board, options.goal);
+  const Heuristic used = resolve(r, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit);
   stop.check();
-  SearchResult result = run_search(board, used, options.weight, stop, directory);
+  SearchResult result = run_search(r, used, options.weight, stop, directory);
+  map_letters(r.symmetry, result.moves);
   result.seconds = seconds_since(start);
   return result;
 }
@@ -142,33 +202,35 @@ SearchResult search(const Board& board, const SearchOptions& options) {
 SearchResult search_anytime(const Board& board, const SearchOptions& options,
                             StopControl::Now now) {
   const auto start = std::chrono::steady_clock::now();
-  guard(board);
+  guard(board, options.goal);
   options.check();
   if (options.weight != 1.0) throw std::invalid_argument("the anytime search chooses its weights");
-  require_solvable(board);
+  require_solvable(board, options.goal);
   const std::string& directory = options.cache_directory;
-  const Heuristic used = resolve(board.side, options.heuristic, directory);
+  const Reduced r = reduce(board, options.goal);
+  const Heuristic used = resolve(r, options.heuristic, directory);
   const StopControl stop(options.cancel, options.time_limit, now);
   AnytimeWork work;
-  work.side = board.side;
-  work.lower_bound = round_to_parity(linear_conflict(board), board);
+  work.optimal_at_once = board.cells.size() <= kQuickOptimalCells;
+  work.lower_bound = round_to_parity(linear_conflict(r.board, r.goal.cells), r);
   work.first = [&](const StopControl& s) {
     std::string moves;
-    fast::solve(
-        board.side, board.side, board.cells, kFirstPiece,
+    solve_fast(
+        board, options.goal, kFirstPiece,
         [&](std::string_view piece) {
           s.check();
           moves.append(piece);
           return true;
         },
-        options.cancel, small::table_moves);
+        options.cancel);
     return moves;
   };
   work.improve = [&](double weight, unsigned below, unsigned& proven, const StopControl& s) {
-    SearchResult r = run_search(board, used, weight, s, directory, large::Ceiling{below, &proven});
-    // Below side 5 the search is optimal (weight 1): its length is the bound.
-    if (board.side < 5) r.lower_bound = static_cast<unsigned>(r.moves.size());
-    return r;
+    SearchResult found = run_search(r, used, weight, s, directory, large::Ceiling{below, &proven});
+    map_letters(r.symmetry, found.moves);
+    // The packed searches take no ceiling; at weight 1 they are optimal: the length is the bound.
+    if (packed(r) && weight == 1.0) found.lower_bound = static_cast<unsigned>(found.moves.size());
+    return found;
   };
   SearchResult result = anytime(work, stop);
   result.heuristic = used;
@@ -177,37 +239,41 @@ SearchResult search_anytime(const Board& board, const SearchOptions& options,
 }
 
 unsigned lower_bound(const Board& board, const SearchOptions& options) {
-  guard(board);
+  guard(board, options.goal);
   const Heuristic heuristic = options.heuristic;
   const std::string& directory = options.cache_directory;
+  const Reduced r = reduce(board, options.goal);
+  // Manhattan and conflicts need no tables and serve any shape and goal; automatic is them past
+  // the shapes with tables.
+  const common::Shape shape = board.shape();
+  const bool tableless_automatic =
+      heuristic == Heuristic::automatic &&
+      (!r.goal.cells.empty() || (!shape.square() && !large::has_pattern_set(shape)) ||
+       board.rows > large::kLargestSide);
+  if (heuristic == Heuristic::manhattan) return manhattan_distance(r.board, r.goal.cells);
+  if (heuristic == Heuristic::linear_conflict || tableless_automatic) {
+    return linear_conflict(r.board, r.goal.cells);
+  }
   // A table build started here answers the caller's cancel as a search's does.
   const StopControl stop(options.cancel, options.time_limit);
-  if (board.side >= 5) {
-    // Manhattan and conflicts need no tables and serve any side; the rest is the large-side
-    // search's (its pattern tables), past its sides linear conflicts.
-    if (heuristic == Heuristic::manhattan) return manhattan_distance(board);
-    if (heuristic == Heuristic::linear_conflict ||
-        (heuristic == Heuristic::automatic && board.side > large::kLargestSide)) {
-      return linear_conflict(board);
-    }
-    const Heuristic used = resolve(board.side, heuristic, directory);
-    const large::Problem problem{{board.side, board.side}, board.cells, {}};
+  const Heuristic used = resolve(r, heuristic, directory);
+  if (board.cells.size() == 1) return 0;
+  if (!packed(r)) {
     std::shared_ptr<const large::PatternSet> set;
-    if (info(used).tables) set = tables_large(problem.shape, directory, stop);
-    return large::lower_bound(problem, used, set.get());
+    if (info(used).tables) set = tables_large(r.board.shape(), directory, stop);
+    return large::lower_bound(problem_of(r), used, set.get());
   }
-  const Heuristic used = resolve(board.side, heuristic, directory);
   switch (used) {
     case Heuristic::manhattan:
-      return manhattan_distance(board);
+      return manhattan_distance(r.board);
     case Heuristic::linear_conflict:
-      return linear_conflict(board);
+      return linear_conflict(r.board);
     case Heuristic::distance_table:
-      return small::table_distance(board);
+      return small::table_distance(r.board);
     case Heuristic::pdb_555:
     case Heuristic::pdb_663:
     case Heuristic::pdb_78:
-      return small::lower_bound(board, *tables_4x4(used, directory, stop));
+      return small::lower_bound(r.board, *tables_4x4(used, directory, stop));
     default:
       throw Unsupported("heuristic " + std::string(heuristic_name(used)) + " has no bound here");
   }
@@ -237,20 +303,42 @@ bool tables_ready(Heuristic heuristic) {
   return !is_4x4_set(heuristic) || tables::in_memory(small::table_spec(heuristic));
 }
 
+std::uint64_t solve_fast(const Board& board, const Board& goal, std::size_t chunk,
+                         const LetterSink& sink, const std::atomic<bool>* cancel) {
+  if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
+  guard(board, goal);
+  require_solvable(board, goal);
+  // A corner goal by its symmetry; any other by the standard goal and then the walk to it.
+  const Reduced r = reduce(board, goal);
+  const Walked w = walk_to_goal(r.board, r.goal);
+  std::string buffer;
+  bool going = true;
+  const LetterSink out = mapped_sink(r.symmetry, sink, buffer, going);
+  std::uint64_t emitted = fast::solve(w.board.rows, w.board.cols, w.board.cells, chunk, out, cancel,
+                                      small::table_moves);
+  for (std::size_t at = 0; going && at < w.path.size(); at += chunk) {
+    if (cancel != nullptr && cancel->load()) {
+      throw Stopped(Stopped::Why::cancelled, "cancelled");
+    }
+    const std::string_view piece = std::string_view(w.path).substr(at, chunk);
+    going = out(piece);
+    emitted += piece.size();
+  }
+  return emitted;
+}
+
 std::uint64_t solve_fast(const Board& board, std::size_t chunk, const LetterSink& sink,
                          const std::atomic<bool>* cancel) {
-  if (chunk == 0) throw std::invalid_argument(count_error("chunk", 0));
-  guard(board);
-  require_solvable(board);
-  return fast::solve(board.side, board.side, board.cells, chunk, sink, cancel, small::table_moves);
+  return solve_fast(board, Board{}, chunk, sink, cancel);
+}
+
+std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols, const Board& goal) {
+  // The walk to a goal's blank cell comes on top of the solution to the standard goal.
+  return fast::length_bound(rows, cols) + walk_length(goal);
 }
 
 std::uint64_t fast_length_bound(std::size_t side) {
-  return fast::length_bound(side, side);
-}
-
-std::uint64_t fast_length_bound(std::size_t rows, std::size_t cols) {
-  return fast::length_bound(rows, cols);
+  return fast_length_bound(side, side);
 }
 
 }  // namespace korvane::solver

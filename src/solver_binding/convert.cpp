@@ -1,6 +1,8 @@
 // Python boards to checked solver boards, and heuristic names to Heuristic values.
 #include "src/solver_binding/convert.h"
 
+#include <nanobind/stl/string.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -52,11 +54,19 @@ bool is_boolean(PyObject* o) {
   return name == "numpy.bool" || name == "numpy.bool_";
 }
 
+// What is being read: a board, or a goal (whose texts say so).
+struct Subject {
+  bool goal = false;
+  const char* name() const { return goal ? "goal" : "board"; }
+  // A fault of a cell or of the values, as board_check words it for a board.
+  std::string fault(std::string text) const { return goal ? solver::goal_fault(text) : text; }
+};
+
 // The cell's value; out-of-range values are refused here, in row order with the type faults.
-std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
+std::int64_t read_cell(PyObject* cell, common::Shape shape, std::size_t index, Subject subject) {
   auto refuse_type = [&] {
-    return InputError::type_error("cell " + solver::cell_position(side, index) +
-                                  " must be an int, not " + type_name(cell));
+    return InputError::type_error(subject.fault("cell " + solver::cell_position(shape, index) +
+                                                " must be an int, not " + type_name(cell)));
   };
   nb::object number;
   if (PyLong_Check(cell) && !PyBool_Check(cell)) {
@@ -71,67 +81,138 @@ std::int64_t read_cell(PyObject* cell, std::size_t side, std::size_t index) {
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
   if (v == -1 && PyErr_Occurred()) throw nb::python_error();
-  const std::size_t n = side * side;
-  if (overflow != 0 || v < 0 || static_cast<unsigned long long>(v) >= n) {
-    throw InputError::value_error(solver::value_range_error(side, index, nb::repr(number).c_str()));
+  if (overflow != 0 || v < 0 || static_cast<unsigned long long>(v) >= shape.cells()) {
+    throw InputError::value_error(
+        subject.fault(solver::value_range_error(shape, index, nb::repr(number).c_str())));
   }
   return v;
 }
 
-// Rows all `columns` long make a square only when there are as many.
-void check_square(std::size_t rows, std::size_t columns) {
-  if (columns != rows) {
-    throw InputError::value_error("board must be square, found " + std::to_string(rows) +
-                                  (rows == 1 ? " row of " : " rows of ") + cells_text(columns));
+// The length of a row not yet read, for the text of a shape too large; 0 when it has none.
+std::size_t row_length(PyObject* row) {
+  if (is_text(row) || !PySequence_Check(row)) return 0;
+  const Py_ssize_t n = PySequence_Size(row);
+  if (n < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+void check_rows(std::size_t rows, std::size_t first_length, Subject subject) {
+  if (rows == 0) {
+    throw InputError::value_error(std::string(subject.name()) +
+                                  " has no rows, expected at least 1");
+  }
+  if (rows > solver::kMaxSide) {
+    throw InputError::memory_error(
+        subject.fault(solver::shape_too_large_error({rows, first_length})));
   }
 }
 
-}  // namespace
-
-void check_row_count(std::size_t rows) {
-  if (rows == 0) throw InputError::value_error("board has no rows, expected at least 1");
-  if (rows > solver::kMaxSide) throw InputError::memory_error(solver::side_too_large_error(rows));
+void check_columns(std::size_t rows, std::size_t cols, Subject subject) {
+  if (cols == 0) {
+    throw InputError::value_error(std::string(subject.name()) +
+                                  " row 0 has no cells, expected at least 1");
+  }
+  if (cols > solver::kMaxSide) {
+    throw InputError::memory_error(subject.fault(solver::shape_too_large_error({rows, cols})));
+  }
 }
 
-solver::Board to_board(nb::handle board) {
+solver::Board read_board(nb::handle board, Subject subject) {
   const nb::tuple rows = as_tuple(board.ptr(), [&] {
-    return "board must be a sequence of rows, not " + type_name(board.ptr());
+    return std::string(subject.name()) + " must be a sequence of rows, not " +
+           type_name(board.ptr());
   });
-  const std::size_t side = rows.size();
-  check_row_count(side);
+  const std::size_t row_count = rows.size();
+  check_rows(row_count, row_count == 0 ? 0 : row_length(PyTuple_GET_ITEM(rows.ptr(), 0)), subject);
   std::vector<nb::tuple> row_items;
-  row_items.reserve(side);
-  for (std::size_t r = 0; r < side; ++r) {
+  row_items.reserve(row_count);
+  for (std::size_t r = 0; r < row_count; ++r) {
     PyObject* row = PyTuple_GET_ITEM(rows.ptr(), r);
     row_items.push_back(as_tuple(row, [&] {
-      return "board row " + std::to_string(r) + " must be a sequence of ints, not " +
-             type_name(row);
+      return std::string(subject.name()) + " row " + std::to_string(r) +
+             " must be a sequence of ints, not " + type_name(row);
     }));
+    // The first row sets the width, checked before the other rows are copied.
+    if (r == 0) check_columns(row_count, row_items[0].size(), subject);
   }
-  // Rows all of one length other than the row count: a rectangle, the wrong shape. Rows of
-  // different lengths: a malformed board, named by the first row that is not side long.
-  const std::size_t first_length = row_items[0].size();
-  bool same_length = true;
-  for (const nb::tuple& row : row_items) same_length = same_length && row.size() == first_length;
-  if (same_length) check_square(side, first_length);
-  for (std::size_t r = 0; r < side; ++r) {
-    if (row_items[r].size() != side) {
-      throw InputError::type_error("board row " + std::to_string(r) + " has " +
-                                   cells_text(row_items[r].size()) + ", expected " +
-                                   std::to_string(side));
+  // Rows of different lengths: a malformed board, named by the first row not as long as the
+  // first.
+  const common::Shape shape{row_count, row_items[0].size()};
+  for (std::size_t r = 1; r < row_count; ++r) {
+    if (row_items[r].size() != shape.cols) {
+      throw InputError::type_error(std::string(subject.name()) + " row " + std::to_string(r) +
+                                   " has " + cells_text(row_items[r].size()) + ", expected " +
+                                   std::to_string(shape.cols));
     }
   }
-  std::vector<std::int64_t> values(side * side);
-  for (std::size_t r = 0; r < side; ++r) {
-    for (std::size_t c = 0; c < side; ++c) {
-      const std::size_t i = r * side + c;
-      values[i] = read_cell(PyTuple_GET_ITEM(row_items[r].ptr(), c), side, i);
+  std::vector<std::int64_t> values(shape.cells());
+  for (std::size_t r = 0; r < shape.rows; ++r) {
+    for (std::size_t c = 0; c < shape.cols; ++c) {
+      const std::size_t i = r * shape.cols + c;
+      values[i] = read_cell(PyTuple_GET_ITEM(row_items[r].ptr(), c), shape, i, subject);
     }
   }
   row_items.clear();
   solver::Board out;
-  std::string fault = solver::make_board(side, values, out);
-  if (!fault.empty()) throw InputError::value_error(std::move(fault));
+  std::string fault = solver::make_board(shape, values, out);
+  if (!fault.empty()) throw InputError::value_error(subject.fault(std::move(fault)));
+  return out;
+}
+
+}  // namespace
+
+void check_shape(std::size_t rows, std::size_t cols, const std::string& subject) {
+  const Subject s{subject == "goal"};
+  check_rows(rows, cols, s);
+  check_columns(rows, cols, s);
+}
+
+solver::Board to_board(nb::handle board) {
+  return read_board(board, Subject{});
+}
+
+GoalOption::GoalOption(nb::handle goal) {
+  if (goal.is_none()) return;
+  if (PyUnicode_Check(goal.ptr())) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(goal.ptr(), &size);  // NULL: no UTF-8 form
+    if (text != nullptr && solver::parse_goal_name({text, static_cast<std::size_t>(size)}, name_)) {
+      kind_ = Kind::named;
+      return;
+    }
+    PyErr_Clear();
+    throw InputError::value_error(solver::unknown_goal_error(to_text(nb::repr(goal))));
+  }
+  if (is_text(goal.ptr()) || !PySequence_Check(goal.ptr())) {
+    throw InputError::type_error("goal must be a str, a board or None, not " +
+                                 type_name(goal.ptr()));
+  }
+  board_ = read_board(goal, Subject{true});
+  kind_ = Kind::board;
+}
+
+solver::Board GoalOption::for_shape(common::Shape shape) const {
+  switch (kind_) {
+    case Kind::standard:
+      return {};
+    case Kind::named:
+      return solver::named_goal(shape, name_);
+    case Kind::board:
+      break;
+  }
+  if (std::string why = solver::goal_shape_error(shape, board_.shape()); !why.empty()) {
+    throw InputError::value_error(std::move(why));
+  }
+  return board_;
+}
+
+Request to_request(nb::handle board, const GoalOption& goal) {
+  Request out;
+  out.board = to_board(board);
+  out.goal = goal.for_shape(out.board.shape());
   return out;
 }
 
@@ -149,14 +230,14 @@ void check_array_size(std::size_t cells) {
   }
 }
 
-solver::Board to_solvable_board(nb::handle board) {
-  solver::Board out = to_board(board);
-  std::string reason = solver::unsolvable_reason(out);
+Request to_solvable_request(nb::handle board, const GoalOption& goal) {
+  Request out = to_request(board, goal);
+  std::string reason = solver::unsolvable_to(out.board, out.goal);
   if (!reason.empty()) throw InputError::value_error(std::move(reason));
   return out;
 }
 
-CheckedBoards to_solvable_boards(nb::handle boards) {
+CheckedBoards to_solvable_boards(nb::handle boards, const GoalOption& goal) {
   if (PyUnicode_Check(boards.ptr()) || !PySequence_Check(boards.ptr())) {
     throw InputError::type_error("boards must be a sequence of boards, not " +
                                  type_name(boards.ptr()));
@@ -165,11 +246,11 @@ CheckedBoards to_solvable_boards(nb::handle boards) {
   if (tuple == nullptr) throw nb::python_error();
   const nb::tuple items = nb::steal<nb::tuple>(tuple);
   CheckedBoards out;
-  out.boards.resize(items.size());
+  out.requests.resize(items.size());
   out.faults.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     try {
-      out.boards[i] = to_solvable_board(items[i]);
+      out.requests[i] = to_solvable_request(items[i], goal);
     } catch (const InputError&) {
       out.faults[i] = std::current_exception();
     }
@@ -241,10 +322,14 @@ void init_convert(nb::module_& m) {
       },
       "The heuristics one names: the side-independent ones, then by side.");
   m.def(
-      "is_solvable", [](nb::handle board) { return solver::is_solvable(to_board(board)); },
-      "board"_a.none(), "Whether the board's goal can be reached.");
-  m.def("check_row_count", &check_row_count, "rows"_a,
-        "Refuses a row count no board has, with the texts of a board of lists.");
+      "is_solvable",
+      [](nb::handle board, nb::handle goal) {
+        const Request r = to_request(board, GoalOption(goal));
+        return solver::unsolvable_to(r.board, r.goal).empty();
+      },
+      "board"_a.none(), "goal"_a.none(), "Whether the goal can be reached from the board.");
+  m.def("check_shape", &check_shape, "rows"_a, "cols"_a, "subject"_a,
+        "Refuses a shape no board (or goal) has, with the texts of one of lists.");
   m.def("check_array_size", &check_array_size, "cells"_a,
         "Refuses an array too large to turn into lists (MemoryError).");
 }

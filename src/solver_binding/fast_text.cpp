@@ -40,8 +40,8 @@ void require_text_fits(std::uint64_t letters, const std::string& what) {
                                  " letters); iter_solve(board) streams it in chunks");
 }
 
-std::string solve_fast_text(const solver::Board& board, double time_limit,
-                            const std::atomic<bool>& cancel) {
+std::string solve_fast_text(const solver::Board& board, const solver::Board& goal,
+                            double time_limit, const std::atomic<bool>& cancel) {
   using Clock = std::chrono::steady_clock;
   const double seconds = solver::effective_time_limit(time_limit);
   const bool limited = seconds > 0;
@@ -50,9 +50,9 @@ std::string solve_fast_text(const solver::Board& board, double time_limit,
                                 : Clock::time_point::max();
   std::string text;
   text.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(solver::fast_length_bound(board.side), kReserve)));
+      std::min<std::uint64_t>(solver::fast_length_bound(board.rows, board.cols, goal), kReserve)));
   solver::solve_fast(
-      board, kPiece,
+      board, goal, kPiece,
       [&](std::string_view piece) {
         if (limited && Clock::now() >= deadline) {
           throw solver::Stopped(solver::Stopped::Why::time_limit, "time limit");

@@ -22,10 +22,10 @@ std::uint64_t text_limit();
 // length) is over text_limit(); `what` names the text: "a fast solution of a side-9 board".
 void require_text_fits(std::uint64_t letters, const std::string& what);
 
-// The fast solution. Throws Stopped when `cancel` is set or the time limit (seconds; none where
-// effective_time_limit makes it 0) passes.
-std::string solve_fast_text(const solver::Board& board, double time_limit,
-                            const std::atomic<bool>& cancel);
+// The fast solution to the goal (without cells: the standard goal). Throws Stopped when `cancel` is
+// set or the time limit (seconds; none where effective_time_limit makes it 0) passes.
+std::string solve_fast_text(const solver::Board& board, const solver::Board& goal,
+                            double time_limit, const std::atomic<bool>& cancel);
 
 }  // namespace korvane::solver_binding
 

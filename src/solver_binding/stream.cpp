@@ -26,9 +26,10 @@ namespace {
 // Pieces asked of the solver: small enough to fill chunks steadily.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
-void construct(FastStream* self, nb::handle board, nb::handle chunk) {
+void construct(FastStream* self, nb::handle board, nb::handle chunk, nb::handle goal) {
   const std::size_t size = to_count(chunk, "chunk");
-  new (self) FastStream(to_solvable_board(board), size);
+  Request request = to_solvable_request(board, GoalOption(goal));
+  new (self) FastStream(std::move(request.board), std::move(request.goal), size);
 }
 
 nb::str next_chunk(FastStream& stream) {
@@ -39,8 +40,8 @@ nb::str next_chunk(FastStream& stream) {
 
 }  // namespace
 
-FastStream::FastStream(solver::Board board, std::size_t chunk)
-    : board_(std::move(board)), chunk_(chunk), owner_(::getpid()) {
+FastStream::FastStream(solver::Board board, solver::Board goal, std::size_t chunk)
+    : board_(std::move(board)), goal_(std::move(goal)), chunk_(chunk), owner_(::getpid()) {
   producer_ = std::thread([this] { produce(); });
 }
 
@@ -51,7 +52,7 @@ FastStream::~FastStream() {
 void FastStream::produce() {
   try {
     solver::solve_fast(
-        board_, std::min(chunk_, kPiece),
+        board_, goal_, std::min(chunk_, kPiece),
         [this](std::string_view piece) {
           while (!piece.empty()) {
             const std::size_t take = std::min(chunk_ - pending_.size(), piece.size());
@@ -150,7 +151,7 @@ void FastStream::close() {
 
 void init_stream(nb::module_& m) {
   nb::class_<FastStream>(m, "FastStream", "The fast solver's solution in chunks.")
-      .def("__init__", &construct, "board"_a.none(), "chunk"_a)
+      .def("__init__", &construct, "board"_a.none(), "chunk"_a, "goal"_a.none() = nb::none())
       .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
       .def("__next__", &next_chunk)
       .def("close", &FastStream::close, "Stops the producer; the stream ends.");

@@ -32,8 +32,9 @@ namespace korvane::solver_binding {
 
 class FastStream {
  public:
-  // Starts the producer. REQUIRES: a checked, solvable board; chunk >= 1.
-  FastStream(solver::Board board, std::size_t chunk);
+  // Starts the producer. REQUIRES: a checked board that reaches its checked goal (without
+  // cells: the standard goal); chunk >= 1.
+  FastStream(solver::Board board, solver::Board goal, std::size_t chunk);
   ~FastStream();
   FastStream(const FastStream&) = delete;
   FastStream& operator=(const FastStream&) = delete;
@@ -56,6 +57,7 @@ class FastStream {
   bool push(std::string&& piece);
 
   solver::Board board_;
+  solver::Board goal_;
   const std::size_t chunk_;
   std::string pending_;  // producer only: letters not yet a full chunk
 
@@ -71,7 +73,7 @@ class FastStream {
   bool forked_ = false;  // this process is a child of the owner: nothing to read
 };
 
-// Binds FastStream(board, chunk): an iterator of str chunks with close().
+// Binds FastStream(board, chunk, goal): an iterator of str chunks with close().
 void init_stream(nanobind::module_& m);
 
 }  // namespace korvane::solver_binding

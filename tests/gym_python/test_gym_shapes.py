@@ -20,6 +20,23 @@ from gym_helpers import distances_to, manhattan_to, moves_on
 from korvane_gym.datasets import optimal_distances, random_boards
 
 ENV_ID = "korvane_gym/SlidingPuzzle-v0"
+
+
+def _solver_searches_every_shape() -> bool:
+    """Whether this korvane_solver takes goal= and searches boards that are not square."""
+    if "goal" not in inspect.signature(korvane_solver.solve).parameters:
+        return False
+    try:
+        korvane_solver.solve([[1, 2, 3], [4, 0, 5]])
+    except korvane_solver.UnsupportedError:
+        return False
+    return True
+
+
+needs_every_shape = pytest.mark.skipif(
+    not _solver_searches_every_shape(),
+    reason="this korvane_solver does not search boards of every shape and goal yet",
+)
 GOAL_2X3 = [[5, 4, 3], [2, 0, 1]]  # a goal with the blank off the corners
 
 
@@ -323,10 +340,7 @@ def test_optimal_distances_refuses_bad_shapes_and_goals(
         optimal_distances(5, **kwargs)
 
 
-@pytest.mark.skipif(
-    "goal" not in inspect.signature(korvane_solver.solve).parameters,
-    reason="this korvane_solver has no goal= yet (it comes with boards of every shape)",
-)
+@needs_every_shape
 @pytest.mark.parametrize(
     ("shape", "goal"),
     [
@@ -353,10 +367,7 @@ def test_optimal_distances_on_shapes_and_goals_match_breadth_first_search(
         assert truth[moves_on(key, rows, cols)[int(move)]] == d - 1
 
 
-@pytest.mark.skipif(
-    "goal" not in inspect.signature(korvane_solver.solve).parameters,
-    reason="this korvane_solver has no goal= yet (it comes with boards of every shape)",
-)
+@needs_every_shape
 def test_optimal_distances_on_3x4_match_the_solver() -> None:
     boards, distances = optimal_distances(4, shape=(3, 4), goal="blank-first", seed=3, threads=2)
     assert distances.tolist() == [len(korvane_solver.solve(b, goal="blank-first")) for b in boards]

@@ -170,6 +170,8 @@ _B2 = [[1, 2], [0, 3]]
 _B3 = [[8, 6, 7], [2, 5, 4], [3, 0, 1]]  # 31 moves, the most a 3x3 board needs
 _B3_UNSOLVABLE = [[2, 1, 3], [4, 5, 6], [7, 8, 0]]
 _B3_2 = [[5, 4], [3, 2], [1, 0]]  # a goal of the 3x2 shape
+_B3_GOAL = [[8, 7, 6], [5, 4, 3], [2, 1, 0]]  # a goal with the blank in a corner
+_R2X3 = [[1, 2, 3], [4, 0, 5]]
 _B4_NEAR = [[1, 2, 3, 4], [5, 6, 0, 8], [9, 10, 7, 11], [13, 14, 15, 12]]  # 3 moves
 _B4_FAR = [[14, 15, 8, 12], [10, 11, 9, 13], [2, 6, 5, 1], [3, 7, 4, 0]]  # for the time limit
 _B5 = [  # the fast solver's 237 moves
@@ -256,6 +258,25 @@ def solver_paths() -> list[CompanionPath]:
         CompanionPath("solver-lower-bound-unknown", lambda: ks.lower_bound(_B3, "x"), ValueError),
         CompanionPath("solver-iter-solve-chunk-0", lambda: ks.iter_solve(_B3, chunk=0), ValueError),
         CompanionPath("solver-prepare-not-str", lambda: ks.prepare(5), TypeError),  # type: ignore[arg-type]
+        CompanionPath("solver-goal-named", lambda: ks.solve(_B3, goal="blank-first")),
+        CompanionPath("solver-goal-board", lambda: ks.search(_B3, goal=_B3_GOAL)),
+        CompanionPath("solver-goal-solvable", lambda: ks.is_solvable(_B3, goal="blank-first")),
+        CompanionPath("solver-goal-bound", lambda: ks.lower_bound(_R2X3, goal="blank-first")),
+        CompanionPath(
+            "solver-goal-fast-walk",
+            lambda: ks.solve(_B5, goal=[[*row] for row in _B5], optimal=False),
+        ),
+        CompanionPath(
+            "solver-rectangle-stream",
+            lambda: list(ks.iter_solve(_R2X3, optimal=False, goal="blank-first", chunk=2)),
+        ),
+        CompanionPath(
+            "solver-goal-many",
+            lambda: ks.solve_many([_B3, _R2X3], goal="blank-first", optimal=False),
+        ),
+        CompanionPath("solver-goal-unknown", lambda: ks.solve(_B3, goal="middle"), ValueError),
+        CompanionPath("solver-goal-not-a-board", lambda: ks.solve(_B3, goal=5), TypeError),  # type: ignore[arg-type]
+        CompanionPath("solver-goal-other-shape", lambda: ks.solve(_B3, goal=_B2), ValueError),
     ]
     try:
         import numpy as np
@@ -266,6 +287,7 @@ def solver_paths() -> list[CompanionPath]:
         *rows,
         CompanionPath("solver-solve-numpy", lambda: ks.solve(array)),
         CompanionPath("solver-numpy-floats", lambda: ks.solve(array * 1.0), TypeError),
+        CompanionPath("solver-goal-numpy", lambda: ks.solve(array, goal=np.array(_B3_GOAL))),
     ]
 
 

@@ -55,7 +55,7 @@ class Anytime : public ::testing::Test {
 };
 
 ::testing::AssertionResult solves(const Board& start, const std::string& moves) {
-  return puzzle::solves(start.cells, start.side, moves);
+  return puzzle::solves(start.cells, start.rows, moves);
 }
 
 // A 6x6 board is not solved optimally in a few hundred thousand nodes: the search runs to the
@@ -84,8 +84,9 @@ TEST_F(Anytime, BoundProvenAndOptimalWithTimeEnough) {
   };
   for (const Case c : {Case{3, 0}, Case{4, 40}, Case{5, 36}}) {
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
-      const Board b = c.steps == 0 ? random_solvable_board(c.side, seed)
-                                   : Board{c.side, puzzle::random_walk(c.side, c.steps, seed)};
+      const Board b = c.steps == 0
+                          ? random_solvable_board(c.side, seed)
+                          : Board{c.side, c.side, puzzle::random_walk(c.side, c.steps, seed)};
       SearchOptions optimal;
       optimal.heuristic = Heuristic::linear_conflict;
       const std::size_t exact = c.side == 3 ? static_cast<std::size_t>(puzzle::bfs_distance(
@@ -128,7 +129,7 @@ TEST_F(Anytime, NoSolutionByTheDeadlineAndACancelAreStopped) {
 
 // A solved board is optimal at once; a weight is refused (the searches choose their own).
 TEST_F(Anytime, SolvedBoardAndWeightRefused) {
-  const SearchResult solved = run(Board{5, puzzle::goal_cells(5)}, 10);
+  const SearchResult solved = run(Board{5, 5, puzzle::goal_cells(5)}, 10);
   EXPECT_EQ(solved.moves, "");
   EXPECT_EQ(solved.lower_bound, 0u);
   SearchOptions o;

@@ -26,24 +26,27 @@ TEST_P(Parity, MatchesTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, Parity,
-    testing::Values(
-        ParityCase{"side1", {1, {0}}, true}, ParityCase{"side2_goal", {2, {1, 2, 3, 0}}, true},
-        ParityCase{"side2_blank_up", {2, {1, 0, 3, 2}}, true},
-        ParityCase{"side2_swapped", {2, {2, 1, 3, 0}}, false},
-        ParityCase{"side3_goal", {3, {1, 2, 3, 4, 5, 6, 7, 8, 0}}, true},
-        ParityCase{"side3_87", {3, {1, 2, 3, 4, 5, 6, 8, 7, 0}}, false},
-        ParityCase{"side3_blank_centre", {3, {1, 2, 3, 4, 0, 6, 7, 5, 8}}, true},
-        ParityCase{
-            "side4_1514", {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0}}, false},
-        ParityCase{
-            "side4_blank_up", {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 13, 14, 15, 12}}, true}),
+    testing::Values(ParityCase{"side1", {1, 1, {0}}, true},
+                    ParityCase{"side2_goal", {2, 2, {1, 2, 3, 0}}, true},
+                    ParityCase{"side2_blank_up", {2, 2, {1, 0, 3, 2}}, true},
+                    ParityCase{"side2_swapped", {2, 2, {2, 1, 3, 0}}, false},
+                    ParityCase{"side3_goal", {3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 0}}, true},
+                    ParityCase{"side3_87", {3, 3, {1, 2, 3, 4, 5, 6, 8, 7, 0}}, false},
+                    ParityCase{"side3_blank_centre", {3, 3, {1, 2, 3, 4, 0, 6, 7, 5, 8}}, true},
+                    ParityCase{"side4_1514",
+                               {4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0}},
+                               false},
+                    ParityCase{"side4_blank_up",
+                               {4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 13, 14, 15, 12}},
+                               true}),
     [](const testing::TestParamInfo<ParityCase>& info) { return info.param.name; });
 
 TEST(RandomBoard, SolvablePermutationsFixedBySeed) {
   for (std::size_t side : {1u, 2u, 3u, 4u, 7u}) {
     for (std::uint64_t seed = 0; seed < 50; ++seed) {
       const Board b = random_solvable_board(side, seed);
-      ASSERT_EQ(b.side, side);
+      ASSERT_EQ(b.rows, side);
+      ASSERT_EQ(b.cols, side);
       std::vector<std::uint32_t> sorted = b.cells;
       std::sort(sorted.begin(), sorted.end());
       for (std::uint32_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);

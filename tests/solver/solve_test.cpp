@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,25 +18,28 @@
 #include <vector>
 
 #include "src/solver/board.h"
+#include "src/solver/goal.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/puzzle.h"
+#include "tests/solver/rectangle.h"
 
 namespace korvane::solver {
 namespace {
 
 namespace puzzle = korvane::testing;
+namespace rect = korvane::testing::rectangle;
 
 Board goal_board(std::size_t side) {
-  return {side, puzzle::goal_cells(side)};
+  return {side, side, puzzle::goal_cells(side)};
 }
 
 // The goal after `steps` random blank moves, none undoing the one before.
 Board scrambled(std::size_t side, unsigned steps, std::uint64_t seed) {
-  return {side, puzzle::random_walk(side, steps, seed)};
+  return {side, side, puzzle::random_walk(side, steps, seed)};
 }
 
 ::testing::AssertionResult solves(const Board& start, const std::string& moves) {
-  return puzzle::solves(start.cells, start.side, moves);
+  return puzzle::solves(start.cells, start.cols, moves);
 }
 
 SearchOptions with_heuristic(Heuristic h, double weight = 1.0) {
@@ -147,7 +151,7 @@ TEST_F(Search, PatternTablesAgreeWithLinearConflicts) {
       Board along = b;
       for (std::size_t i = 0; i <= r.moves.size(); ++i) {
         EXPECT_LE(lower_bound(along, with_heuristic(h)), r.moves.size() - i);
-        if (i < r.moves.size()) puzzle::move_blank(along.cells, along.side, r.moves[i]);
+        if (i < r.moves.size()) puzzle::move_blank(along.cells, along.cols, r.moves[i]);
       }
     }
   }
@@ -283,7 +287,7 @@ TEST_P(Stopping, TimeLimitAndCancelEndIt) {
   }
   stopper.join();
   EXPECT_LT(puzzle::cpu_seconds() - t, 2.0);
-  EXPECT_THROW(search(goal_board(c.board.side), o), Stopped);
+  EXPECT_THROW(search(goal_board(c.board.rows), o), Stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -336,6 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Requests refused at the front door, with the exception and the start of the text users see.
 enum class Call { search, lower_bound, solve_fast };
 
+SearchOptions with_heuristic(Heuristic h, double weight, Board goal) {
+  SearchOptions o = with_heuristic(h, weight);
+  o.goal = std::move(goal);
+  return o;
+}
+
 struct Refusal {
   const char* name;
   Board board;
@@ -348,29 +358,34 @@ struct Refusal {
 
 class Refusals : public FrontDoor, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(Refusals, ThrowTheirText) {
-  const Refusal& c = GetParam();
-  const SearchOptions o = with_heuristic(c.heuristic, c.weight);
+// Runs the call and checks that it is refused with the exception and the start of the text.
+void expect_refused(Call call, const Board& board, const SearchOptions& o, bool unsupported,
+                    const char* text) {
   try {
-    switch (c.call) {
+    switch (call) {
       case Call::search:
-        search(c.board, o);
+        search(board, o);
         break;
       case Call::lower_bound:
-        lower_bound(c.board, o);
+        lower_bound(board, o);
         break;
       case Call::solve_fast:
         solve_fast(
-            c.board, 64, [](std::string_view) { return true; }, nullptr);
+            board, o.goal, 64, [](std::string_view) { return true; }, nullptr);
         break;
     }
     FAIL() << "not refused";
   } catch (const std::exception& e) {
-    const bool unsupported = dynamic_cast<const Unsupported*>(&e) != nullptr;
-    EXPECT_EQ(unsupported, c.unsupported) << e.what();
+    const bool is_unsupported = dynamic_cast<const Unsupported*>(&e) != nullptr;
+    EXPECT_EQ(is_unsupported, unsupported) << e.what();
     EXPECT_NE(dynamic_cast<const std::invalid_argument*>(&e), nullptr) << e.what();
-    EXPECT_EQ(std::string(e.what()).rfind(c.text, 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(text, 0), 0u) << e.what();
   }
+}
+
+TEST_P(Refusals, ThrowTheirText) {
+  const Refusal& c = GetParam();
+  expect_refused(c.call, c.board, with_heuristic(c.heuristic, c.weight), c.unsupported, c.text);
 }
 
 Board with_cells(Board b, std::size_t at, std::uint32_t value) {
@@ -448,6 +463,224 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"short_board_fast", shortened(goal_board(3)), Heuristic::automatic, 1,
                 Call::solve_fast, false, kShape}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// Goals refused at the front door, and heuristics that cannot serve a goal.
+struct GoalRefusal {
+  const char* name;
+  Board board;
+  Board goal;
+  Heuristic heuristic;
+  Call call;
+  bool unsupported;
+  const char* text;
+};
+
+class GoalRefusals : public FrontDoor, public ::testing::WithParamInterface<GoalRefusal> {};
+
+TEST_P(GoalRefusals, ThrowTheirText) {
+  const GoalRefusal& c = GetParam();
+  expect_refused(c.call, c.board, with_heuristic(c.heuristic, 1, c.goal), c.unsupported, c.text);
+}
+
+Board blank_first(std::size_t rows, std::size_t cols) {
+  return named_goal({rows, cols}, GoalName::blank_first);
+}
+
+// The blank in the middle of the bottom row: no symmetry carries it to a corner.
+Board off_corner(std::size_t side) {
+  Board goal = goal_board(side);
+  std::swap(goal.cells[side * side - 1], goal.cells[side * side - 2]);
+  return goal;
+}
+
+constexpr const char* kOtherShape = "goal has 3 rows of 2 cells, the board 2 rows of 3 cells";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, GoalRefusals,
+    ::testing::Values(
+        GoalRefusal{"other_shape", Board{2, 3, {1, 2, 3, 4, 5, 0}}, blank_first(3, 2),
+                    Heuristic::automatic, Call::search, false, kOtherShape},
+        GoalRefusal{"other_shape_bound", Board{2, 3, {1, 2, 3, 4, 5, 0}}, blank_first(3, 2),
+                    Heuristic::manhattan, Call::lower_bound, false, kOtherShape},
+        GoalRefusal{"other_shape_fast", Board{2, 3, {1, 2, 3, 4, 5, 0}}, blank_first(3, 2),
+                    Heuristic::automatic, Call::solve_fast, false, kOtherShape},
+        GoalRefusal{"not_a_permutation", goal_board(2), Board{2, 2, {1, 1, 0, 3}},
+                    Heuristic::automatic, Call::search, false,
+                    "goal: tile 1 appears twice, at (0, 0) and (0, 1), and tile 2 is missing"},
+        GoalRefusal{"unsolvable_to_the_goal", Board{3, 3, {0, 2, 1, 3, 4, 5, 6, 7, 8}},
+                    blank_first(3, 3), Heuristic::automatic, Call::search, false,
+                    "the board cannot be solved to the goal blank-first: "},
+        GoalRefusal{"unsolvable_to_the_goal_fast", goal_board(4), blank_first(4, 4),
+                    Heuristic::automatic, Call::solve_fast, false,
+                    "the board cannot be solved to the goal blank-first: "},
+        GoalRefusal{"unsolvable_to_a_board", swapped(goal_board(3)), off_corner(3),
+                    Heuristic::automatic, Call::search, false,
+                    "the board cannot be solved to the goal 1 2 3/4 5 6/7 0 8: "},
+        GoalRefusal{"pattern_set_off_corner", off_corner(4), off_corner(4), Heuristic::pdb_663,
+                    Call::search, true, "heuristic pdb_663 is for goals with the blank"},
+        GoalRefusal{"pattern_set_bound_off_corner", goal_board(4), off_corner(4),
+                    Heuristic::pdb_555, Call::lower_bound, true,
+                    "heuristic pdb_555 is for goals with the blank"},
+        GoalRefusal{"distance_table_off_corner", off_corner(3), off_corner(3),
+                    Heuristic::distance_table, Call::search, true,
+                    "heuristic distance_table is for goals with the blank"},
+        GoalRefusal{"pattern_set_on_2x8", Board{2, 8, rect::blank_last(2, 8)}, Board{},
+                    Heuristic::pdb_555, Call::search, true, "heuristic pdb_555 is for 4x4 boards"},
+        GoalRefusal{"distance_table_on_1x4", Board{1, 4, {1, 2, 3, 0}}, Board{},
+                    Heuristic::distance_table, Call::lower_bound, true,
+                    "heuristic distance_table is for boards of side 1 to 3"}),
+    [](const ::testing::TestParamInfo<GoalRefusal>& info) { return info.param.name; });
+
+// The 15-puzzle with the blank first: each board and its blank-last image (turned half round,
+// tile t renamed 16 - t) take as many moves, and the solution, replayed, ends on blank-first.
+// The pattern tables serve the blank-first goal.
+TEST_F(Search, BlankFirstBoardsTakeAsLongAsTheirBlankLastImages) {
+  const Board goal = blank_first(4, 4);
+  for (std::uint64_t seed = 0; seed < 6; ++seed) {
+    rect::Cells cells = goal.cells;
+    rect::random_walk(cells, 4, 4, 45, 900 + seed);
+    const Board board{4, 4, cells};
+    Board image{4, 4, rect::Cells(16)};
+    for (std::size_t p = 0; p < 16; ++p) image.cells[15 - p] = cells[p] == 0 ? 0 : 16 - cells[p];
+    SearchOptions o = with_heuristic(Heuristic::automatic, 1, goal);
+    const SearchResult r = search(board, o);
+    EXPECT_TRUE(rect::reaches(cells, 4, 4, r.moves, goal.cells)) << "seed " << seed;
+    EXPECT_TRUE(r.heuristic == Heuristic::pdb_663 || r.heuristic == Heuristic::pdb_78);
+    const SearchResult plain = search(image, with_heuristic(Heuristic::pdb_555));
+    EXPECT_EQ(r.moves.size(), plain.moves.size()) << "seed " << seed;
+    EXPECT_EQ(lower_bound(board, with_heuristic(Heuristic::pdb_555, 1, goal)),
+              lower_bound(image, with_heuristic(Heuristic::pdb_555)));
+    EXPECT_EQ(lower_bound(board, with_heuristic(Heuristic::linear_conflict, 1, goal)),
+              lower_bound(image, with_heuristic(Heuristic::linear_conflict)));
+  }
+}
+
+// Every board of small shapes against breadth-first search from the goal, under blank-last,
+// blank-first and a goal drawn at random: solvability for every permutation of the cells; the
+// optimal length for every board of 2x3 and 3x2, for a random sample and the farthest boards of
+// the others; weighted searches within their factor of it. Requests this build does not search
+// (shapes and goals the large search will serve) skip the searches.
+using common::Shape;
+
+std::vector<rect::Cells> goals_of(Shape shape) {
+  rect::Cells drawn = rect::blank_first(shape.rows, shape.cols);
+  puzzle::TestRandom rng(shape.rows * 100 + shape.cols);
+  for (std::size_t i = drawn.size() - 1; i > 0; --i) {
+    std::swap(drawn[i], drawn[rng.below(static_cast<std::uint32_t>(i + 1))]);
+  }
+  return {rect::blank_last(shape.rows, shape.cols), rect::blank_first(shape.rows, shape.cols),
+          drawn};
+}
+
+rect::Cells from_key(std::uint64_t key, std::size_t n) {
+  rect::Cells cells(n);
+  for (std::size_t i = n; i-- > 0; key >>= 4) cells[i] = static_cast<std::uint32_t>(key & 15);
+  return cells;
+}
+
+// The boards whose lengths are checked: all when there are few, else `count` spread over the
+// map and every board at the largest distance.
+std::vector<std::pair<rect::Cells, int>> sample(const std::unordered_map<std::uint64_t, int>& dist,
+                                                std::size_t n, std::size_t count) {
+  std::vector<std::pair<rect::Cells, int>> out;
+  int farthest = 0;
+  for (const auto& [key, d] : dist) farthest = std::max(farthest, d);
+  const std::size_t step = dist.size() <= count ? 1 : dist.size() / count;
+  std::size_t i = 0;
+  for (const auto& [key, d] : dist) {
+    if (i++ % step == 0 || d == farthest) out.emplace_back(from_key(key, n), d);
+  }
+  return out;
+}
+
+class EveryBoard : public FrontDoor, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(EveryBoard, AgreesWithBreadthFirstSearch) {
+  const Shape shape = GetParam();
+  const std::size_t n = shape.cells();
+  bool skipped = false;
+  for (const rect::Cells& goal_cells : goals_of(shape)) {
+    const Board goal{shape.rows, shape.cols, goal_cells};
+    const std::unordered_map<std::uint64_t, int> dist =
+        rect::distances(shape.rows, shape.cols, goal_cells);
+    std::size_t permutations = 1;
+    for (std::size_t k = 2; k <= n; ++k) permutations *= k;
+    EXPECT_EQ(dist.size(), permutations / 2) << goal_name(goal);
+    // Solvability of every permutation.
+    Board board{shape.rows, shape.cols, rect::blank_first(shape.rows, shape.cols)};
+    std::size_t disagree = 0;
+    do {
+      const bool reaches =
+          dist.count(puzzle::board_key(std::span<const std::uint32_t>(board.cells))) != 0;
+      disagree += unsolvable_to(board, goal).empty() != reaches;
+    } while (std::next_permutation(board.cells.begin(), board.cells.end()));
+    EXPECT_EQ(disagree, 0u) << shape.rows << "x" << shape.cols << " goal " << goal_name(goal);
+    // Optimal and weighted lengths.
+    for (const auto& [cells, d] : sample(dist, n, 300)) {
+      const Board b{shape.rows, shape.cols, cells};
+      SearchResult r;
+      try {
+        r = search(b, with_heuristic(Heuristic::automatic, 1, goal));
+      } catch (const Unsupported&) {
+        skipped = true;
+        break;
+      }
+      ASSERT_TRUE(rect::reaches(cells, shape.rows, shape.cols, r.moves, goal_cells));
+      ASSERT_EQ(r.moves.size(), static_cast<std::size_t>(d)) << goal_name(b);
+      EXPECT_LE(r.lower_bound, r.moves.size());
+      for (const double w : {1.5, 2.0}) {
+        const SearchResult bounded = search(b, with_heuristic(Heuristic::automatic, w, goal));
+        ASSERT_TRUE(rect::reaches(cells, shape.rows, shape.cols, bounded.moves, goal_cells));
+        EXPECT_LE(static_cast<double>(bounded.moves.size()), w * d) << goal_name(b);
+      }
+    }
+  }
+  if (skipped) GTEST_SKIP() << "the search does not serve every goal of this shape yet";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryBoard,
+                         ::testing::Values(Shape{2, 3}, Shape{3, 2}, Shape{2, 4}, Shape{4, 2},
+                                           Shape{2, 5}, Shape{3, 3}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.cols);
+                         });
+
+// The fast solver reaches every goal: corner goals by their symmetry, others by the walk after
+// the standard goal; its length within its bound.
+TEST(FastToGoals, ReachTheGoal) {
+  const Shape shapes[] = {{3, 3}, {4, 4}, {6, 6}, {9, 9}, {2, 3}, {3, 7}, {7, 3}, {1, 6}};
+  bool skipped = false;
+  for (const Shape shape : shapes) {
+    for (const rect::Cells& goal_cells : goals_of(shape)) {
+      for (std::uint64_t seed = 0; seed < 3; ++seed) {
+        const Board goal{shape.rows, shape.cols, goal_cells};
+        rect::Cells cells = goal_cells;
+        rect::random_walk(cells, shape.rows, shape.cols, 300, seed);
+        std::string moves;
+        std::uint64_t emitted = 0;
+        try {
+          emitted = solve_fast(
+              Board{shape.rows, shape.cols, cells}, goal, 7,
+              [&](std::string_view piece) {
+                EXPECT_LE(piece.size(), 7u);
+                moves.append(piece);
+                return true;
+              },
+              nullptr);
+        } catch (const Unsupported&) {
+          skipped = true;
+          continue;
+        }
+        EXPECT_EQ(emitted, moves.size());
+        EXPECT_TRUE(rect::reaches(cells, shape.rows, shape.cols, moves, goal_cells))
+            << shape.rows << "x" << shape.cols << " goal " << goal_name(goal);
+        EXPECT_LE(moves.size(), fast_length_bound(shape.rows, shape.cols, goal));
+      }
+    }
+  }
+  if (skipped) GTEST_SKIP() << "the fast solver does not serve every shape yet";
+}
 
 }  // namespace
 }  // namespace korvane::solver

@@ -1,5 +1,6 @@
 """What the korvane_solver tests share beside the puzzle's rules (in puzzle_model): a hard
-board, the count of this process's threads, and children that cannot hang the run."""
+board, whether this build searches boards of every shape, the count of this process's threads,
+and children that cannot hang the run."""
 
 from __future__ import annotations
 
@@ -11,10 +12,28 @@ import time
 from collections.abc import Mapping, Sequence
 from pathlib import Path
 
+import korvane_solver as ks
+import pytest
 from puzzle_model import Grid
 
 # An 80-move board (among the longest optimal 4x4 solutions): hours for Manhattan-distance search.
 HARD_4X4: Grid = [[0, 12, 9, 13], [15, 11, 10, 14], [3, 7, 5, 6], [4, 8, 2, 1]]
+
+
+def _searches_every_shape() -> bool:
+    try:
+        ks.solve([[1, 2, 3], [4, 0, 5]])
+    except ks.UnsupportedError:
+        return False
+    return True
+
+
+# Whether the search serves boards other than squares and goals with the blank off the corners
+# (the search engine for them comes on its own; until then those requests are UnsupportedError).
+SEARCHES_EVERY_SHAPE = _searches_every_shape()
+every_shape = pytest.mark.skipif(
+    not SEARCHES_EVERY_SHAPE, reason="this build does not search every shape yet"
+)
 
 
 def thread_count(settle_to: int | None = None) -> int:

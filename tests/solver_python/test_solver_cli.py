@@ -70,7 +70,7 @@ def test_input_forms_give_optimal_lines_in_order(
 BAD = [
     ("1 2/3", "board row 1 has 1 cell, expected 2"),
     ("1 2 3/4 5/6 7 0", "board row 1 has 2 cells, expected 3"),
-    ("1 2 3/4 5 0", "board must be square, found 2 rows of 3 cells"),
+    ("1 2 3/4 5 9", "cell (1, 2) holds 9, expected 0 to 5"),
     ("[[1, 2], [3]]", "board row 1 has 1 cell, expected 2"),
     ("1 2 3/4 5 6/7 8 8", "tile 8 appears twice, at (2, 1) and (2, 2), and the blank is missing"),
     ("2 1/3 0", "the board cannot be solved"),

@@ -22,6 +22,7 @@ from hypothesis import HealthCheck, example, given, settings
 from hypothesis import strategies as st
 from korvane_solver import cli
 from puzzle_model import solves
+from solver_boards import SEARCHES_EVERY_SHAPE
 
 _PROFILES = {
     "ci": dict(max_examples=150),
@@ -35,9 +36,10 @@ _SETTINGS = settings(
     suppress_health_check=[HealthCheck.too_slow],
 )
 
-# The command line solves boards up to this side optimally: larger permutations are left out of
-# the in-process runs, whose searches must stay cheap (text that happens to spell one is rare).
-_MAX_RUN_SIDE = 3
+# The command line solves boards of up to 16 cells optimally: permutations of more cells than
+# this are left out of the in-process runs, whose searches must stay cheap (text that happens to
+# spell one is rare).
+_MAX_RUN_CELLS = 9
 
 # A line as standard input gives it: no line break (universal newlines splits on \r too), and
 # no lone surrogates (the stream decodes UTF-8).
@@ -79,15 +81,15 @@ _token_line = st.lists(st.sampled_from(_TOKENS), max_size=24).map("".join)
 
 @st.composite
 def _written_board(draw: st.DrawFn) -> str:
-    """A square board of side 1 to 3 written in one of the documented forms, with values that
-    are a permutation or drawn from around the range (repeats, negatives, too large)."""
-    side = draw(st.integers(1, 3))
-    n = side * side
+    """A board of 1 to 3 rows and columns written in one of the documented forms, with values
+    that are a permutation or drawn from around the range (repeats, negatives, too large)."""
+    height, width = draw(st.integers(1, 3)), draw(st.integers(1, 3))
+    n = height * width
     if draw(st.booleans()):
         cells = draw(st.permutations(range(n)))
     else:
         cells = draw(st.lists(st.integers(-2, n + 1), min_size=n, max_size=n))
-    rows = [list(cells[r * side : (r + 1) * side]) for r in range(side)]
+    rows = [list(cells[r * width : (r + 1) * width]) for r in range(height)]
     form = draw(st.sampled_from(["spaces", "commas", "json"]))
     if form == "json":
         return json.dumps(rows)
@@ -109,7 +111,15 @@ def _parsed(line: str) -> list[list[int]] | str:
 
 
 def _is_permutation(rows: list[list[int]]) -> bool:
-    return sorted(v for row in rows for v in row) == list(range(len(rows) ** 2))
+    return sorted(v for row in rows for v in row) == list(range(len(rows) * len(rows[0])))
+
+
+def _left_out(rows: list[list[int]]) -> bool:
+    """A board whose search is no line-reading matter: a large one, or one of a shape this build
+    does not search."""
+    cells = len(rows) * len(rows[0])
+    searched = SEARCHES_EVERY_SHAPE or len(rows) == len(rows[0]) or cells == 1
+    return _is_permutation(rows) and (cells > _MAX_RUN_CELLS or not searched)
 
 
 def _run(stdin_lines: list[str]) -> tuple[int, str, str]:
@@ -133,13 +143,13 @@ def _run(stdin_lines: list[str]) -> tuple[int, str, str]:
 @example("[[1, 2], [3, true]]")
 @example("1 2//3 0")
 @example("\u0661 2/3 0")
-def test_parse_board_gives_a_square_board_or_a_one_line_error(line: str) -> None:
+def test_parse_board_gives_rows_of_one_width_or_a_one_line_error(line: str) -> None:
     result = _parsed(line)  # any other exception fails the test
     if isinstance(result, str):
         assert result and "\n" not in result and "\r" not in result
         return
-    side = len(result)
-    assert all(len(row) == side for row in result)
+    assert result and result[0]
+    assert all(len(row) == len(result[0]) for row in result)
     assert all(type(v) is int for row in result for v in row)
 
 
@@ -155,10 +165,8 @@ def test_every_line_gets_its_answer_line_and_documented_status(stdin_lines: list
     # The lines that get an answer, with their numbers from 1.
     read = [(n, line) for n, line in enumerate(stdin_lines, 1) if not _skipped(line)]
     boards = [_parsed(line) for _, line in read]
-    if any(
-        not isinstance(b, str) and len(b) > _MAX_RUN_SIDE and _is_permutation(b) for b in boards
-    ):
-        return  # a large board's optimal search is no line-reading matter
+    if any(not isinstance(b, str) and _left_out(b) for b in boards):
+        return
     status, out, err = _run(stdin_lines)
     answers = out.split("\n")
     assert answers[-1] == "" and len(answers) == len(read) + 1

@@ -13,12 +13,12 @@ from puzzle_model import apply, goal, random_permutation, random_solvable, solva
 from solver_boards import HARD_4X4
 
 
-def _iter_fast(board: Any) -> object:
-    return ks.iter_solve(board)
+def _iter_fast(board: Any, **options: Any) -> object:
+    return ks.iter_solve(board, **options)
 
 
 # Every entry point that reads one board; solve_many is checked with its index prefix below.
-ENTRIES: dict[str, Callable[[Any], object]] = {
+ENTRIES: dict[str, Callable[..., object]] = {
     "is_solvable": ks.is_solvable,
     "solve": ks.solve,
     "search": ks.search,
@@ -43,11 +43,13 @@ BAD_BOARDS = [
     ([1, 2], TypeError, "board row 0 must be a sequence of ints, not int"),
     ([[1, 2], "30"], TypeError, "board row 1 must be a sequence of ints, not str"),
     ([[1, 2, 3], [4, 5], [6, 7, 0]], TypeError, "board row 1 has 2 cells, expected 3"),
-    ([[1, 2], [3, 0], [4]], TypeError, "board row 0 has 2 cells, expected 3"),
-    ([[1, 2, 3], [4, 5, 0]], ValueError, "board must be square, found 2 rows of 3 cells"),
-    ([[0]] * 70000, MemoryError, "board side 70000 is too large, at most 65535"),
-    ([[0, 1]], ValueError, "board must be square, found 1 row of 2 cells"),
-    ([[1], [0]], ValueError, "board must be square, found 2 rows of 1 cell"),
+    # The first row sets the width; the first row of another is named.
+    ([[1, 2], [3, 0], [4]], TypeError, "board row 2 has 1 cell, expected 2"),
+    ([[1, 2, 3], [4, 5, 0], [6, 7]], TypeError, "board row 2 has 2 cells, expected 3"),
+    ([[], [1]], ValueError, "board row 0 has no cells, expected at least 1"),
+    ([[0]] * 70000, MemoryError, "board has 70000 rows, at most 65535"),
+    ([[0] * 70000], MemoryError, "board rows have 70000 cells, at most 65535"),
+    ([[1, 2, 3], [4, 5, 6]], ValueError, "cell (1, 2) holds 6, expected 0 to 5"),
     ([[1, 2], [3, 0.0]], TypeError, "cell (1, 1) must be an int, not float"),
     ([[1, True], [3, 0]], TypeError, "cell (0, 1) must be an int, not bool"),
     ([[1, 2], [3, None]], TypeError, "cell (1, 1) must be an int, not NoneType"),
@@ -81,6 +83,8 @@ BAD_BOARDS = [
     (np.zeros((1, 2, 2), dtype=int), ValueError, "board array must have 2 dimensions, not 3"),
     # A view of more cells than memory holds is refused before it becomes lists.
     (_view(70000, 70000), MemoryError, "board side 70000 is too large, at most 65535"),
+    (_view(3, 70000), MemoryError, "board rows have 70000 cells, at most 65535"),
+    (np.zeros((2, 0), dtype=int), ValueError, "board row 0 has no cells, expected at least 1"),
     (
         np.array([[1, 2], [3, 3]], dtype=np.uint8),
         ValueError,
@@ -98,8 +102,58 @@ def test_bad_board_is_refused(entry: str, board: Any, error: type[Exception], te
     assert str(raised.value) == text
 
 
+# A 2x2 board and a goal that is not one of it: the exception and its text.
+BAD_GOALS = [
+    (5, TypeError, "goal must be a str, a board or None, not int"),
+    (b"blank-first", TypeError, "goal must be a str, a board or None, not bytes"),
+    (
+        "middle",
+        ValueError,
+        "unknown goal 'middle', expected one of: blank-last, blank-first (or a board, or None for"
+        " blank-last)",
+    ),
+    (
+        [[1, 2, 3, 0]],
+        ValueError,
+        "goal has 1 row of 4 cells, the board 2 rows of 2 cells: a goal has its board's shape",
+    ),
+    ([[1, 2], [3]], TypeError, "goal row 1 has 1 cell, expected 2"),
+    ([], ValueError, "goal has no rows, expected at least 1"),
+    ([[1, 2], [3, 0.0]], TypeError, "goal: cell (1, 1) must be an int, not float"),
+    ([[1, 2], [3, 4]], ValueError, "goal: cell (1, 1) holds 4, expected 0 to 3"),
+    (
+        [[1, 1], [3, 0]],
+        ValueError,
+        "goal: tile 1 appears twice, at (0, 0) and (0, 1), and tile 2 is missing",
+    ),
+    (np.zeros((2, 2)), TypeError, "goal array must hold ints, not float64"),
+    (np.zeros(4, dtype=int), ValueError, "goal array must have 2 dimensions, not 1"),
+]
+
+
 @pytest.mark.parametrize("entry", ENTRIES)
-@pytest.mark.parametrize("shape", [(1, 10**12), (1000, 10**9)])
+@pytest.mark.parametrize(("bad", "error", "text"), BAD_GOALS)
+def test_bad_goal_is_refused(entry: str, bad: Any, error: type[Exception], text: str) -> None:
+    with pytest.raises(error) as raised:
+        ENTRIES[entry]([[1, 2], [3, 0]], goal=bad)
+    assert type(raised.value) is error
+    assert str(raised.value) == text
+
+
+def test_solve_many_goal_of_another_shape_is_that_boards_error() -> None:
+    goal_2x2 = [[0, 1], [2, 3]]
+    answers = ks.solve_many([[[1, 0], [2, 3]], goal(3)], goal=goal_2x2, return_exceptions=True)
+    assert answers[0] == "L"
+    assert isinstance(answers[1], ValueError)
+    assert str(answers[1]) == (
+        "goal has 2 rows of 2 cells, the board 3 rows of 3 cells: a goal has its board's shape"
+    )
+    with pytest.raises(ValueError, match="^unknown goal"):
+        ks.solve_many([goal(2)], goal="blank")
+
+
+@pytest.mark.parametrize("entry", ENTRIES)
+@pytest.mark.parametrize("shape", [(65535, 65535), (40000, 60000)])
 def test_array_too_large_as_lists_is_refused_up_front(entry: str, shape: tuple[int, int]) -> None:
     with pytest.raises(MemoryError, match=r"^an array of \d+ cells needs about \d+ MB as lists"):
         ENTRIES[entry](_view(*shape))
@@ -181,6 +235,24 @@ def test_unsolvable_board_is_refused_with_the_reason(
     prefix = "boards[1]: " if entry is _solve_one_of_many else ""
     assert str(raised.value) == (
         f"{prefix}the board cannot be solved: its cells are {why} number"
+        " (every move changes both parities)"
+    )
+
+
+@pytest.mark.parametrize("entry", [ks.solve, ks.search, _iter_fast, ks.is_solvable])
+def test_board_that_cannot_reach_the_goal_is_refused_naming_it(
+    entry: Callable[..., object],
+) -> None:
+    board = [[1, 2, 3], [4, 5, 6], [7, 8, 0]]
+    if entry is ks.is_solvable:
+        assert not ks.is_solvable(board, goal=[[1, 2, 3], [4, 5, 6], [8, 7, 0]])
+        assert ks.is_solvable(board, goal="blank-first")
+        return
+    with pytest.raises(ValueError) as raised:
+        entry(board, goal=[[1, 2, 3], [4, 5, 6], [8, 7, 0]])
+    assert str(raised.value) == (
+        "the board cannot be solved to the goal 1 2 3/4 5 6/8 7 0: its cells are an odd"
+        " permutation of the goal but the blank is 0 moves from its goal cell, an even number"
         " (every move changes both parities)"
     )
 

@@ -75,10 +75,10 @@ def test_too_large_for_one_str_is_refused_before_the_work() -> None:
     side = next(
         s
         for s in (1000, 2000, 4000, 8000)
-        if ks._native.fast_length_bound(s) > ks._native.text_limit()
+        if ks._native.fast_length_bound(s, s) > ks._native.text_limit()
     )
     board = apply(goal(side), "U")
-    bound, limit = ks._native.fast_length_bound(side), ks._native.text_limit()
+    bound, limit = ks._native.fast_length_bound(side, side), ks._native.text_limit()
     text = (
         f"a fast solution of a side-{side} board can have up to {bound} moves,"
         " more than one str may hold"

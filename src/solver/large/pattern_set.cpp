@@ -36,6 +36,9 @@ constexpr std::uint64_t kLargeBuildBytes = 2400ull << 20;
 // The rectangles with a set, each with its transpose: built in a second or less.
 constexpr common::Shape kRectangles[] = {{2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
                                          {2, 8}, {3, 4}, {3, 5}, {4, 5}};
+// Every shape with a set, as the refusal of heuristic pdb names them.
+constexpr const char* kShapesWithSets =
+    "5x5 boards and the rectangles 2x3 to 2x8, 3x4, 3x5 and 4x5, either way round";
 // A rectangle's patterns hold the most tiles whose table stays within this many entries.
 constexpr std::uint64_t kRectangleTableEntries = std::uint64_t{1} << 23;
 
@@ -164,6 +167,12 @@ std::vector<std::vector<std::uint8_t>> pattern_partition(common::Shape shape, Se
 
 bool has_pattern_set(common::Shape shape) {
   return !pattern_partition(shape, SetSize::small).empty();
+}
+
+std::string pattern_refusal_text(common::Shape shape, bool standard_goal) {
+  const std::string text = "heuristic pdb is for ";
+  if (has_pattern_set(shape) && !standard_goal) return text + "goals with the blank in a corner";
+  return text + kShapesWithSets;
 }
 
 std::uint64_t pattern_set_entries(common::Shape shape, SetSize size) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "src/common/shape.h"
@@ -51,6 +52,10 @@ struct PatternSet : tables::TableSet {
 std::vector<std::vector<std::uint8_t>> pattern_partition(common::Shape shape, SetSize size);
 // Whether the shape has pattern sets for the standard goal.
 bool has_pattern_set(common::Shape shape);
+// Why heuristic pdb (the shape's own tables) does not serve a request: the shape has none
+// ("heuristic pdb is for 5x5 boards and the rectangles ..."), or the goal is not one that reduces
+// onto the standard goal (`standard_goal` false).
+std::string pattern_refusal_text(common::Shape shape, bool standard_goal);
 // Entries in all tables of the set (0 when none).
 std::uint64_t pattern_set_entries(common::Shape shape, SetSize size);
 

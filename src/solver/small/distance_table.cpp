@@ -139,13 +139,14 @@ std::span<const std::uint8_t> distance_table(std::size_t side) {
 }
 
 unsigned table_distance(const Board& board) {
-  if (board.side == 1) return 0;
-  return distance_table(board.side)[distance_index(board.side, pack(board))];
+  const std::size_t side = side_of(board);
+  if (side == 1) return 0;
+  return distance_table(side)[distance_index(side, pack(board))];
 }
 
 SearchResult table_search(const Board& board) {
-  if (board.side == 1) return {};
-  const unsigned side = static_cast<unsigned>(board.side);
+  const unsigned side = static_cast<unsigned>(side_of(board));
+  if (side == 1) return {};
   return walk({side, side}, pack(board));
 }
 

@@ -271,7 +271,7 @@ SearchResult search_side(const Board& board, Heuristic heuristic, double weight,
 
 SearchResult search(const Board& board, const PatternSet& patterns, double weight,
                     const StopControl& stop) {
-  if (board.side != 4) throw std::logic_error("pattern tables are for 4x4 boards");
+  if (side_of(board) != 4) throw std::logic_error("pattern tables are for 4x4 boards");
   std::int64_t wn, wd;
   weight_fraction(weight, wn, wd);
   const PatternPolicy policy(patterns);
@@ -280,7 +280,7 @@ SearchResult search(const Board& board, const PatternSet& patterns, double weigh
 
 SearchResult search(const Board& board, Heuristic heuristic, double weight,
                     const StopControl& stop) {
-  switch (board.side) {
+  switch (side_of(board)) {
     case 2:
       return search_side<2>(board, heuristic, weight, stop);
     case 3:

@@ -7,6 +7,7 @@
 #define KORVANE_SOLVER_SMALL_PACKED_BOARD_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "src/solver/board.h"
@@ -64,6 +65,10 @@ inline unsigned cell_value(std::uint64_t word, unsigned cell) {
 
 // The word of a checked board of side 2 to 4.
 std::uint64_t pack(const Board& board);
+
+// The side of a square board; std::logic_error for another shape (the front door sends only
+// squares here).
+std::size_t side_of(const Board& board);
 
 // The blank's cell among the first `cells`, or `cells` when none holds it.
 unsigned blank_cell(std::uint64_t word, unsigned cells);

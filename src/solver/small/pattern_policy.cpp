@@ -65,7 +65,7 @@ PatternPolicy::State PatternPolicy::init(std::uint64_t word) const {
 }
 
 unsigned lower_bound(const Board& board, const PatternSet& patterns) {
-  if (board.side != 4) throw std::logic_error("pattern tables are for 4x4 boards");
+  if (side_of(board) != 4) throw std::logic_error("pattern tables are for 4x4 boards");
   const PatternPolicy policy(patterns);
   return PatternPolicy::value(policy.init(pack(board)));
 }

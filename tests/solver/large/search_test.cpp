@@ -470,7 +470,7 @@ TEST(GeneralBound4x4, WeightedAgainstOptimal) {
     SearchOptions core;
     core.heuristic = Heuristic::linear_conflict;
     Board board;
-    board.side = 4;
+    board.rows = board.cols = 4;
     board.cells = b;
     EXPECT_EQ(optimal.moves.size(), solver::search(board, core).moves.size()) << "seed " << seed;
     for (double w : {1.1, 1.5, 2.0, 3.0}) {

@@ -73,7 +73,7 @@ TEST_P(DistanceTable, WalksDownhillToTheGoalInTheTablesLength) {
     EXPECT_TRUE(puzzle::solves(cells, rows, cols, moves));
     if (rows != cols) continue;
     // The square boards' own functions.
-    const Board start{rows, cells};
+    const Board start{rows, cols, cells};
     EXPECT_EQ(table_solution(start), moves);
     EXPECT_EQ(static_cast<int>(table_distance(start)), d);
     EXPECT_EQ(distance_index(rows, pack(start)),

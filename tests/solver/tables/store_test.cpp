@@ -67,7 +67,7 @@ TEST_F(TableStore, PreparesAFileAndRebuildsItWhenDamaged) {
 TEST_F(TableStore, StrongestTablesOnlyFromAPreparedFile) {
   forget();
   const Board b = random_solvable_board(4, 5);
-  const Board near = Board{4, korvane::testing::random_walk(4, 12, 5)};
+  const Board near = Board{4, 4, korvane::testing::random_walk(4, 12, 5)};
   EXPECT_THROW(lower_bound(b, in_dir(Heuristic::pdb_78)), Unsupported);
   EXPECT_FALSE(tables_ready(Heuristic::pdb_78));
   EXPECT_FALSE(tables_ready(Heuristic::automatic));
