@@ -6,7 +6,7 @@
 //
 //   shapes_bench [--boards N] [--conflict-boards N] [--time-limit SECONDS] [ROWSxCOLS ...]
 //
-// Default: 1000 boards with tables and 100 with linear conflicts on 2x3 to 2x8, 3x2 to 8x2, 3x4,
+// Default: 1000 boards with tables and 100 with linear conflicts on 2x5 to 2x8, 5x2 to 8x2, 3x4,
 // 4x3, 3x5 and 5x3; 100 and 10 on 4x5 and 5x4 (named ones take the first counts); 60 s a search
 // (a search stopped counts the limit and is not in the means of nodes and length).
 #include <algorithm>
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   }
   std::vector<Row> rows;
   if (named.empty()) {
-    for (std::size_t n = 3; n <= 8; ++n) rows.push_back({{2, n}, 1000, 100});
-    for (std::size_t n = 3; n <= 8; ++n) rows.push_back({{n, 2}, 1000, 100});
+    for (std::size_t n = 5; n <= 8; ++n) rows.push_back({{2, n}, 1000, 100});
+    for (std::size_t n = 5; n <= 8; ++n) rows.push_back({{n, 2}, 1000, 100});
     for (const Shape s : {Shape{3, 4}, {4, 3}, {3, 5}, {5, 3}}) rows.push_back({s, 1000, 100});
     for (const Shape s : {Shape{4, 5}, {5, 4}}) rows.push_back({s, 100, 10});
   } else {

@@ -33,12 +33,13 @@ const std::vector<std::vector<std::uint8_t>> kLarge5 = {
 // 32-bit words per placement.
 constexpr std::uint64_t kLargeBuildBytes = 2400ull << 20;
 
-// The rectangles with a set, each with its transpose: built in a second or less.
-constexpr common::Shape kRectangles[] = {{2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7},
-                                         {2, 8}, {3, 4}, {3, 5}, {4, 5}};
+// The rectangles with a set, each with its transpose: built in a second or less. Smaller ones
+// (2x3, 2x4) go without: linear conflicts solve them in microseconds, and a table would only
+// add a build and a file.
+constexpr common::Shape kRectangles[] = {{2, 5}, {2, 6}, {2, 7}, {2, 8}, {3, 4}, {3, 5}, {4, 5}};
 // Every shape with a set, as the refusal of heuristic pdb names them.
 constexpr const char* kShapesWithSets =
-    "5x5 boards and the rectangles 2x3 to 2x8, 3x4, 3x5 and 4x5, either way round";
+    "5x5 boards and the rectangles 2x5 to 2x8, 3x4, 3x5 and 4x5, either way round";
 // A rectangle's patterns hold the most tiles whose table stays within this many entries.
 constexpr std::uint64_t kRectangleTableEntries = std::uint64_t{1} << 23;
 

@@ -4,8 +4,8 @@
 //   in the cache as kind "5x5 pdb_5x5 55554") and 6-6-6-6 (510,048,000; built only by prepare,
 //   kind "5x5 pdb_5x5 6666"), looked up on the board and on its transposition
 //   (pattern_heuristic.h).
-// - Rectangles of 6 to 20 cells with two rows and columns or more (2x3 to 2x8, 3x4, 3x5, 4x5 and
-//   their transposes) have one small set each, of heuristic pdb (kind "3x4 pdb 56"): the tiles
+// - Rectangles of 10 to 20 cells with two rows and columns or more (2x5 to 2x8, 3x4, 3x5, 4x5
+//   and their transposes) have one small set each, of heuristic pdb (kind "3x4 pdb 56"): the tiles
 //   taken across the short side, line after line, in patterns of the most tiles (up to 6) whose
 //   table stays within 2^23 entries, the remainder first (5-6 on 3x4 and 4x3, 3-6-6 on 2x8,
 //   4-5-5-5 on 4x5); under a second to build, at first use, and kept in the cache.

@@ -60,7 +60,7 @@ TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
   const struct {
     common::Shape shape;
     const char* name;
-  } cases[] = {{{2, 3}, "2x3 pdb 5"},        {{3, 2}, "3x2 pdb 5"},   {{2, 4}, "2x4 pdb 16"},
+  } cases[] = {{{2, 5}, "2x5 pdb 36"},       {{5, 2}, "5x2 pdb 36"},  {{2, 6}, "2x6 pdb 56"},
                {{2, 8}, "2x8 pdb 366"},      {{8, 2}, "8x2 pdb 366"}, {{3, 4}, "3x4 pdb 56"},
                {{4, 3}, "4x3 pdb 56"},       {{5, 3}, "5x3 pdb 266"}, {{4, 5}, "4x5 pdb 4555"},
                {{5, 5}, "5x5 pdb_5x5 55554"}};
@@ -83,7 +83,8 @@ TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
       EXPECT_EQ(&table_spec(c.shape, SetSize::large), &spec) << c.name;
     }
   }
-  for (const common::Shape none : {common::Shape{4, 4}, {6, 6}, {1, 8}, {3, 9}, {2, 2}}) {
+  for (const common::Shape none :
+       {common::Shape{4, 4}, {6, 6}, {1, 8}, {3, 9}, {2, 2}, {2, 3}, {4, 2}, {2, 9}}) {
     EXPECT_FALSE(has_pattern_set(none)) << none.rows << "x" << none.cols;
     EXPECT_THROW(table_spec(none, SetSize::small), std::invalid_argument);
   }

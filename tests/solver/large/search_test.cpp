@@ -111,13 +111,13 @@ Cells goal_board(Shape shape, Goal goal, std::uint64_t seed) {
   return cells;
 }
 
-// Pattern tables of small patterns covering every tile of a square (the 5x5 set's code path on
-// tables cheap to build).
-PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
+// Pattern tables of small patterns covering every tile of a board (the code path of the shapes'
+// sets on tables cheap to build).
+PatternSet small_pattern_set(Shape shape, std::size_t per_pattern) {
   PatternSet set;
-  set.shape = {side, side};
+  set.shape = shape;
   std::vector<std::uint8_t> tiles;
-  for (std::size_t t = 1; t < side * side; ++t) tiles.push_back(static_cast<std::uint8_t>(t));
+  for (std::size_t t = 1; t < shape.cells(); ++t) tiles.push_back(static_cast<std::uint8_t>(t));
   for (std::size_t i = 0; i < tiles.size(); i += per_pattern) {
     const auto end =
         tiles.begin() + static_cast<std::ptrdiff_t>(std::min(tiles.size(), i + per_pattern));
@@ -128,6 +128,10 @@ PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
     set.add_table(build_pattern_table(set.shape, set.tiles[p], {}));
   }
   return set;
+}
+
+PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
+  return small_pattern_set(Shape{side, side}, per_pattern);
 }
 
 const PatternSet& set_3x3() {
@@ -367,13 +371,15 @@ TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
 // 2x4 and 4x2 (the standard goal and a shuffled one), linear conflicts never fall below
 // Manhattan distance, and the values from the cells alone (board_bound) are the same.
 TEST(GeneralHeuristics, AdmissibleOnEveryBoardOfSmallShapes) {
+  const PatternSet set_2x4 = small_pattern_set(Shape{2, 4}, 3);
+  const PatternSet set_4x2 = small_pattern_set(Shape{4, 2}, 4);
   const struct {
     Shape shape;
     Goal goal;
     const PatternSet* set;
   } cases[] = {{{3, 3}, Goal::standard, &set_3x3()},
-               {{2, 4}, Goal::standard, &shape_set({2, 4})},
-               {{4, 2}, Goal::standard, &shape_set({4, 2})},
+               {{2, 4}, Goal::standard, &set_2x4},
+               {{4, 2}, Goal::standard, &set_4x2},
                {{2, 4}, Goal::blank_in_middle, nullptr},
                {{4, 2}, Goal::blank_first, nullptr}};
   for (const auto& c : cases) {
