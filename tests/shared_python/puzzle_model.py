@@ -69,7 +69,7 @@ def move_blank(board: Grid, letter: str) -> bool:
     r, c = blank_of(board)
     dr, dc = OFFSETS[letter]
     nr, nc = r + dr, c + dc
-    if not (0 <= nr < len(board) and 0 <= nc < len(board)):
+    if not (0 <= nr < len(board) and 0 <= nc < len(board[0])):
         return False
     board[r][c], board[nr][nc] = board[nr][nc], 0
     return True
@@ -84,20 +84,23 @@ def slide(board: Sequence[Sequence[int]], letter: str) -> Grid | None:
 def apply(board: Sequence[Sequence[int]], moves: str) -> Grid:
     """The board after the blank moves; an illegal move fails the test."""
     out = [list(row) for row in board]
-    side = len(out)
+    rows, cols = len(out), len(out[0])
     r, c = blank_of(out)
     for i, letter in enumerate(moves):
         dr, dc = OFFSETS[letter]
         nr, nc = r + dr, c + dc
-        assert 0 <= nr < side and 0 <= nc < side, f"move {i} ({letter}) leaves the board"
+        assert 0 <= nr < rows and 0 <= nc < cols, f"move {i} ({letter}) leaves the board"
         out[r][c], out[nr][nc] = out[nr][nc], 0
         r, c = nr, nc
     return out
 
 
 def solves(board: Sequence[Sequence[int]], moves: str) -> bool:
-    """Whether `moves` are legal on `board` and end on the goal (an illegal one fails the test)."""
-    return apply(board, moves) == goal(len(board))
+    """Whether `moves` are legal on `board` (of any shape) and end on the standard goal: 1 to
+    rows*cols-1 in row order, the blank last (an illegal move fails the test)."""
+    rows, cols = len(board), len(board[0])
+    cells = [v for row in apply(board, moves) for v in row]
+    return cells == [*range(1, rows * cols), 0]
 
 
 @functools.cache
