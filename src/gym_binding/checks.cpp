@@ -4,9 +4,11 @@
 #include <nanobind/stl/string.h>
 
 #include <span>
+#include <utility>
 
 #include "src/common/board_rules.h"
 #include "src/solver/board_check.h"
+#include "src/solver/goal.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -77,81 +79,22 @@ std::int64_t to_action(PyObject* action) {
   return value;
 }
 
-namespace {
-
-// The first fault of rows*cols values, in the words of solver/board_check.h, on boards that are
-// not square: a value out of range, else a repeated one with the smallest missing.
-// TODO(shapes): the solver's make_board takes a shape once boards of every shape reach it; this
-// then goes.
-std::string values_error(common::Shape shape, std::span<const std::int64_t> values) {
-  const std::size_t n = shape.cells();
-  const auto at = [&](std::size_t i) {
-    return "(" + std::to_string(shape.row_of(i)) + ", " + std::to_string(shape.col_of(i)) + ")";
-  };
-  const auto name = [](std::int64_t v) {
-    return v == 0 ? std::string("the blank") : "tile " + std::to_string(v);
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (values[i] < 0 || static_cast<std::uint64_t>(values[i]) >= n) {
-      return "cell " + at(i) + " holds " + std::to_string(values[i]) + ", expected 0 to " +
-             std::to_string(n - 1);
-    }
-  }
-  std::vector<std::size_t> first(n, n);  // where each value was first seen; n for none yet
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto v = static_cast<std::size_t>(values[i]);
-    if (first[v] == n) {
-      first[v] = i;
-      continue;
-    }
-    // n values in range with a repeat: at least one is absent; name the smallest.
-    std::vector<bool> present(n, false);
-    for (const std::int64_t u : values) present[static_cast<std::size_t>(u)] = true;
-    std::int64_t missing = 0;
-    while (present[static_cast<std::size_t>(missing)]) ++missing;
-    return name(static_cast<std::int64_t>(v)) + " appears twice, at " + at(first[v]) + " and " +
-           at(i) + ", and " + name(missing) + " is missing";
-  }
-  return "";
-}
-
-// How a goal is named to users: "blank-last" (the standard goal), "blank-first" (0 then 1..n-1)
-// or its rows, "1 2 3/4 0 5".
-std::string goal_name(common::Shape shape, gym::Goal goal) {
-  if (goal.empty()) return "blank-last";
-  bool first = true;
-  for (std::size_t i = 0; i < goal.size(); ++i) first = first && goal[i] == i;
-  if (first) return "blank-first";
-  std::string text;
-  for (std::size_t i = 0; i < goal.size(); ++i) {
-    if (i > 0) text += shape.col_of(i) == 0 ? "/" : " ";
-    text += std::to_string(goal[i]);
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string board_error(common::Shape shape, gym::Goal goal, BoardValues values,
                         std::vector<std::uint8_t>& cells) {
   const std::size_t n = shape.cells();
   if (values.shape(0) != n) return "board must hold rows*cols values";
   const std::span<const std::int64_t> given(values.data(), n);
-  std::string error;
-  if (shape.square() && goal.empty()) {
-    solver::Board board;
-    error = solver::make_board(shape.rows, given, board);
-    if (error.empty()) error = solver::unsolvable_reason(board);
-  } else {
-    error = values_error(shape, given);
+  // The solver's rules and texts: the values, then whether the board reaches the goal.
+  solver::Board board;
+  std::string error = solver::make_board(shape, given, board);
+  if (error.empty()) {
+    solver::Board target;  // without cells: the standard goal
+    if (!goal.empty()) target = solver::Board{shape.rows, shape.cols, {goal.begin(), goal.end()}};
+    error = solver::unsolvable_to(board, solver::normalized_goal(std::move(target)));
   }
   if (!error.empty()) return error;
   cells.assign(given.begin(), given.end());
-  if (!gym::solvable(shape, goal, cells.data())) {
-    error = "the board cannot be solved: it cannot reach the goal " + goal_name(shape, goal);
-    if (shape.line()) error += " (on a single row or column the tiles keep their order)";
-  }
-  return error;
+  return "";
 }
 
 void init_checks(nb::module_& m) {

@@ -188,9 +188,19 @@ def test_bad_shapes_and_goals_are_refused(
 @pytest.mark.parametrize(
     ("shape", "goal", "board", "match"),
     [
-        ((2, 3), "blank-first", [[0, 2, 1], [3, 4, 5]], "cannot reach the goal blank-first$"),
-        ((2, 3), GOAL_2X3, [[5, 4, 3], [1, 0, 2]], r"cannot reach the goal 5 4 3/2 0 1$"),
-        ((1, 4), "blank-last", [[2, 1, 0, 3]], "the tiles keep their order"),
+        (
+            (2, 3),
+            "blank-first",
+            [[0, 2, 1], [3, 4, 5]],
+            "^the board cannot be solved to the goal blank-first: ",
+        ),
+        (
+            (2, 3),
+            GOAL_2X3,
+            [[5, 4, 3], [1, 0, 2]],
+            r"^the board cannot be solved to the goal 5 4 3/2 0 1: ",
+        ),
+        ((1, 4), "blank-last", [[2, 1, 0, 3]], "the tiles keep their order\\)$"),
         ((2, 3), "blank-last", [[1, 2, 3], [4, 6, 0]], r"^cell \(1, 1\) holds 6, expected 0 to 5$"),
         (
             (3, 2),
