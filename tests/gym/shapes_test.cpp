@@ -256,7 +256,9 @@ TEST_P(Shapes, StartBoardsReachTheGoalAndAreNotIt) {
       }
     }
   }
-  // A swap of two tiles reaches the goal no more (on a line: the tile order changes).
+  // A swap of two tiles reaches the goal no more (on a line: the tile order changes); a board of
+  // two cells has one tile.
+  if (goal.size() < 3) return;
   Cells swapped = goal;
   const std::size_t a = swapped[0] == 0 ? 1 : 0, b = swapped[a + 1] == 0 ? a + 2 : a + 1;
   std::swap(swapped[a], swapped[b]);
