@@ -8,9 +8,10 @@
 //   and their transposes) have one small set each, of heuristic pdb (kind "3x4 pdb 56"): the tiles
 //   taken across the short side, line after line, in patterns of the most tiles (up to 6) whose
 //   table stays within 2^23 entries, the remainder first (5-6 on 3x4 and 4x3, 3-6-6 on 2x8,
-//   4-5-5-5 on 4x5), and a second partition of the same order cut half a pattern later (6-6-3 on
-//   2x8, 2-6-3 on 3x4), the heuristic the larger of the two sums (kind "2x8 pdb 366+663"); a
-//   second or two to build, at first use, and kept in the cache.
+//   4-5-5-5 on 4x5); from 14 cells on (2x7, 2x8, 3x5, 4x5 and their transposes) with a second
+//   partition of the same order cut half a pattern later (6-6-3 on 2x8, 1-5-5-5-3 on 4x5), the
+//   heuristic the larger of the two sums (kind "2x8 pdb 366+663"); a second or two to build, at
+//   first use, and kept in the cache.
 //
 // Contract: sets are read-only once made; safe to share between threads.
 #ifndef KORVANE_SOLVER_LARGE_PATTERN_SET_H_
