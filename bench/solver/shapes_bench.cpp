@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
     sets.push_back(large::build_pattern_set(r.shape, large::SetSize::small, {}));
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     std::string split;
-    for (const auto& p : sets.back()->tiles) {
-      if (!split.empty()) split += '-';
-      split += std::to_string(p.size());
+    const large::PatternSet& set = *sets.back();
+    for (std::size_t p = 0; p < set.tiles.size(); ++p) {
+      if (!split.empty()) split += p == set.split_at ? " + " : "-";
+      split += std::to_string(set.tiles[p].size());
     }
     std::printf(
         "| %zux%zu | %s | %llu | %.3f |\n", r.shape.rows, r.shape.cols, split.c_str(),

@@ -1,7 +1,8 @@
 // The large search's heuristic over a pattern set (pattern_set.h), in the shape of its heuristics
 // (heuristics.h): the tables' sum on the board and, mirrored (a square, whose transposition maps
 // the goal onto itself, tile labels relabelled), the larger of that and the sum on the board
-// transposed; updated per move with only the moved tile's tables looked up again, their entries
+// transposed; on a set of two partitions (pattern_set.h), the larger of their sums; updated per
+// move with only the moved tile's tables looked up again, their entries
 // asked for early.
 //
 // Contract: the set outlives the heuristic and is of the geometry's shape and goal (the standard
@@ -20,13 +21,16 @@
 
 namespace korvane::solver::large {
 
+// What the second sum is over: none, the board transposed, the set's second partition.
+enum class SecondSum : std::uint8_t { none, transposed, second_split };
+
 // Heuristic over a pattern set (see heuristics.h for the shape of a heuristic).
-template <bool kMirrored>
+template <SecondSum kSecond>
 class BasicPatternHeuristic {
  public:
   using Layout = CompactLayout;
   struct Eval {
-    const std::uint8_t* entry[2];  // plain, transposed
+    const std::uint8_t* entry[2];  // the first sum's, the second's
     std::uint16_t h;
     std::uint16_t sum[2];
     std::uint8_t pattern[2];
@@ -47,7 +51,9 @@ class BasicPatternHeuristic {
     Eval e;
     // On the transposed board the tile that moved is the mirror of this one.
     e.pattern[0] = set_->pattern_of[tile];
-    e.pattern[1] = kMirrored ? set_->pattern_of[geo_->mirror_tile[tile]] : 0;
+    e.pattern[1] = kMirrored                            ? set_->pattern_of[geo_->mirror_tile[tile]]
+                   : kSecond == SecondSum::second_split ? set_->alt_pattern_of[tile]
+                                                        : 0;
     for (int s = 0; s < kLookups; ++s) {
       e.entry[s] = set_->table(e.pattern[s]) + index(grid, e.pattern[s], s == 1);
       __builtin_prefetch(e.entry[s]);
@@ -59,7 +65,7 @@ class BasicPatternHeuristic {
       e.value[s] = *e.entry[s];
       e.sum[s] = static_cast<std::uint16_t>(sum_[s] - value_[s][e.pattern[s]] + e.value[s]);
     }
-    e.h = kMirrored ? std::max(e.sum[0], e.sum[1]) : e.sum[0];
+    e.h = kLookups == 2 ? std::max(e.sum[0], e.sum[1]) : e.sum[0];
   }
   static unsigned value(const Eval& e) { return e.h; }
   Saved commit(const Eval& e) {
@@ -81,8 +87,8 @@ class BasicPatternHeuristic {
   unsigned h() const { return h_; }
 
  private:
-  // The board, and mirrored its transposition.
-  static constexpr int kLookups = kMirrored ? 2 : 1;
+  static constexpr bool kMirrored = kSecond == SecondSum::transposed;
+  static constexpr int kLookups = kSecond == SecondSum::none ? 1 : 2;
   std::uint64_t index(const Grid& grid, std::size_t p, bool transposed) const {
     const std::vector<std::uint8_t>& tiles = set_->tiles[p];
     std::uint8_t cells[kMaxPatternTiles];
@@ -101,12 +107,14 @@ class BasicPatternHeuristic {
   std::uint8_t value_[2][kMaxCells] = {};
 };
 
-extern template class BasicPatternHeuristic<true>;
-extern template class BasicPatternHeuristic<false>;
+extern template class BasicPatternHeuristic<SecondSum::transposed>;
+extern template class BasicPatternHeuristic<SecondSum::none>;
+extern template class BasicPatternHeuristic<SecondSum::second_split>;
 
-// On squares (the transposed lookup), on other rectangles.
-using PatternHeuristic = BasicPatternHeuristic<true>;
-using PlainPatternHeuristic = BasicPatternHeuristic<false>;
+// On squares (the transposed lookup), on other rectangles with one partition, with two.
+using PatternHeuristic = BasicPatternHeuristic<SecondSum::transposed>;
+using PlainPatternHeuristic = BasicPatternHeuristic<SecondSum::none>;
+using SplitPatternHeuristic = BasicPatternHeuristic<SecondSum::second_split>;
 
 }  // namespace korvane::solver::large
 

@@ -50,9 +50,25 @@ bool is_rectangle_with_set(common::Shape shape) {
   return false;
 }
 
+// Rectangles of this many cells and more get a second partition (smaller ones solve in well
+// under a millisecond with one).
+constexpr std::size_t kTwoSplitCells = 14;
+
+// `order` cut into patterns of k tiles, the first of `first`.
+void cut(const std::vector<std::uint8_t>& order, std::size_t first, std::size_t k,
+         std::vector<std::vector<std::uint8_t>>& parts) {
+  for (std::size_t i = 0; i < order.size(); i = (i == 0 ? first : i + k)) {
+    const std::size_t end = std::min(order.size(), i == 0 ? first : i + k);
+    parts.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                       order.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+}
+
 // The tiles across the short side, line after line (on 3x4: 1 5 9, 2 6 10, ...), in patterns
 // of the most tiles a table of kRectangleTableEntries holds, the remainder first (the far end
-// from the blank's goal: measured a little faster than last on 2x7 and 2x8).
+// from the blank's goal: measured a little faster than last on 2x7 and 2x8). From
+// kTwoSplitCells on, the same order cut again half a pattern later (3-6-6 and 6-6-3 on 2x8), so
+// that tiles split apart by one partition share a pattern in the other.
 std::vector<std::vector<std::uint8_t>> rectangle_partition(common::Shape shape) {
   const std::size_t rows = shape.rows, cols = shape.cols, cells = shape.cells();
   unsigned k = 1;
@@ -70,12 +86,20 @@ std::vector<std::vector<std::uint8_t>> rectangle_partition(common::Shape shape) 
   }
   std::vector<std::vector<std::uint8_t>> parts;
   const std::size_t first = order.size() % k == 0 ? k : order.size() % k;
-  for (std::size_t i = 0; i < order.size(); i = (i == 0 ? first : i + k)) {
-    const std::size_t end = std::min(order.size(), i == 0 ? first : i + k);
-    parts.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
-                       order.begin() + static_cast<std::ptrdiff_t>(end));
+  cut(order, first, k, parts);
+  if (cells >= kTwoSplitCells) {
+    const std::size_t later = first + k / 2;
+    cut(order, later > k ? later - k : later, k, parts);
   }
   return parts;
+}
+
+// Patterns of a rectangle's first partition: those up to the one holding the last tile in order.
+std::size_t rectangle_split_at(const std::vector<std::vector<std::uint8_t>>& parts,
+                               std::size_t tiles) {
+  std::size_t held = 0, p = 0;
+  while (p < parts.size() && held < tiles) held += parts[p++].size();
+  return p;
 }
 
 bool is_5x5(common::Shape shape) {
@@ -86,9 +110,15 @@ std::string shape_name(common::Shape shape) {
   return std::to_string(shape.rows) + "x" + std::to_string(shape.cols);
 }
 
+// The pattern sizes, the two partitions' joined by '+' ("366+663").
 std::string split_name(common::Shape shape, SetSize size) {
+  const auto parts = pattern_partition(shape, size);
+  const std::size_t at = first_split_patterns(shape, size);
   std::string split;
-  for (const auto& p : pattern_partition(shape, size)) split += std::to_string(p.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (p == at) split += '+';
+    split += std::to_string(parts[p].size());
+  }
   return split;
 }
 
@@ -97,9 +127,8 @@ std::shared_ptr<PatternSet> empty_set(common::Shape shape, SetSize size) {
   set->shape = shape;
   set->size = size;
   set->tiles = pattern_partition(shape, size);
-  for (std::size_t p = 0; p < set->tiles.size(); ++p) {
-    for (std::uint8_t t : set->tiles[p]) set->pattern_of[t] = static_cast<std::uint8_t>(p);
-  }
+  set->split_at = first_split_patterns(shape, size);
+  set->index_patterns();
   return set;
 }
 
@@ -164,6 +193,12 @@ std::vector<std::vector<std::uint8_t>> pattern_partition(common::Shape shape, Se
   if (is_5x5(shape)) return size == SetSize::large ? kLarge5 : kSmall5;
   if (size == SetSize::small && is_rectangle_with_set(shape)) return rectangle_partition(shape);
   return {};
+}
+
+std::size_t first_split_patterns(common::Shape shape, SetSize size) {
+  const auto parts = pattern_partition(shape, size);
+  if (is_5x5(shape)) return parts.size();
+  return rectangle_split_at(parts, shape.cells() - 1);
 }
 
 bool has_pattern_set(common::Shape shape) {

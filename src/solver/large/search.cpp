@@ -398,6 +398,9 @@ SearchResult search(const Problem& problem, Heuristic heuristic, double weight,
     if (uses_tables(heuristic) && geo.mirrored) {
       PatternHeuristic h(geo, tables_for(geo, set));
       result = run_compact(problem, geo, h, scaled, stop, ceiling);
+    } else if (uses_tables(heuristic) && tables_for(geo, set).two_splits()) {
+      SplitPatternHeuristic h(geo, *set);
+      result = run_compact(problem, geo, h, scaled, stop, ceiling);
     } else if (uses_tables(heuristic)) {
       PlainPatternHeuristic h(geo, tables_for(geo, set));
       result = run_compact(problem, geo, h, scaled, stop, ceiling);
@@ -426,8 +429,9 @@ unsigned lower_bound(const Problem& problem, Heuristic heuristic, const PatternS
   const Grid grid = make_grid(problem.cells);
   if (uses_tables(heuristic)) {
     const PatternSet& tables = tables_for(geo, set);
-    return geo.mirrored ? PatternHeuristic(geo, tables).init(grid)
-                        : PlainPatternHeuristic(geo, tables).init(grid);
+    if (geo.mirrored) return PatternHeuristic(geo, tables).init(grid);
+    return tables.two_splits() ? SplitPatternHeuristic(geo, tables).init(grid)
+                               : PlainPatternHeuristic(geo, tables).init(grid);
   }
   if (heuristic == Heuristic::manhattan) return ManhattanHeuristic(geo).init(grid);
   return LinearConflictHeuristic(geo).init(grid);

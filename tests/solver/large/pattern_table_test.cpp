@@ -54,27 +54,37 @@ TEST_P(GeneralPartition5x5, CoversTilesAndDiffersWhenTransposed) {
 INSTANTIATE_TEST_SUITE_P(Sets, GeneralPartition5x5,
                          ::testing::Values(SetSize::small, SetSize::large));
 
-// The rectangles' sets: every tile in exactly one pattern, each table within 2^23 entries, the
-// split and the names the store files them by; a large set asked for is the small one.
+// The rectangles' sets: every tile in exactly one pattern of each partition (two from 14 cells
+// on), each table within 2^23 entries, the split and the names the store files them by; a large
+// set asked for is the small one.
 TEST(GeneralPartitionRectangles, CoverTilesWithinTheirSizeAndNamed) {
   const struct {
     common::Shape shape;
     const char* name;
-  } cases[] = {{{2, 5}, "2x5 pdb 36"},       {{5, 2}, "5x2 pdb 36"},  {{2, 6}, "2x6 pdb 56"},
-               {{2, 8}, "2x8 pdb 366"},      {{8, 2}, "8x2 pdb 366"}, {{3, 4}, "3x4 pdb 56"},
-               {{4, 3}, "4x3 pdb 56"},       {{5, 3}, "5x3 pdb 266"}, {{4, 5}, "4x5 pdb 4555"},
-               {{5, 5}, "5x5 pdb_5x5 55554"}};
+  } cases[] = {{{2, 5}, "2x5 pdb 36"},         {{5, 2}, "5x2 pdb 36"},
+               {{2, 6}, "2x6 pdb 56"},         {{2, 8}, "2x8 pdb 366+663"},
+               {{8, 2}, "8x2 pdb 366+663"},    {{3, 4}, "3x4 pdb 56"},
+               {{4, 3}, "4x3 pdb 56"},         {{5, 3}, "5x3 pdb 266+563"},
+               {{4, 5}, "4x5 pdb 4555+15553"}, {{5, 5}, "5x5 pdb_5x5 55554"}};
   for (const auto& c : cases) {
     const unsigned cells = static_cast<unsigned>(c.shape.cells());
     ASSERT_TRUE(has_pattern_set(c.shape)) << c.name;
     std::vector<int> seen(cells, 0);
-    for (const auto& p : pattern_partition(c.shape, SetSize::small)) {
+    const auto parts = pattern_partition(c.shape, SetSize::small);
+    const std::size_t at = first_split_patterns(c.shape, SetSize::small);
+    const int splits = !c.shape.square() && cells >= 14 ? 2 : 1;
+    EXPECT_EQ(at < parts.size(), splits == 2) << c.name;
+    for (std::size_t i = 0; i < at; ++i) {
+      for (std::uint8_t t : parts[i]) seen.at(t) += 10;  // the first partition counts tens
+    }
+    for (const auto& p : parts) {
       if (!c.shape.square()) {
         EXPECT_LE(placement_count(cells, unsigned(p.size())), 1u << 23);
       }
       for (std::uint8_t t : p) ++seen.at(t);
     }
-    for (unsigned t = 1; t < cells; ++t) EXPECT_EQ(seen[t], 1) << c.name << " tile " << t;
+    // Once in the first partition (11) and, with two, once in the second (12).
+    for (unsigned t = 1; t < cells; ++t) EXPECT_EQ(seen[t], 10 + splits) << c.name << " tile " << t;
     const tables::SetSpec& spec = table_spec(c.shape, SetSize::small);
     EXPECT_EQ(std::to_string(c.shape.rows) + "x" + std::to_string(c.shape.cols) + " " + spec.name(),
               c.name);

@@ -123,11 +123,28 @@ PatternSet small_pattern_set(Shape shape, std::size_t per_pattern) {
         tiles.begin() + static_cast<std::ptrdiff_t>(std::min(tiles.size(), i + per_pattern));
     set.tiles.emplace_back(tiles.begin() + static_cast<std::ptrdiff_t>(i), end);
   }
-  for (std::size_t p = 0; p < set.tiles.size(); ++p) {
-    for (std::uint8_t t : set.tiles[p]) set.pattern_of[t] = static_cast<std::uint8_t>(p);
-    set.add_table(build_pattern_table(set.shape, set.tiles[p], {}));
-  }
+  set.split_at = set.tiles.size();
+  set.index_patterns();
+  for (const auto& p : set.tiles) set.add_table(build_pattern_table(set.shape, p, {}));
   return set;
+}
+
+// Two partitions of 2x4's tiles, cut at different places (the larger sum is the heuristic).
+PatternSet two_split_set_2x4() {
+  PatternSet set;
+  set.shape = Shape{2, 4};
+  set.tiles = {{1, 5, 2}, {6, 3, 7, 4}, {1, 5}, {2, 6, 3}, {7, 4}};
+  set.split_at = 2;
+  set.index_patterns();
+  for (const auto& p : set.tiles) set.add_table(build_pattern_table(set.shape, p, {}));
+  return set;
+}
+
+// The set's heuristic of a whole board, as the search picks it.
+unsigned pattern_bound(const Geometry& geo, const PatternSet& set, const Grid& grid) {
+  if (geo.mirrored) return PatternHeuristic(geo, set).init(grid);
+  return set.two_splits() ? SplitPatternHeuristic(geo, set).init(grid)
+                          : PlainPatternHeuristic(geo, set).init(grid);
 }
 
 PatternSet small_pattern_set(std::size_t side, std::size_t per_pattern) {
@@ -368,20 +385,20 @@ TEST(GeneralBeam, SolutionsWithinTheCostBoundOnly) {
 }
 
 // The heuristics never exceed the exact distance, over every board of 3x3 (the standard goal),
-// 2x4 and 4x2 (the standard goal and a shuffled one), linear conflicts never fall below
-// Manhattan distance, and the values from the cells alone (board_bound) are the same.
+// 2x4 and 4x2 (the standard goal and a shuffled one; on 2x4 also the larger of two partitions'
+// sums), linear conflicts never fall below Manhattan distance, and the values from the cells
+// alone (board_bound) are the same.
 TEST(GeneralHeuristics, AdmissibleOnEveryBoardOfSmallShapes) {
   const PatternSet set_2x4 = small_pattern_set(Shape{2, 4}, 3);
+  const PatternSet split_2x4 = two_split_set_2x4();
   const PatternSet set_4x2 = small_pattern_set(Shape{4, 2}, 4);
   const struct {
     Shape shape;
     Goal goal;
     const PatternSet* set;
-  } cases[] = {{{3, 3}, Goal::standard, &set_3x3()},
-               {{2, 4}, Goal::standard, &set_2x4},
-               {{4, 2}, Goal::standard, &set_4x2},
-               {{2, 4}, Goal::blank_in_middle, nullptr},
-               {{4, 2}, Goal::blank_first, nullptr}};
+  } cases[] = {{{3, 3}, Goal::standard, &set_3x3()},     {{2, 4}, Goal::standard, &set_2x4},
+               {{2, 4}, Goal::standard, &split_2x4},     {{4, 2}, Goal::standard, &set_4x2},
+               {{2, 4}, Goal::blank_in_middle, nullptr}, {{4, 2}, Goal::blank_first, nullptr}};
   for (const auto& c : cases) {
     const Cells goal = goal_board(c.shape, c.goal, 7);
     const std::span<const std::uint32_t> goal_span =
@@ -399,8 +416,7 @@ TEST(GeneralHeuristics, AdmissibleOnEveryBoardOfSmallShapes) {
       ASSERT_EQ(md, board_bound(c.shape, board, goal_span, false));
       ASSERT_EQ(lc, board_bound(c.shape, board, goal_span, true));
       if (c.set == nullptr) continue;
-      const unsigned pdb = geo.mirrored ? PatternHeuristic(geo, *c.set).init(grid)
-                                        : PlainPatternHeuristic(geo, *c.set).init(grid);
+      const unsigned pdb = pattern_bound(geo, *c.set, grid);
       ASSERT_LE(pdb, exact);
       ASSERT_EQ(pdb == 0, exact == 0);
     }
@@ -435,8 +451,23 @@ TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
     LinearConflictHeuristic lc(geo);
     PatternHeuristic mirrored(geo, patterns);
     PlainPatternHeuristic plain(geo, patterns);
+    SplitPatternHeuristic split(geo, patterns);
     lc.init(grid);
-    if (tables) (geo.mirrored ? mirrored.init(grid) : plain.init(grid));
+    if (tables) {
+      if (geo.mirrored)
+        mirrored.init(grid);
+      else if (patterns.two_splits())
+        split.init(grid);
+      else
+        plain.init(grid);
+    }
+    // One move of a pattern heuristic, checked against the whole board's value.
+    const auto step_tables = [&](auto& h, std::uint8_t tile, std::uint8_t to, std::uint8_t at) {
+      auto e = h.eval(grid, tile, to, at);
+      h.finish(e);
+      h.commit(e);
+      return h.h() == pattern_bound(geo, patterns, grid);
+    };
     puzzle::TestRandom rng(c.shape.cells());
     for (int step = 0; step < 2000; ++step) {
       const std::uint8_t at = grid.blank();
@@ -449,17 +480,10 @@ TEST(GeneralHeuristics, IncrementalMatchesWholeBoard) {
       ASSERT_EQ(lc.h(), LinearConflictHeuristic(geo).init(grid))
           << c.shape.rows << "x" << c.shape.cols << " step " << step;
       if (!tables) continue;
-      if (geo.mirrored) {
-        auto e2 = mirrored.eval(grid, tile, to, at);
-        mirrored.finish(e2);
-        mirrored.commit(e2);
-        ASSERT_EQ(mirrored.h(), PatternHeuristic(geo, patterns).init(grid)) << "step " << step;
-      } else {
-        auto e2 = plain.eval(grid, tile, to, at);
-        plain.finish(e2);
-        plain.commit(e2);
-        ASSERT_EQ(plain.h(), PlainPatternHeuristic(geo, patterns).init(grid)) << "step " << step;
-      }
+      const bool same = geo.mirrored            ? step_tables(mirrored, tile, to, at)
+                        : patterns.two_splits() ? step_tables(split, tile, to, at)
+                                                : step_tables(plain, tile, to, at);
+      ASSERT_TRUE(same) << c.shape.rows << "x" << c.shape.cols << " step " << step;
     }
   }
 }
