@@ -56,8 +56,6 @@ std::size_t blank_of(std::span<const Cell> cells) {
   return at;
 }
 
-// The cell the blank reaches by `letter`, or cells.size() when it would leave the board or the
-// letter is not a direction.
 // The cell next to `at` by `letter` on a board of rows x cols, or rows*cols when there is none.
 inline std::size_t step_from(std::size_t at, std::size_t rows, std::size_t cols, char letter) {
   const std::size_t n = rows * cols;
@@ -70,6 +68,8 @@ inline std::size_t step_from(std::size_t at, std::size_t rows, std::size_t cols,
   return n;
 }
 
+// The cell the blank reaches by `letter`, or cells.size() when it would leave the board or the
+// letter is not a direction.
 template <class Cell>
 std::size_t target_of(std::span<const Cell> cells, std::size_t rows, std::size_t cols,
                       char letter) {

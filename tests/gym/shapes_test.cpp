@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,20 +71,11 @@ Config config_of(const ShapeCase& c) {
 
 // The cell the blank reaches by action 0 U, 1 D, 2 L, 3 R, or n off the board.
 std::size_t target(const ShapeCase& c, const Cells& cells, std::size_t action) {
-  const std::size_t n = cells.size();
-  const std::size_t at =
-      static_cast<std::size_t>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
-  const std::size_t r = at / c.cols, col = at % c.cols;
-  if (action == 0) return r > 0 ? at - c.cols : n;
-  if (action == 1) return r + 1 < c.rows ? at + c.cols : n;
-  if (action == 2) return col > 0 ? at - 1 : n;
-  return col + 1 < c.cols ? at + 1 : n;
+  return target_of(std::span<const std::uint8_t>(cells), c.rows, c.cols, kLetters[action]);
 }
 
 void move(const ShapeCase& c, Cells& cells, std::size_t action) {
-  const std::size_t to = target(c, cells, action);
-  if (to == cells.size()) return;
-  std::swap(*std::find(cells.begin(), cells.end(), 0), cells[to]);
+  move_blank(cells, c.rows, c.cols, kLetters[action]);
 }
 
 std::int64_t manhattan(const ShapeCase& c, const Cells& cells, const Cells& goal) {
